@@ -39,7 +39,10 @@ int ParamCount();
 // Upper-cases the ASCII letters a to z only.
 std::string UpperCase(const std::string& text);
 
-// Decimal with optional sign and surrounding blanks, or hex written $1F / 0x1F;
-// anything else, or a value outside 32 bits, raises EConvertError.
+// Decimal with an optional sign, or hex written $1F, 0x1F or x1F (after the sign, if any);
+// leading blanks are skipped, anything after the last digit (a trailing blank too) is an
+// error, as in the class library. Decimal must fit a signed 32-bit integer; hex may use all
+// 32 bits ($FFFFFFFF is -1). Anything else raises EConvertError.
 int32_t StrToInt(const std::string& text);
+// As StrToInt, but reports failure by the result and leaves value unchanged then.
 bool TryStrToInt(const std::string& text, int32_t& value);

@@ -1,0 +1,170 @@
+#include "Registry.h"
+
+#include <utility>
+
+namespace {
+
+constexpr const char* CurrentUserName = "HKEY_CURRENT_USER";
+
+std::string Quoted(const std::string& name)
+{
+    return "'" + name + "'";
+}
+
+} // namespace
+
+TRegistry::TRegistry() : FStore(TRegFileStore::ForCurrentUser()) {}
+
+TRegistry::TRegistry(TRegFileStore store) : FStore(std::move(store)) {}
+
+TRegistry::~TRegistry()
+{
+    CloseKey();
+}
+
+void TRegistry::SetRootKey(HKEY root)
+{
+    if (root != FRootKey) {
+        CloseKey();
+        FRootKey = root;
+    }
+}
+
+bool TRegistry::WantsWrite() const
+{
+    return (FAccess & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate)
+{
+    if (FRootKey != HKEY_CURRENT_USER) {
+        return false;
+    }
+    std::string path = CurrentUserName;
+    if (!key.empty() && key.front() == '\\') {
+        path += key;
+    } else {
+        path = FCurrentKey.value_or(path);
+        if (!key.empty()) {
+            path += "\\" + key;
+        }
+    }
+    if (!TRegFileDocument::IsValidKeyPath(path)) {
+        return false;
+    }
+
+    auto document = FStore.Load();
+    if (!document) {
+        return false;
+    }
+    if (!document->KeyExists(path)) {
+        if (!canCreate || (FAccess & KEY_CREATE_SUB_KEY) == 0) {
+            return false;
+        }
+        // Create under the writers' lock, from the file as it is now.
+        std::unique_ptr<IRegFileSystem::TLock> lock;
+        if (!FWriteLock) {
+            lock = FStore.LockForWriting();
+            if (!lock) {
+                return false;
+            }
+        }
+        document = FStore.Load();
+        if (!document || !FStore.IsWritable()) {
+            return false;
+        }
+        if (!document->KeyExists(path)) {
+            if (!document->CreateKey(path) || !FStore.Store(*document)) {
+                return false;
+            }
+        }
+        if (lock) {
+            FWriteLock = std::move(lock);
+        }
+    } else if (WantsWrite() && !FStore.IsWritable()) {
+        return false;
+    }
+    FCurrentKey = std::move(path);
+    FKeyAccess = FAccess;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    FCurrentKey.reset();
+    FKeyAccess = 0;
+    FWriteLock.reset();
+}
+
+std::string TRegistry::CurrentPath() const
+{
+    if (!FCurrentKey) {
+        return {};
+    }
+    const std::string& full = *FCurrentKey;
+    const std::size_t rootLength = std::char_traits<char>::length(CurrentUserName);
+    return full.size() > rootLength ? full.substr(rootLength + 1) : std::string();
+}
+
+void TRegistry::GetDataError(const std::string& name)
+{
+    throw ERegistryException("Failed to get data for " + Quoted(name));
+}
+
+void TRegistry::SetDataError(const std::string& name)
+{
+    throw ERegistryException("Failed to set data for " + Quoted(name));
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name)
+{
+    if (!FCurrentKey || (FKeyAccess & KEY_QUERY_VALUE) == 0) {
+        GetDataError(name);
+    }
+    const auto document = FStore.Load();
+    if (!document || !document->KeyExists(*FCurrentKey)) {
+        GetDataError(name);
+    }
+    const auto value = document->FindValue(*FCurrentKey, name);
+    // The query fills a four-byte buffer: longer data fails before its type is looked at.
+    if (!value || value->Data.size() > 4) {
+        GetDataError(name);
+    }
+    if (value->Type != REG_DWORD) {
+        throw ERegistryException("Invalid data type for " + Quoted(name));
+    }
+    uint32_t number = 0;
+    for (std::size_t i = 0; i < value->Data.size(); ++i) {
+        number |= uint32_t(value->Data[i]) << (8 * i);
+    }
+    return static_cast<int32_t>(number);
+}
+
+bool TRegistry::ReadBool(const std::string& name)
+{
+    return ReadInteger(name) != 0;
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value)
+{
+    if (!FCurrentKey || (FKeyAccess & KEY_SET_VALUE) == 0) {
+        SetDataError(name);
+    }
+    if (!FWriteLock) {
+        FWriteLock = FStore.LockForWriting();
+        if (!FWriteLock) {
+            SetDataError(name);
+        }
+    }
+    // Re-read under the lock: another process may have changed other values meanwhile.
+    auto document = FStore.Load();
+    if (!document || !document->SetValue(*FCurrentKey, name, DwordValue(static_cast<uint32_t>(value))) ||
+        !FStore.Store(*document)) {
+        SetDataError(name);
+    }
+}
+
+void TRegistry::WriteBool(const std::string& name, bool value)
+{
+    WriteInteger(name, value ? 1 : 0);
+}

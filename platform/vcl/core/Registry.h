@@ -1,0 +1,80 @@
+#pragma once
+// The class library's registry object over the per-user registry file (RegFileStore.h).
+// Only HKEY_CURRENT_USER has a store; other roots open nothing.
+//
+// Each write replaces the file at once. The writers' lock is taken by the first change
+// (creating a key or writing a value) and held until CloseKey, so a whole save of another
+// process never mixes with this one's. Hence: one TRegistry that writes at a time per
+// process; a second one writing while the first holds the lock would wait for itself.
+
+#include "RegFileStore.h"
+#include "SysUtils.h"
+#include "WinTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+using HKEY = uintptr_t;
+using REGSAM = DWORD;
+
+constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+constexpr HKEY HKEY_USERS = 0x80000003u;
+
+constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+constexpr REGSAM KEY_SET_VALUE = 0x0002;
+constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr REGSAM KEY_WRITE = 0x20006;
+constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+// "Failed to get data for '%s'", "Invalid data type for '%s'", "Failed to set data for '%s'"
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TRegistry {
+public:
+    // The current user's store as the environment names it now.
+    TRegistry();
+    explicit TRegistry(TRegFileStore store);
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    HKEY RootKey() const { return FRootKey; }
+    void SetRootKey(HKEY root); // closes the open key
+    REGSAM Access() const { return FAccess; }
+    void SetAccess(REGSAM access) { FAccess = access; } // applies to the next OpenKey
+
+    // Opens the key, relative to the open key unless it starts with a backslash. Without
+    // canCreate: true only if the key exists and opens with Access (write access needs a
+    // writable file and folder). With canCreate, a missing key is created first. A file that
+    // cannot be read or parsed opens nothing. On failure the open key stays open.
+    bool OpenKey(const std::string& key, bool canCreate);
+    void CloseKey();
+    // The open key's path below the root ("" when none is open).
+    std::string CurrentPath() const;
+
+    int32_t ReadInteger(const std::string& name);
+    bool ReadBool(const std::string& name);
+    void WriteInteger(const std::string& name, int32_t value);
+    void WriteBool(const std::string& name, bool value);
+
+private:
+    bool WantsWrite() const;
+    [[noreturn]] static void GetDataError(const std::string& name);
+    [[noreturn]] static void SetDataError(const std::string& name);
+
+    TRegFileStore FStore;
+    HKEY FRootKey = HKEY_CURRENT_USER;
+    REGSAM FAccess = KEY_ALL_ACCESS;
+    std::optional<std::string> FCurrentKey; // full path, root name first
+    REGSAM FKeyAccess = 0;                  // the access the open key was opened with
+    std::unique_ptr<IRegFileSystem::TLock> FWriteLock;
+};

@@ -1,0 +1,288 @@
+#include "FaultyFileSystem.h"
+#include "Registry.h"
+#include "SaverSettings.h"
+#include "SettingsStore.h"
+#include "SettingsTestSupport.h"
+#include "TempConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A record whose every field differs from the defaults and from any stored test value.
+constexpr SaverSettings CallerValues{-99, true, -98, -97, false, false};
+
+class SaverSettingsTest : public TempConfigHome {
+protected:
+    std::vector<TSettingField> FTakenOver;
+    std::function<void(TSettingField)> Recorder()
+    {
+        return [this](TSettingField field) { FTakenOver.push_back(field); };
+    }
+
+    // Loads into CallerValues and expects the given message; gives the record as it was left.
+    SaverSettings LoadExpectingError(const std::string& message)
+    {
+        SaverSettings settings = CallerValues;
+        try {
+            LoadSettings(settings, Recorder());
+            ADD_FAILURE() << "no exception, expected: " << message;
+        } catch (const ERegistryException& error) {
+            EXPECT_EQ(error.Message(), message);
+        }
+        return settings;
+    }
+};
+
+const std::vector<TSettingField> AllFields = {
+    TSettingField::GullCount,  TSettingField::GammaCycleEnabled, TSettingField::LowerGamma,
+    TSettingField::ClockColor, TSettingField::ClockVisible,      TSettingField::SoundEnabled};
+
+TEST_F(SaverSettingsTest, NoKeyGivesAndStoresTheDefaults)
+{
+    SaverSettings settings = CallerValues;
+    LoadSettings(settings, Recorder());
+    EXPECT_EQ(settings, DefaultSettings);
+    EXPECT_EQ(FTakenOver, AllFields);
+    EXPECT_EQ(ReadStoreFile(), StoredFile(7, 0, 50, 33023, 1, 1));
+
+    EXPECT_EQ(LoadSettings(), DefaultSettings) << "the stored defaults read back";
+    EXPECT_EQ(ReadStoreFile(), StoredFile(7, 0, 50, 33023, 1, 1));
+}
+
+TEST_F(SaverSettingsTest, StoredValuesLoadOneByOneInOrder)
+{
+    WriteStoreFile(StoredFile(3, 1, 200, 0xFF, 0, 1));
+    SaverSettings settings = CallerValues;
+    std::vector<SaverSettings> seen;
+    LoadSettings(settings, [&](TSettingField) { seen.push_back(settings); });
+    const SaverSettings expected{3, true, 200, 0xFF, false, true};
+    EXPECT_EQ(settings, expected);
+    ASSERT_EQ(seen.size(), 6u);
+    // Each callback sees its own field set and the later ones still as the caller had them.
+    EXPECT_EQ(seen[0], (SaverSettings{3, true, -98, -97, false, false}));
+    EXPECT_EQ(seen[2], (SaverSettings{3, true, 200, -97, false, false}));
+    EXPECT_EQ(seen[3], (SaverSettings{3, true, 200, 0xFF, false, false}));
+    EXPECT_EQ(seen[5], expected);
+}
+
+TEST_F(SaverSettingsTest, EmptyKeyFailsAtTheFirstValueAndWritesNothing)
+{
+    WriteStoreFile("REGEDIT4\n\n" + Section);
+    const SaverSettings settings = LoadExpectingError("Failed to get data for 'NumSeaGull'");
+    EXPECT_EQ(settings, CallerValues);
+    EXPECT_TRUE(FTakenOver.empty());
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
+}
+
+struct TDamageCase {
+    const char* NumSeaGullLine;
+    const char* Message;
+};
+
+class SaverSettingsDamage : public SaverSettingsTest, public ::testing::WithParamInterface<TDamageCase> {};
+
+TEST_P(SaverSettingsDamage, StopsTheLoadAndLeavesTheKeyAsItIs)
+{
+    std::string text = StoredFile(3, 1, 200, 0xFF, 0, 1);
+    const std::string good = "\"NumSeaGull\"=dword:00000003\n";
+    text.replace(text.find(good), good.size(), GetParam().NumSeaGullLine);
+    WriteStoreFile(text);
+    EXPECT_EQ(LoadExpectingError(GetParam().Message), CallerValues);
+    EXPECT_TRUE(FTakenOver.empty());
+    EXPECT_EQ(ReadStoreFile(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaverSettingsDamage, ::testing::Values(
+    TDamageCase{"\"NumSeaGull\"=\"7\"\n", "Invalid data type for 'NumSeaGull'"},
+    TDamageCase{"\"NumSeaGull\"=\"seven\"\n", "Failed to get data for 'NumSeaGull'"},
+    TDamageCase{"\"NumSeaGull\"=hex:07,00,00,00\n", "Invalid data type for 'NumSeaGull'"},
+    TDamageCase{"\"NumSeaGull\"=hex(4):07,00,00,00,00\n", "Failed to get data for 'NumSeaGull'"},
+    TDamageCase{"", "Failed to get data for 'NumSeaGull'"}));
+
+TEST_F(SaverSettingsTest, FailureMidwayKeepsTheFieldsReadBeforeIt)
+{
+    std::string text = StoredFile(3, 1, 200, 0xFF, 0, 1);
+    const std::string setGamma = "\"SetGamma\"=dword:000000c8\n";
+    text.erase(text.find(setGamma), setGamma.size());
+    WriteStoreFile(text);
+    const SaverSettings settings = LoadExpectingError("Failed to get data for 'SetGamma'");
+    EXPECT_EQ(settings, (SaverSettings{3, true, -98, -97, false, false}));
+    EXPECT_EQ(FTakenOver, (std::vector<TSettingField>{TSettingField::GullCount,
+                                                      TSettingField::GammaCycleEnabled}));
+    EXPECT_EQ(ReadStoreFile(), text);
+}
+
+TEST_F(SaverSettingsTest, BooleanReadsNonzeroAndIsSavedAsOne)
+{
+    WriteStoreFile(StoredFile(7, 2, 50, 33023, 0xFFFFFFFF, 0));
+    const SaverSettings settings = LoadSettings();
+    EXPECT_TRUE(settings.GammaCycleEnabled);
+    EXPECT_TRUE(settings.ClockVisible);
+    EXPECT_FALSE(settings.SoundEnabled);
+    SaveSettings(settings);
+    EXPECT_EQ(ReadStoreFile(), StoredFile(7, 1, 50, 33023, 1, 0));
+}
+
+TEST_F(SaverSettingsTest, SystemColourAndAnyNumberAreKeptUnchanged)
+{
+    WriteStoreFile(StoredFile(7, 0, 50, 0x8000000F, 1, 1));
+    SaverSettings settings = LoadSettings();
+    EXPECT_EQ(settings.ClockColor, clBtnFace);
+    SaveSettings(settings);
+    EXPECT_EQ(ReadStoreFile(), StoredFile(7, 0, 50, 0x8000000F, 1, 1));
+
+    for (const int32_t gulls : {0, 25, -1, INT32_MAX}) {
+        settings.GullCount = gulls;
+        settings.LowerGamma = gulls;
+        SaveSettings(settings);
+        const SaverSettings loaded = LoadSettings();
+        EXPECT_EQ(loaded.GullCount, gulls);
+        EXPECT_EQ(loaded.LowerGamma, gulls);
+    }
+}
+
+TEST_F(SaverSettingsTest, SaveKeepsOtherKeysCommentsAndSpelling)
+{
+    const std::string other = "REGEDIT4\n\n; written by hand\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n"
+                              "\"Blob\"=hex:01,02,\\\n  03\n\n";
+    WriteStoreFile(other + "[hkey_current_user\\software\\brenlow\\ostrelle\\setup]\n"
+                           "\"numseagull\"=dword:00000002\n\"Extra\"=\"kept\"\n\n"
+                           "[HKEY_CURRENT_USER\\SOFTWARE\\Later]\n");
+    // Names match without regard to case; the load stops at the first missing value.
+    EXPECT_EQ(LoadExpectingError("Failed to get data for 'GammaCycle'").GullCount, 2);
+    ASSERT_EQ(ReadStoreFile().find("Setup"), std::string::npos) << "a failed load writes nothing";
+
+    SaveSettings({4, false, 60, 0x123456, false, true});
+    EXPECT_EQ(ReadStoreFile(), other + "[hkey_current_user\\software\\brenlow\\ostrelle\\setup]\n"
+                                       "\"numseagull\"=dword:00000004\n\"Extra\"=\"kept\"\n"
+                                       "\"GammaCycle\"=dword:00000000\n\"SetGamma\"=dword:0000003c\n"
+                                       "\"ColorClock\"=dword:00123456\n\"ShowClock\"=dword:00000000\n"
+                                       "\"PlaySound\"=dword:00000001\n\n"
+                                       "[HKEY_CURRENT_USER\\SOFTWARE\\Later]\n");
+    EXPECT_EQ(LoadSettings(), (SaverSettings{4, false, 60, 0x123456, false, true}));
+}
+
+TEST_F(SaverSettingsTest, SaveRepairsADamagedKey)
+{
+    WriteStoreFile("REGEDIT4\n\n" + Section + "\"NumSeaGull\"=\"7\"\n");
+    SaveSettings(DefaultSettings);
+    EXPECT_EQ(ReadStoreFile(), StoredFile(7, 0, 50, 33023, 1, 1));
+}
+
+TEST_F(SaverSettingsTest, DamagedFileIsNeverTouched)
+{
+    const std::string damaged = "REGEDIT4\n\n" + Section + "\"NumSeaGull\"=dword:00000003\n<<garbage>>\n";
+    WriteStoreFile(damaged);
+    SaverSettings settings = CallerValues;
+    LoadSettings(settings);
+    EXPECT_EQ(settings, DefaultSettings) << "an unreadable store gives the defaults";
+    SaveSettings({1, true, 2, 3, true, true});
+    EXPECT_EQ(ReadStoreFile(), damaged);
+}
+
+TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing)
+{
+    // A path through a regular file fails for root as well.
+    std::ofstream(FRoot + "/plainfile") << "x";
+    ::setenv("XDG_CONFIG_HOME", (FRoot + "/plainfile/deeper").c_str(), 1);
+    SaverSettings settings = CallerValues;
+    EXPECT_NO_THROW(LoadSettings(settings, Recorder()));
+    EXPECT_EQ(settings, DefaultSettings);
+    EXPECT_EQ(FTakenOver, AllFields);
+    EXPECT_NO_THROW(SaveSettings({1, true, 2, 3, true, true}));
+    EXPECT_EQ(std::filesystem::file_size(FRoot + "/plainfile"), 1u);
+}
+
+TEST_F(SaverSettingsTest, UnwritableStoreGivesDefaultsAndStoresNothing)
+{
+    const std::string stored = StoredFile(3, 1, 200, 0xFF, 0, 1);
+    WriteStoreFile(stored);
+    auto fileSystem = std::make_shared<TFaultyFileSystem>();
+    fileSystem->Writable = false;
+    const TRegFileStore store(Folder(), fileSystem);
+
+    SaverSettings settings = CallerValues;
+    EXPECT_NO_THROW(LoadSettingsFrom(store, settings));
+    EXPECT_EQ(settings, DefaultSettings) << "a key without full access does not open";
+    EXPECT_NO_THROW(SaveSettingsTo(store, {1, true, 2, 3, true, true}));
+    EXPECT_EQ(fileSystem->Replaces, 0);
+    EXPECT_EQ(ReadStoreFile(), stored);
+}
+
+TEST_F(SaverSettingsTest, ReadOnlyFolderByPermissionBits)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root ignores permission bits; the faulty file system covers this";
+    }
+    const std::string stored = StoredFile(3, 1, 200, 0xFF, 0, 1);
+    WriteStoreFile(stored);
+    ::chmod(Folder().c_str(), 0500);
+    SaverSettings settings = CallerValues;
+    EXPECT_NO_THROW(LoadSettings(settings));
+    EXPECT_EQ(settings, DefaultSettings);
+    EXPECT_NO_THROW(SaveSettings({1, true, 2, 3, true, true}));
+    ::chmod(Folder().c_str(), 0700);
+    EXPECT_EQ(ReadStoreFile(), stored);
+}
+
+TEST_F(SaverSettingsTest, FailedWriteRaisesAndKeepsTheEarlierValues)
+{
+    WriteStoreFile(StoredFile(3, 1, 200, 0xFF, 0, 1));
+    auto fileSystem = std::make_shared<TFaultyFileSystem>();
+    fileSystem->ReplacesLeft = 2;
+    const TRegFileStore store(Folder(), fileSystem);
+    try {
+        SaveSettingsTo(store, {9, false, 10, 11, true, false});
+        FAIL() << "no exception";
+    } catch (const ERegistryException& error) {
+        EXPECT_EQ(error.Message(), "Failed to set data for 'SetGamma'");
+    }
+    EXPECT_EQ(ReadStoreFile(), StoredFile(9, 0, 200, 0xFF, 0, 1));
+}
+
+TEST_F(SaverSettingsTest, FailedWriteOfTheDefaultsRaises)
+{
+    auto fileSystem = std::make_shared<TFaultyFileSystem>();
+    fileSystem->ReplacesLeft = 1; // the key is created, the first value fails
+    const TRegFileStore store(Folder(), fileSystem);
+    SaverSettings settings = CallerValues;
+    try {
+        LoadSettingsFrom(store, settings);
+        FAIL() << "no exception";
+    } catch (const ERegistryException& error) {
+        EXPECT_EQ(error.Message(), "Failed to set data for 'NumSeaGull'");
+    }
+    EXPECT_EQ(settings, DefaultSettings);
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
+}
+
+TEST_F(SaverSettingsTest, LockThatCannotBeTakenFailsTheSave)
+{
+    // A real write failure without any stand-in: the lock file's name is taken by a folder.
+    WriteStoreFile(StoredFile(3, 1, 200, 0xFF, 0, 1));
+    std::filesystem::create_directory(Folder() + "/user.reg.lock");
+    try {
+        SaveSettings({9, false, 10, 11, true, false});
+        FAIL() << "no exception";
+    } catch (const ERegistryException& error) {
+        EXPECT_EQ(error.Message(), "Failed to set data for 'NumSeaGull'");
+    }
+    EXPECT_EQ(ReadStoreFile(), StoredFile(3, 1, 200, 0xFF, 0, 1));
+}
+
+TEST_F(SaverSettingsTest, SaveCreatesTheKeyWhenMissing)
+{
+    SaveSettings({0, true, 256, 0, false, false});
+    EXPECT_EQ(ReadStoreFile(), StoredFile(0, 1, 256, 0, 0, 0));
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include "FaultyFileSystem.h"
+#include "Registry.h"
+#include "TempConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+constexpr const char* Key = "SOFTWARE\\Brenlow\\Ostrelle\\Setup";
+const std::string Section = "[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup]\n";
+
+class RegistryTest : public TempConfigHome {
+protected:
+    std::shared_ptr<TFaultyFileSystem> FFileSystem = std::make_shared<TFaultyFileSystem>();
+    TRegFileStore FaultyStore() const { return TRegFileStore(Folder(), FFileSystem); }
+
+    void WriteKeyWith(const std::string& lines) { WriteStoreFile("REGEDIT4\n\n" + Section + lines); }
+};
+
+void ExpectRegistryError(const std::function<void()>& action, const std::string& message)
+{
+    try {
+        action();
+        ADD_FAILURE() << "no exception, expected: " << message;
+    } catch (const ERegistryException& error) {
+        EXPECT_EQ(error.Message(), message);
+    }
+}
+
+TEST_F(RegistryTest, MissingKeyOpensOnlyWhenCreatedAndCreationMakesFolderAndSection)
+{
+    TRegistry registry;
+    EXPECT_EQ(registry.RootKey(), HKEY_CURRENT_USER);
+    EXPECT_EQ(registry.Access(), KEY_ALL_ACCESS);
+    EXPECT_FALSE(registry.OpenKey(Key, false));
+    EXPECT_FALSE(std::filesystem::exists(Folder())) << "a failed open leaves no trace";
+
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    EXPECT_EQ(registry.CurrentPath(), Key);
+    registry.CloseKey();
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
+
+    TRegistry again;
+    EXPECT_TRUE(again.OpenKey(Key, false));
+    EXPECT_TRUE(again.OpenKey("\\SOFTWARE\\Brenlow", false)) << "a parent of a key exists too";
+}
+
+TEST_F(RegistryTest, WritesAndReadsIntegersAndBooleans)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    registry.WriteInteger("NumSeaGull", -5);
+    registry.WriteBool("ShowClock", true);
+    registry.WriteBool("PlaySound", false);
+    registry.WriteInteger("ColorClock", int32_t(0x8000000Fu));
+    EXPECT_EQ(registry.ReadInteger("numseagull"), -5);
+    EXPECT_TRUE(registry.ReadBool("ShowClock"));
+    EXPECT_FALSE(registry.ReadBool("PlaySound"));
+    EXPECT_EQ(registry.ReadInteger("ColorClock"), int32_t(0x8000000Fu));
+    registry.WriteInteger("NUMSEAGULL", 3);
+    registry.CloseKey();
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section +
+                                   "\"NumSeaGull\"=dword:00000003\n"
+                                   "\"ShowClock\"=dword:00000001\n"
+                                   "\"PlaySound\"=dword:00000000\n"
+                                   "\"ColorClock\"=dword:8000000f\n");
+}
+
+struct TReadCase {
+    const char* Line;
+    const char* Error; // nullptr: reads Value
+    int32_t Value;
+};
+
+class RegistryRead : public RegistryTest, public ::testing::WithParamInterface<TReadCase> {};
+
+TEST_P(RegistryRead, QueriesIntoAFourByteBuffer)
+{
+    WriteKeyWith(GetParam().Line);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    if (GetParam().Error == nullptr) {
+        EXPECT_EQ(registry.ReadInteger("V"), GetParam().Value);
+    } else {
+        ExpectRegistryError([&] { registry.ReadInteger("V"); }, GetParam().Error);
+        ExpectRegistryError([&] { registry.ReadBool("V"); }, GetParam().Error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegistryRead, ::testing::Values(
+    TReadCase{"\"V\"=dword:00000007\n", nullptr, 7},
+    TReadCase{"\"v\"=dword:ffffffff\n", nullptr, -1},
+    TReadCase{"\"V\"=hex(4):01,01\n", nullptr, 0x101},
+    TReadCase{"", "Failed to get data for 'V'", 0},
+    TReadCase{"\"W\"=dword:00000001\n", "Failed to get data for 'V'", 0},
+    TReadCase{"\"V\"=\"7\"\n", "Invalid data type for 'V'", 0},
+    TReadCase{"\"V\"=\"abc\"\n", "Invalid data type for 'V'", 0},
+    TReadCase{"\"V\"=\"abcde\"\n", "Failed to get data for 'V'", 0},
+    TReadCase{"\"V\"=hex:01,02,03,04\n", "Invalid data type for 'V'", 0},
+    TReadCase{"\"V\"=hex(5):00,00,00,01\n", "Invalid data type for 'V'", 0},
+    TReadCase{"\"V\"=hex(4):01,02,03,04,05\n", "Failed to get data for 'V'", 0}));
+
+TEST_F(RegistryTest, WithoutAnOpenKeyReadsAndWritesFail)
+{
+    TRegistry registry;
+    ExpectRegistryError([&] { registry.ReadInteger("A"); }, "Failed to get data for 'A'");
+    ExpectRegistryError([&] { registry.WriteInteger("B", 1); }, "Failed to set data for 'B'");
+    ExpectRegistryError([&] { registry.WriteBool("C", true); }, "Failed to set data for 'C'");
+    EXPECT_FALSE(FileExists());
+}
+
+TEST_F(RegistryTest, KeyNamesMatchWithoutRegardToCase)
+{
+    WriteStoreFile("REGEDIT4\n\n[hkey_current_user\\software\\BRENLOW\\ostrelle\\SETUP]\n"
+                   "\"numseagull\"=dword:00000009\n");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    EXPECT_EQ(registry.ReadInteger("NumSeaGull"), 9);
+    registry.WriteInteger("NumSeaGull", 4);
+    registry.CloseKey();
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n[hkey_current_user\\software\\BRENLOW\\ostrelle\\SETUP]\n"
+                               "\"numseagull\"=dword:00000004\n");
+}
+
+TEST_F(RegistryTest, OpensRelativeToTheOpenKey)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Brenlow", true));
+    ASSERT_TRUE(registry.OpenKey("Ostrelle\\Setup", true));
+    EXPECT_EQ(registry.CurrentPath(), Key);
+    EXPECT_FALSE(registry.OpenKey("Nothing", false));
+    EXPECT_EQ(registry.CurrentPath(), Key) << "a failed open keeps the open key";
+    EXPECT_FALSE(registry.OpenKey("A\\\\B", true));
+}
+
+TEST_F(RegistryTest, OnlyTheCurrentUserRootHasAStore)
+{
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(registry.OpenKey(Key, true));
+    EXPECT_FALSE(FileExists());
+}
+
+TEST_F(RegistryTest, UnparsableFileOpensNothingAndIsNeverWritten)
+{
+    const std::string damaged = "REGEDIT4\n\n" + Section + "\"NumSeaGull\"=dword:7\nrubbish\n";
+    WriteStoreFile(damaged);
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(Key, false));
+    EXPECT_FALSE(registry.OpenKey(Key, true));
+    EXPECT_FALSE(registry.OpenKey("SOFTWARE\\Else", true));
+    EXPECT_EQ(ReadStoreFile(), damaged);
+}
+
+TEST_F(RegistryTest, FileThatTurnsUnparsableAfterOpenIsNotOverwritten)
+{
+    WriteKeyWith("\"V\"=dword:00000001\n");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    WriteStoreFile("not a registry file");
+    ExpectRegistryError([&] { registry.ReadInteger("V"); }, "Failed to get data for 'V'");
+    ExpectRegistryError([&] { registry.WriteInteger("V", 2); }, "Failed to set data for 'V'");
+    EXPECT_EQ(ReadStoreFile(), "not a registry file");
+}
+
+TEST_F(RegistryTest, EmptyFileCountsAsNoSettings)
+{
+    WriteStoreFile("");
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(Key, false));
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    registry.CloseKey();
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
+}
+
+TEST_F(RegistryTest, UnwritableStoreOpensOnlyForReading)
+{
+    WriteKeyWith("\"V\"=dword:00000005\n");
+    FFileSystem->Writable = false;
+    TRegistry registry(FaultyStore());
+    EXPECT_FALSE(registry.OpenKey(Key, false)) << "full access needs a writable store";
+    EXPECT_FALSE(registry.OpenKey(Key, true));
+    EXPECT_FALSE(registry.OpenKey("SOFTWARE\\New", true));
+
+    registry.SetAccess(KEY_READ);
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    EXPECT_EQ(registry.ReadInteger("V"), 5);
+    ExpectRegistryError([&] { registry.WriteInteger("V", 1); }, "Failed to set data for 'V'");
+    EXPECT_EQ(FFileSystem->Replaces, 0);
+}
+
+TEST_F(RegistryTest, FailedReplacementIsAFailedWrite)
+{
+    WriteKeyWith("\"A\"=dword:00000001\n");
+    const std::string before = ReadStoreFile();
+    FFileSystem->ReplacesLeft = 1;
+    TRegistry registry(FaultyStore());
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    registry.WriteInteger("A", 2);
+    ExpectRegistryError([&] { registry.WriteInteger("B", 3); }, "Failed to set data for 'B'");
+    registry.CloseKey();
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section + "\"A\"=dword:00000002\n")
+        << "the write before the failure stays stored";
+}
+
+TEST_F(RegistryTest, FailedReplacementWhileCreatingOpensNothing)
+{
+    FFileSystem->ReplacesLeft = 0;
+    TRegistry registry(FaultyStore());
+    EXPECT_FALSE(registry.OpenKey(Key, true));
+    EXPECT_FALSE(FileExists());
+}
+
+TEST_F(RegistryTest, LockThatCannotBeTakenFailsTheWrite)
+{
+    // A real failure that permission bits (ignored for root) play no part in.
+    WriteKeyWith("\"A\"=dword:00000001\n");
+    const std::string before = ReadStoreFile();
+    std::filesystem::create_directory(Folder() + "/user.reg.lock");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    ExpectRegistryError([&] { registry.WriteInteger("A", 2); }, "Failed to set data for 'A'");
+    EXPECT_FALSE(registry.OpenKey("SOFTWARE\\New", true));
+    EXPECT_EQ(ReadStoreFile(), before);
+}
+
+TEST_F(RegistryTest, FolderPathThroughAFileCannotBeCreated)
+{
+    std::ofstream(FRoot + "/plainfile") << "x";
+    ::setenv("XDG_CONFIG_HOME", (FRoot + "/plainfile").c_str(), 1);
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(Key, false));
+    EXPECT_FALSE(registry.OpenKey(Key, true));
+}
+
+TEST_F(RegistryTest, ReplacementLeavesNoTemporaryFileAndKeepsTheFileMode)
+{
+    WriteKeyWith("");
+    ::chmod(FilePath().c_str(), 0640);
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    for (int i = 0; i < 5; ++i) {
+        registry.WriteInteger("V", i);
+    }
+    registry.CloseKey();
+    struct stat info {};
+    ASSERT_EQ(::stat(FilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"user.reg", "user.reg.lock"}));
+}
+
+TEST_F(RegistryTest, NewFolderAndFileArePrivate)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    struct stat info {};
+    ASSERT_EQ(::stat(Folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    ASSERT_EQ(::stat(FilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST(RegFileStoreFolder, FollowsXdgConfigHomeThenHome)
+{
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    const std::string savedHome = oldHome ? oldHome : "";
+
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(TRegFileStore::UserFolder(), "/cfg/ostrelle");
+    ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+    EXPECT_EQ(TRegFileStore::UserFolder(), "/home/someone/.config/ostrelle");
+    ::setenv("XDG_CONFIG_HOME", "", 1);
+    EXPECT_EQ(TRegFileStore::UserFolder(), "/home/someone/.config/ostrelle");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(TRegFileStore::UserFolder(), "/home/someone/.config/ostrelle");
+
+    oldXdg ? ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+    oldHome ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
+}
+
+} // namespace
