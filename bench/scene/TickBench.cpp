@@ -1,0 +1,161 @@
+// One whole frame tick (ten gulls, clock on, gamma on) on the software display with the null
+// presenter, beside a plain copy of one 800 x 600 x 3 frame: the floor a tick is measured
+// against (from a cache-warm source, and from a source cycling through memory).
+
+#include "NullPresenter.h"
+#include "SaverScene.h"
+#include "SoftwareDisplay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The clock moves 50 ms per call, so the watchdog never fires; everything else is inert.
+class TBenchWin32 final : public IWin32 {
+public:
+    int MessageBoxA(HWND, const char*, const char*, UINT) override { return IDOK; }
+    int ShowCursor(BOOL) override { return 0; }
+    BOOL SystemParametersInfoA(UINT, UINT, void*, UINT) override { return TRUE; }
+    BOOL IsWindowVisible(HWND) override { return TRUE; }
+    HDC GetDC(HWND) override { return nullptr; }
+    int ReleaseDC(HWND, HDC) override { return 0; }
+    BOOL PlaySoundA(const char*, HMODULE, DWORD) override { return TRUE; }
+    DWORD timeGetTime() override { return FNow += 50; }
+    void GetLocalTime(SYSTEMTIME* time) override {
+        *time = SYSTEMTIME{};
+        time->wHour = 21;
+        time->wMinute = 30;
+        time->wSecond = uint16_t(FNow / 1000 % 60);
+    }
+    BOOL GetVersionExA(OSVERSIONINFOA*) override { return FALSE; }
+    HMODULE LoadLibraryA(const char*) override { return nullptr; }
+    FARPROC GetProcAddress(HMODULE, const char*) override { return nullptr; }
+    BOOL FreeLibrary(HMODULE) override { return TRUE; }
+    HINSTANCE ShellExecuteA(HWND, const char*, const char*, const char*, const char*,
+                            int) override {
+        return 0;
+    }
+
+private:
+    DWORD FNow = 0;
+};
+
+class TBenchScene final : public TSaverScene {
+public:
+    using TSaverScene::TSaverScene;
+    HWND DisplayWindowHandle() override { return 1; }
+    void ShutdownAndQuit() override {
+        ++Quits;
+        ReleaseDisplayObjects();
+    }
+    int Quits = 0;
+
+    // The five pictures with some texture, the keyed ones with their key in the top-left.
+    bool Start() {
+        FSettings = DefaultSettings;
+        FSettings.GullCount = 10;
+        FSettings.ClockVisible = true;
+        FSettings.GammaCycleEnabled = true;
+        if (!InitDisplay()) return false;
+        FSkySurface = Picture(800, 600, false);
+        FSeaSurface = Picture(800, 166 * 32, false);
+        FStoneSurface = Picture(800, 177, true);
+        FGullSurface = Picture(30, 440, true);
+        FSmallGullSurface = Picture(19, 280, true);
+        if (!FSkySurface || !FSeaSurface || !FStoneSurface || !FGullSurface ||
+            !FSmallGullSurface)
+            return false;
+        StartScene(4711);
+        StartGamma();
+        StartTickState();
+        return FGammaSupported;
+    }
+
+private:
+    IDirectDrawSurface* Picture(int32_t width, int32_t height, bool keyed) {
+        DDSURFACEDESC desc{};
+        desc.dwSize = DDSURFACEDESC_SIZE;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        desc.dwWidth = DWORD(width);
+        desc.dwHeight = DWORD(height);
+        IDirectDrawSurface* surface = nullptr;
+        if (FDirectDraw->CreateSurface(&desc, &surface, nullptr) != DD_OK) return nullptr;
+        DDSURFACEDESC locked{};
+        locked.dwSize = DDSURFACEDESC_SIZE;
+        if (surface->Lock(nullptr, &locked, 0, nullptr) != DD_OK) return surface;
+        auto* base = static_cast<uint8_t*>(locked.lpSurface);
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* row = base + ptrdiff_t(y) * locked.lPitch;
+            for (int32_t x = 0; x < width; ++x) {
+                // About half of a keyed picture is its key colour (zero here).
+                const bool key = keyed && ((x / 7 + y / 5) % 2 == 0);
+                row[3 * x] = key ? 0 : uint8_t(x * 3 + y);
+                row[3 * x + 1] = key ? 0 : uint8_t(y * 5 + 1);
+                row[3 * x + 2] = key ? 0 : uint8_t(x ^ y);
+            }
+        }
+        surface->Unlock(nullptr);
+        if (keyed) {
+            DDCOLORKEY colorKey{0, 0};
+            surface->SetColorKey(DDCKEY_SRCBLT, &colorKey);
+        }
+        return surface;
+    }
+};
+
+void BM_Timer1Timer(benchmark::State& state) {
+    NullPresenterFactory presenters;
+    SoftwareDisplayDriver driver(presenters);
+    TBenchWin32 win32;
+    TBenchScene scene(driver, win32);
+    if (!scene.Start()) {
+        state.SkipWithError("the scene could not start");
+        return;
+    }
+    for (auto _ : state) {
+        scene.Timer1Timer();
+        benchmark::ClobberMemory();
+    }
+    if (scene.Quits != 0) state.SkipWithError("the tick quit the saver");
+    state.SetBytesProcessed(int64_t(state.iterations()) * 800 * 600 * 3);
+    scene.ReleaseDisplayObjects();
+}
+BENCHMARK(BM_Timer1Timer)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameMemcpyFloor(benchmark::State& state) {
+    const size_t bytes = size_t(800) * 600 * 3;
+    std::vector<uint8_t> source(bytes, 0x5A);
+    std::vector<uint8_t> target(bytes);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_FrameMemcpyFloor)->Unit(benchmark::kMicrosecond);
+
+// The same copy from a different one of 32 frames each time, as the sea strip is read: the
+// source comes from memory rather than the cache, as much of a real tick's does.
+void BM_FrameMemcpyColdSource(benchmark::State& state) {
+    const size_t bytes = size_t(800) * 600 * 3;
+    std::vector<uint8_t> strip(bytes * 32, 0x5A);
+    std::vector<uint8_t> target(bytes);
+    size_t frame = 0;
+    for (auto _ : state) {
+        std::memcpy(target.data(), strip.data() + frame * bytes, bytes);
+        frame = (frame + 1) % 32;
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_FrameMemcpyColdSource)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,155 @@
+#include "SaverScene.h"
+
+#include "Colors.h"
+#include "Gamma.h"
+#include "Layers.h"
+
+namespace {
+
+constexpr int32_t LastSeaFrame = Layers::SeaFrameCount - 1;
+// FTickCount runs through 2002 values, an even number, so its parity always matches the
+// parity of the flips: the key handler waits on that.
+constexpr uint32_t LastTickCount = 2001;
+constexpr uint32_t WatchdogMilliseconds = 2000;
+constexpr int32_t GammaTickMask = 3;
+constexpr int32_t ClockRefreshTicks = 20;
+
+// Clears the busy flag however the tick ends.
+class TBusyScope {
+public:
+    explicit TBusyScope(bool& busy) : FBusy(busy) { FBusy = true; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+    ~TBusyScope() { FBusy = false; }
+
+private:
+    bool& FBusy;
+};
+
+} // namespace
+
+TSaverScene::TSaverScene(IDisplayDriver& driver, IWin32& win32)
+    : TSaverDisplay(driver), FWin32(win32) {}
+
+void TSaverScene::MoveGull(int32_t index, IDirectDrawSurface* bigGulls,
+                           IDirectDrawSurface* smallGulls) {
+    if (index < 0 || index >= GullTableSize) return;
+    GullState& gull = FGulls[size_t(index)];
+    const int32_t frame = StepGull(gull, FRandom);
+    if (gull.Small == 0) {
+        BlitSprite(frame, Layers::GullHeight, bigGulls, DDBLTFAST_SRCCOLORKEY, gull.X, gull.Y,
+                   Layers::GullWidth, Layers::GullHeight);
+    } else {
+        BlitSprite(frame, Layers::SmallGullHeight, smallGulls, DDBLTFAST_SRCCOLORKEY, gull.X,
+                   gull.Y, Layers::SmallGullWidth, Layers::SmallGullHeight);
+    }
+}
+
+void TSaverScene::Timer1Timer() {
+    TBusyScope busy(FTickBusy);
+
+    const uint32_t now = FWin32.timeGetTime();
+    const uint32_t elapsed = now - FLastTick; // unsigned: right across the counter's wrap
+
+    // No primary at all means the display is already shut down; nothing is left to draw.
+    if (FPrimary == nullptr) return;
+    if (FPrimary->IsLost() != DD_OK) {
+        ShutdownAndQuit();
+        return;
+    }
+
+    ++FSeaFrame;
+    if (FSeaFrame > LastSeaFrame) FSeaFrame = 0;
+    BlitSprite(FSeaFrame, Layers::SeaFrameHeight, FSeaSurface, DDBLTFAST_NOCOLORKEY,
+               Layers::SeaLeft, Layers::SeaTop, Layers::SeaWidth, Layers::SeaHeight);
+    BlitImage(FSkySurface, DDBLTFAST_NOCOLORKEY, Layers::SkyLeft, Layers::SkyTop,
+              Layers::SkyWidth, Layers::SkyHeight);
+    BlitImage(FStoneSurface, DDBLTFAST_SRCCOLORKEY, Layers::RockLeft, Layers::RockTop,
+              Layers::RockWidth, Layers::RockHeight);
+
+    for (int32_t i = 0; i < FSettings.GullCount && i < GullTableSize; ++i) {
+        MoveGull(i, FGullSurface, FSmallGullSurface);
+    }
+
+    ++FTickCount;
+    if (uint32_t(FTickCount) > LastTickCount) FTickCount = 0;
+
+    GammaStep();
+
+    // A stalled timer ends the saver; the partly drawn frame is never shown.
+    if (elapsed > WatchdogMilliseconds) {
+        ShutdownAndQuit();
+        return;
+    }
+    FLastTick = now;
+
+    if (FSettings.ClockVisible) DrawClock();
+
+    FlipFrame();
+}
+
+void TSaverScene::DrawClock() {
+    if (FTickCount % ClockRefreshTicks == 0) ReadClock();
+
+    HDC dc = nullptr;
+    if (FBackBuffer == nullptr || FBackBuffer->GetDC(&dc) != DD_OK) return;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(FSettings.ClockColor));
+    const int32_t length = FormatClock(FClockHour, FClockMinute, FClockSecond, FClockText);
+    TextOutA(dc, Layers::ClockLeft, Layers::ClockTop, FClockText, length);
+    FBackBuffer->ReleaseDC(dc);
+}
+
+void TSaverScene::StartScene(uint32_t seed) {
+    FRandom.Seed(seed);
+    for (int i = 0; i < GullTableSize; ++i) FGulls[size_t(i)] = InitialGull(i);
+}
+
+void TSaverScene::StartGamma() {
+    FGammaSupported = false;
+    FGammaLevel = FullGammaLevel;
+    FGammaStep = -1;
+    if (ProbeGammaSupport(FDirectDraw)) {
+        FGammaSupported = true;
+        // The result is not examined: an empty control just makes every ramp a no-op.
+        if (FPrimary != nullptr) {
+            FPrimary->QueryInterface(IID_IDirectDrawGammaControl,
+                                     reinterpret_cast<void**>(&FGammaControl));
+        }
+    }
+}
+
+void TSaverScene::StartTickState() {
+    FSeaFrame = 0;
+    FTickCount = 0;
+    FTickBusy = false;
+    ReadClock();
+    FLastTick = FWin32.timeGetTime();
+}
+
+void TSaverScene::ReadClock() {
+    SYSTEMTIME now{};
+    FWin32.GetLocalTime(&now);
+    FClockTime = TimeOfDayValue(now);
+    FClockHour = now.wHour;
+    FClockMinute = now.wMinute;
+    FClockSecond = now.wSecond;
+}
+
+void TSaverScene::GammaStep() {
+    if (!FGammaSupported || !FSettings.GammaCycleEnabled) return;
+    if ((FTickCount & GammaTickMask) != 0) return;
+    StepGammaLevel(FGammaLevel, FGammaStep, FSettings.LowerGamma);
+    ApplyGammaRamp();
+}
+
+HRESULT TSaverScene::ApplyGammaRamp() {
+    if (FGammaControl == nullptr) return DD_OK;
+    DDGAMMARAMP ramp{};
+    // Fetched only to learn that the control answers; every entry is replaced below.
+    const HRESULT fetched = FGammaControl->GetGammaRamp(0, &ramp);
+    if (fetched < 0) return fetched;
+    BuildGammaRamp(FGammaLevel, ramp);
+    const HRESULT set = FGammaControl->SetGammaRamp(0, &ramp);
+    return set < 0 ? set : DD_OK;
+}
