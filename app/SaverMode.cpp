@@ -1,0 +1,28 @@
+#include "SaverMode.h"
+
+#include "Forms.h"
+#include "SdlPresenterFactory.h"
+#include "SoftwareDisplay.h"
+#include "Unit1.h"
+
+namespace {
+
+// Ends the forms before the display driver they were made with goes, however Run ends.
+struct TFormsShutdown {
+    TFormsShutdown() = default;
+    TFormsShutdown(const TFormsShutdown&) = delete;
+    TFormsShutdown& operator=(const TFormsShutdown&) = delete;
+    ~TFormsShutdown() { Application.Shutdown(); }
+};
+
+} // namespace
+
+void RunSaverMode(IWin32& win32) {
+    SdlPresenterFactory presenters;
+    SoftwareDisplayDriver displayDriver(presenters);
+    TFormsShutdown formsShutdown;
+
+    Application.Initialize();
+    Application.CreateForm<TForm1>(win32, displayDriver);
+    Application.Run();
+}

@@ -1,0 +1,5 @@
+// Saver mode while the saver window is not part of the build: opens nothing.
+
+#include "SaverMode.h"
+
+void RunSaverMode(IWin32&) {}
