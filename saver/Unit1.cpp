@@ -1,0 +1,173 @@
+#include "Unit1.h"
+
+#include "Forms.h"
+#include "Resources.h"
+#include "SysUtils.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+constexpr const char* SaverCaption = "Screen saver";
+
+void LoadPictureResource(TImage& image, const char* name) {
+    // A picture that is missing or cannot be read leaves the image empty; its surface then
+    // cannot be made and start-up reports that picture by name.
+    auto data = FindResourceData(name, "FORMPICTURE");
+    if (!data) return;
+    try {
+        image.Picture.LoadFromFormData(*data);
+    } catch (const Exception&) {
+        image.Picture.Clear();
+    }
+}
+
+} // namespace
+
+TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver)
+    : TSaverScene(displayDriver, win32) {
+    SetCaption("Ostrelle");
+    Timer1.SetEnabled(false);
+    Timer1.SetInterval(50);
+    Timer1.OnTimer = [this] { Timer1Timer(); };
+    LoadFormPictures();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::LoadFormPictures() {
+    LoadPictureResource(Image_ground, "TForm1.Image_ground");
+    LoadPictureResource(Image_sea, "TForm1.Image_sea");
+    LoadPictureResource(Image_stone, "TForm1.Image_stone");
+    LoadPictureResource(Image_bird, "TForm1.Image_bird");
+    LoadPictureResource(Image_birdsmall, "TForm1.Image_birdsmall");
+}
+
+void TForm1::StartUpFailed(const char* message) {
+    FWin32.MessageBoxA(Handle(), message, SaverCaption, MB_OK);
+    ShutdownAndQuit();
+}
+
+bool TForm1::LoadPictures() {
+    if (!LoadJpegSurface(FSkySurface, Image_ground.Picture)) {
+        StartUpFailed("Load ground image FAILED");
+        return false;
+    }
+    if (!LoadJpegSurface(FSeaSurface, Image_sea.Picture)) {
+        StartUpFailed("Load sea image FAILED");
+        return false;
+    }
+    if (!LoadBitmapSurface(FStoneSurface, Image_stone.Picture)) {
+        StartUpFailed("Load Stone image FAILED");
+        return false;
+    }
+    SetSurfaceColorKey(FStoneSurface, CLR_INVALID);
+    if (!LoadBitmapSurface(FGullSurface, Image_bird.Picture)) {
+        StartUpFailed("Load bird image FAILED");
+        return false;
+    }
+    SetSurfaceColorKey(FGullSurface, CLR_INVALID);
+    if (!LoadBitmapSurface(FSmallGullSurface, Image_birdsmall.Picture)) {
+        StartUpFailed("Load birdsm image FAILED");
+        return false;
+    }
+    SetSurfaceColorKey(FSmallGullSurface, CLR_INVALID);
+    return true;
+}
+
+void TForm1::FormCreate() {
+    LoadSettings(FSettings);
+    if (!InitDisplay()) return;
+    if (!LoadPictures()) return;
+
+    StartScene(static_cast<uint32_t>(std::time(nullptr)));
+    StartGamma();
+
+    DWORD previousState = 0;
+    FWin32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &previousState, 0);
+
+    StartTickState();
+    Timer1.SetEnabled(true);
+    if (FSettings.SoundEnabled)
+        FWin32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
+    FWin32.ShowCursor(FALSE);
+}
+
+bool TForm1::WaitForEvents() {
+    Application.ProcessMessages();
+    // A tick is at most 50 ms away; sleeping briefly keeps the wait from spinning a core.
+    if (!FShutDown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !FShutDown;
+}
+
+void TForm1::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
+    if (FShutDown) {
+        // Already shut down (a lost display or a stall ended it): nothing to wait for.
+        Application.Terminate();
+        return;
+    }
+    // A second key while the first one's check is under way belongs to that check.
+    if (FKeyHandlerRunning) return;
+    FKeyHandlerRunning = true;
+    struct Reset {
+        bool& Flag;
+        ~Reset() { Flag = false; }
+    } reset{FKeyHandlerRunning};
+
+    // An even number of flips puts the buffer that was in front at start-up in front again.
+    while (FTickCount % 2 != 0)
+        if (!WaitForEvents()) return;
+    while (FTickBusy)
+        if (!WaitForEvents()) return;
+    if (Timer1.Enabled()) Timer1.SetEnabled(false);
+    FWin32.ShowCursor(TRUE);
+    while (!FWin32.IsWindowVisible(Handle()))
+        if (!WaitForEvents()) return;
+
+    if (VerifySaverPassword(Handle())) {
+        ShutdownSaver();
+        Application.Terminate();
+        return;
+    }
+    // The time spent in the password dialog is not a stalled tick.
+    FLastTick = FWin32.timeGetTime();
+    if (!Timer1.Enabled()) Timer1.SetEnabled(true);
+    FWin32.ShowCursor(FALSE);
+}
+
+void TForm1::FormClose(TCloseAction& /*action*/) { ShutdownSaver(); }
+
+bool TForm1::VerifySaverPassword(HWND window) {
+    OSVERSIONINFOA version;
+    version.dwOSVersionInfoSize = OSVERSIONINFOA_SIZE;
+    FWin32.GetVersionExA(&version);
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) return true;
+
+    HMODULE library = FWin32.LoadLibraryA("PASSWORD.CPL");
+    if (!library) return true;
+    auto verify = reinterpret_cast<BOOL (*)(HWND)>(FWin32.GetProcAddress(library, "VerifyScreenSavePwd"));
+    if (!verify) {
+        FWin32.FreeLibrary(library);
+        return true;
+    }
+    const bool passed = verify(window) != 0;
+    FWin32.FreeLibrary(library);
+    return passed;
+}
+
+void TForm1::ShutdownSaver() {
+    if (FDirectDraw) ReleaseDisplayObjects();
+    if (Timer1.Enabled()) Timer1.SetEnabled(false);
+    if (FSettings.SoundEnabled) FWin32.PlaySoundA(nullptr, nullptr, 0);
+    DWORD previousState = 0;
+    FWin32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
+    FWin32.ShowCursor(TRUE);
+    FShutDown = true;
+}
+
+void TForm1::ShutdownAndQuit() {
+    ShutdownSaver();
+    Application.Terminate();
+}

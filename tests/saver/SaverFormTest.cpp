@@ -1,0 +1,278 @@
+// The saver window's lifecycle: the start-up order, the five picture failures, the key
+// handler with and without a password provider, and the shutdown every way out runs.
+
+#include "FakeWin32.h"
+#include "FaultyDisplay.h"
+#include "Forms.h"
+#include "NullPresenter.h"
+#include "SaverSettings.h"
+#include "SoftwareDisplay.h"
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TTestForm1 : public TForm1 {
+public:
+    using TForm1::TForm1;
+    using TForm1::FDirectDraw;
+    using TForm1::FLastTick;
+    using TForm1::FPrimary;
+    using TForm1::FSettings;
+    using TForm1::FTickBusy;
+    using TForm1::FTickCount;
+};
+
+class SaverFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Application.Initialize(); }
+
+    void SetUp() override {
+        FConfig = fs::temp_directory_path() /
+                  ("ostrelle-saver-test-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FConfig);
+        fs::create_directories(FConfig);
+        ::setenv("XDG_CONFIG_HOME", FConfig.c_str(), 1);
+    }
+    void TearDown() override {
+        Form.reset();
+        fs::remove_all(FConfig);
+    }
+
+    // Constructs the form without the application, so a test can change it before start-up.
+    TTestForm1& MakeForm() {
+        Form = std::make_unique<TTestForm1>(Win32, Driver);
+        return *Form;
+    }
+    TTestForm1& StartForm() {
+        MakeForm().FormCreate();
+        return *Form;
+    }
+    static void Store(const SaverSettings& settings) { SaveSettings(settings); }
+
+    size_t IndexOf(const std::string& call) const {
+        const auto names = Win32.CallNames();
+        return size_t(std::find(names.begin(), names.end(), call) - names.begin());
+    }
+
+    FakeWin32 Win32;
+    NullPresenterFactory Presenters;
+    SoftwareDisplayDriver Software{Presenters};
+    FaultyDisplayDriver Driver{Software};
+    std::unique_ptr<TTestForm1> Form;
+
+private:
+    fs::path FConfig;
+};
+
+TEST_F(SaverFormTest, StartUpRunsInOrderAndLeavesTheSaverRunning) {
+    auto& form = StartForm();
+
+    EXPECT_FALSE(form.IsShutDown());
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_EQ(form.Timer1.Interval(), 50u);
+    EXPECT_TRUE(Win32.SaverRunning());
+    EXPECT_TRUE(Win32.SoundPlaying());
+    EXPECT_EQ(Win32.CursorCount(), -1);
+    EXPECT_EQ(form.FTickCount, 0);
+    EXPECT_NE(form.FPrimary, nullptr);
+
+    // The flag comes after the pictures, the clock before the timer's first time, then the
+    // sound, and the cursor is hidden last.
+    const size_t flag = IndexOf("SystemParametersInfoA");
+    const size_t clock = IndexOf("GetLocalTime");
+    const size_t time = IndexOf("timeGetTime");
+    const size_t sound = IndexOf("PlaySoundA");
+    const size_t cursor = IndexOf("ShowCursor");
+    EXPECT_LT(flag, clock);
+    EXPECT_LT(clock, time);
+    EXPECT_LT(time, sound);
+    EXPECT_LT(sound, cursor);
+    EXPECT_EQ(Win32.CallsOf("PlaySoundA").front().Text(),
+              "PlaySoundA(SoundName, <null>, " + std::to_string(SND_RESOURCE | SND_LOOP | SND_ASYNC) + ")");
+    // Every picture became a surface and none failed.
+    EXPECT_EQ(Win32.CountOf("MessageBoxA"), 0u);
+    EXPECT_EQ(Driver.Calls("CreateSurface"), 6);
+    EXPECT_EQ(Driver.Calls("SetColorKey"), 3);
+}
+
+TEST_F(SaverFormTest, FirstStartStoresTheDefaults) {
+    StartForm();
+    SaverSettings stored;
+    LoadSettings(stored);
+    EXPECT_EQ(stored.GullCount, 7);
+    EXPECT_EQ(stored.LowerGamma, 50);
+    EXPECT_EQ(stored.ClockColor, 33023);
+    EXPECT_TRUE(stored.SoundEnabled);
+}
+
+TEST_F(SaverFormTest, SoundOffNeverCallsTheSoundAtAll) {
+    SaverSettings settings = DefaultSettings;
+    settings.SoundEnabled = false;
+    Store(settings);
+
+    auto& form = StartForm();
+    form.ShutdownSaver();
+    EXPECT_EQ(Win32.CountOf("PlaySoundA"), 0u);
+}
+
+struct TPictureFailure {
+    const char* Message;
+    void (*Spoil)(TTestForm1&);
+    int LoadsTried; // surfaces asked for, the flip chain's included
+};
+
+class PictureFailureTest : public SaverFormTest,
+                           public ::testing::WithParamInterface<TPictureFailure> {};
+
+TEST_P(PictureFailureTest, ShowsItsMessageOnceAndEndsInOrder) {
+    auto& form = MakeForm();
+    GetParam().Spoil(form);
+    form.FormCreate();
+
+    const auto boxes = Win32.CallsOf("MessageBoxA");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Args[1], GetParam().Message);
+    EXPECT_EQ(boxes[0].Args[2], "Screen saver");
+    EXPECT_EQ(boxes[0].Args[3], "0");
+    // No later picture was tried, the saver never started, and it ended in order.
+    EXPECT_EQ(Driver.Calls("CreateSurface"), GetParam().LoadsTried);
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(form.FDirectDraw, nullptr);
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_FALSE(Win32.SaverRunning());
+    EXPECT_EQ(Win32.CursorCount(), 1);
+    EXPECT_EQ(IndexOf("PlaySoundA"), IndexOf("MessageBoxA") + 1); // the stop, never a start
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPicture, PictureFailureTest,
+    ::testing::Values(
+        TPictureFailure{"Load ground image FAILED", [](TTestForm1& f) { f.Image_ground.Picture.Clear(); }, 1},
+        TPictureFailure{"Load sea image FAILED", [](TTestForm1& f) { f.Image_sea.Picture.Clear(); }, 2},
+        TPictureFailure{"Load Stone image FAILED", [](TTestForm1& f) { f.Image_stone.Picture.Clear(); }, 3},
+        TPictureFailure{"Load bird image FAILED", [](TTestForm1& f) { f.Image_bird.Picture.Clear(); }, 4},
+        TPictureFailure{"Load birdsm image FAILED", [](TTestForm1& f) { f.Image_birdsmall.Picture.Clear(); }, 5}));
+
+TEST_F(SaverFormTest, NoDisplayEndsWithoutAMessage) {
+    Driver.Script("DirectDrawCreate", TFault::Failed);
+    auto& form = StartForm();
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(Win32.CountOf("MessageBoxA"), 0u);
+    EXPECT_EQ(Driver.TotalCalls(), 1);
+    EXPECT_FALSE(Win32.SaverRunning());
+}
+
+TEST_F(SaverFormTest, AKeyEndsTheSaverWhereTheLockerOwnsThePassword) {
+    auto& form = StartForm();
+    WORD key = 'A';
+    form.FormKeyDown(key, TShiftState());
+
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_FALSE(Win32.SaverRunning());
+    EXPECT_FALSE(Win32.SoundPlaying());
+    EXPECT_EQ(Win32.CursorCount(), 1); // shown for the check, then by the shutdown
+    EXPECT_EQ(form.FDirectDraw, nullptr);
+    EXPECT_EQ(Win32.CountOf("LoadLibraryA"), 0u); // no provider is asked on this platform
+}
+
+BOOL RefusePassword(HWND) { return FALSE; }
+BOOL AcceptPassword(HWND) { return TRUE; }
+
+TEST_F(SaverFormTest, ARefusedPasswordResumesTheSaver) {
+    Win32.Version.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    Win32.AddLibrary("PASSWORD.CPL", {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&RefusePassword)}});
+    auto& form = StartForm();
+    Win32.Milliseconds = 90000; // the dialog stayed up a long time
+    WORD key = 0x10; // Shift alone
+    form.FormKeyDown(key, TShiftState(ssShift));
+
+    EXPECT_FALSE(form.IsShutDown());
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_EQ(Win32.CursorCount(), -1);
+    EXPECT_EQ(form.FLastTick, 90000u); // the wait is no stall
+    EXPECT_EQ(Win32.OpenLibraryCount(), 0);
+}
+
+TEST_F(SaverFormTest, AnAcceptedPasswordEndsTheSaver) {
+    Win32.Version.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    Win32.AddLibrary("PASSWORD.CPL", {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&AcceptPassword)}});
+    auto& form = StartForm();
+    WORD key = ' ';
+    form.FormKeyDown(key, TShiftState());
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(Win32.OpenLibraryCount(), 0);
+}
+
+TEST_F(SaverFormTest, AMissingPasswordProviderCountsAsPassed) {
+    Win32.Version.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+    auto& form = StartForm();
+    WORD key = ' ';
+    form.FormKeyDown(key, TShiftState());
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(Win32.CountOf("LoadLibraryA"), 1u);
+}
+
+TEST_F(SaverFormTest, TheKeyWaitsForAnEvenTickCount) {
+    auto& form = StartForm();
+    form.Timer1Timer();
+    ASSERT_EQ(form.FTickCount, 1);
+    WORD key = ' ';
+    form.FormKeyDown(key, TShiftState()); // the timer still runs, so a tick comes
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(form.FTickCount % 2, 0);
+}
+
+TEST_F(SaverFormTest, AKeyAfterTheShutdownDoesNotWait) {
+    auto& form = StartForm();
+    form.Timer1Timer(); // odd count
+    form.ShutdownAndQuit(); // as a stalled tick would: the timer is off now
+    const auto start = std::chrono::steady_clock::now();
+    WORD key = ' ';
+    form.FormKeyDown(key, TShiftState());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(SaverFormTest, ShutdownTwiceReleasesOnceAndShowsTheCursorTwice) {
+    auto& form = StartForm();
+    form.ShutdownSaver();
+    const int releasesAfterFirst = Driver.Calls("Release");
+    form.ShutdownSaver();
+
+    EXPECT_EQ(Driver.Calls("Release"), releasesAfterFirst);
+    EXPECT_EQ(Win32.CountOf("ShowCursor"), 3u); // hidden at start, shown twice
+    EXPECT_EQ(Win32.CursorCount(), 1);
+    EXPECT_EQ(Win32.CountOf("PlaySoundA"), 3u); // started once, stopped twice
+}
+
+TEST_F(SaverFormTest, CloseRunsTheShutdown) {
+    auto& form = StartForm();
+    TCloseAction action = caFree;
+    form.FormClose(action);
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(action, caFree);
+    EXPECT_FALSE(Win32.SaverRunning());
+}
+
+TEST_F(SaverFormTest, ALostDisplayEndsTheSaverFromTheTick) {
+    auto& form = StartForm();
+    Presenters.Frames().Lost = true;
+    form.Timer1Timer();
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_FALSE(Win32.SaverRunning());
+}
+
+} // namespace
