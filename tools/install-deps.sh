@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libsdl2-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev qt6-base-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     clang libclang-rt-14-dev

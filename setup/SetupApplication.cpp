@@ -1,0 +1,7 @@
+#include "SetupApplication.h"
+
+#include <QCoreApplication>
+
+void SetSetupApplicationTitle() {
+    QCoreApplication::setApplicationName(SetupApplicationTitle);
+}
