@@ -1,0 +1,266 @@
+#include "Application.h"
+
+#include "KeyMap.h"
+#include "MessageBox.h"
+#include "SignalBridge.h"
+#include "SysWmEvents.h"
+#include "Timer.h"
+#include "TimerChannel.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+TApplication Application;
+
+namespace {
+
+// How long the loop sleeps at most before it looks at the signal flag again.
+constexpr int kSignalPollMs = 100;
+
+// Hints SDL reads when its parts start.
+void SetSdlHints() {
+    // The desktop's own screen-saver daemon starts us; SDL must not switch it off.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Signals are ours: they become a close request (SignalBridge).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // With one window per monitor, focus moves between our own windows.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Window handles are X11 window ids, and without a display SDL would fall back to an
+    // off-screen driver that shows nothing. SDL_VIDEODRIVER in the environment still wins
+    // (tests use the dummy driver).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
+std::string NoVideoReason(const char* sdlError) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland))
+        return "no X display: DISPLAY is not set";
+    std::string reason = "cannot open the display";
+    if (sdlError && *sdlError) reason += std::string(": ") + sdlError;
+    return reason;
+}
+
+} // namespace
+
+TApplication::TApplication() : FSignals(std::make_unique<TSignalBridge>()) {}
+
+TApplication::~TApplication() { Shutdown(); }
+
+void TApplication::Shutdown() {
+    DestroyForms();
+    FSignals->Uninstall();
+    // Stops SDL's timer thread before the channels it may still read are freed.
+    if (FEventsStarted || FVideo) SDL_Quit();
+    FEventsStarted = false;
+    FVideo = false;
+    FVideoError = "the application is not initialised";
+    FKeyboardGrab = false;
+}
+
+bool TApplication::EnsureEvents() {
+    if (FEventsStarted) return true;
+    SetSdlHints();
+    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return false;
+    FEventBase = SDL_RegisterEvents(2); // timer tick, quit request
+    if (FEventBase == uint32_t(-1)) return false;
+    FEventsStarted = true;
+    return true;
+}
+
+void TApplication::Initialize() {
+    SetSdlHints();
+    EnsureEvents();
+    if (!FVideo) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            FVideo = true;
+            FVideoError.clear();
+            // Mouse input does nothing here; ignoring it saves waking the loop.
+            for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+                SDL_EventState(type, SDL_IGNORE);
+        } else {
+            FVideoError = NoVideoReason(SDL_GetError());
+        }
+    }
+    FSignals->Install();
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+    TForm* raw = form.get();
+    FForms.push_back(std::move(form));
+    if (!FMainForm) FMainForm = raw;
+    try {
+        raw->FormCreate();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::Run() {
+    if (!FMainForm) return;
+    EnsureEvents();
+    try {
+        if (!FMainForm->Visible()) FMainForm->Show();
+    } catch (...) {
+        HandleException();
+    }
+    while (!FTerminated) {
+        DispatchSignal();
+        if (FTerminated) break;
+        SDL_Event event;
+        if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs)) Dispatch(event);
+        else if (!FEventsStarted) FTerminated = true; // nothing could ever arrive
+    }
+}
+
+void TApplication::ProcessMessages() {
+    if (!FEventsStarted) return;
+    DispatchSignal();
+    SDL_PumpEvents();
+    // Only what is waiting now: a handler that keeps posting cannot hold us here.
+    const int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < waiting; ++i) {
+        SDL_Event event;
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+        Dispatch(event);
+    }
+}
+
+void TApplication::Terminate() {
+    if (FEventsStarted) {
+        SDL_Event event{};
+        event.type = QuitEventType();
+        if (SDL_PushEvent(&event) == 1) return;
+    }
+    FTerminated = true;
+}
+
+void TApplication::DispatchSignal() {
+    if (!FSignals->TakeRequest()) return;
+    try {
+        if (FMainForm)
+            FMainForm->Close();
+        else
+            Terminate();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::Dispatch(const SDL_Event& event) {
+    try {
+        if (event.type == TimerEventType() && FEventsStarted) {
+            DispatchTimer(event);
+        } else if (event.type == QuitEventType() && FEventsStarted) {
+            FTerminated = true;
+        } else if (event.type == SDL_KEYDOWN) {
+            if (event.key.repeat) return; // a held key is one press
+            TForm* form = event.key.windowID ? FormOfSdlWindow(event.key.windowID) : FMainForm;
+            if (form)
+                form->DispatchKeyDown(VirtualKeyFromSdl(event.key.keysym.sym),
+                                      ShiftStateFromSdl(event.key.keysym.mod));
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
+        } else if (event.type == SDL_SYSWMEVENT) {
+            if (auto destroyed = DestroyedWindowOf(event))
+                if (TForm* form = FindForm(*destroyed)) form->DispatchWindowLost();
+        }
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::DispatchTimer(const SDL_Event& event) {
+    const int32_t id = event.user.code;
+    if (id < 0 || size_t(id) >= FTimerChannels.size()) return;
+    TTimerChannel& channel = *FTimerChannels[size_t(id)];
+    const auto epoch = uint32_t(reinterpret_cast<uintptr_t>(event.user.data1));
+    if (epoch != channel.Epoch.load()) return; // posted before a stop: dropped
+    channel.Pending = false;
+    if (channel.Owner && channel.Owner->Enabled()) channel.Owner->DoTimer();
+}
+
+TTimerChannel* TApplication::AcquireTimerChannel(TTimer* owner) {
+    for (auto& channel : FTimerChannels) {
+        if (!channel->Owner) {
+            channel->Owner = owner;
+            return channel.get();
+        }
+    }
+    auto channel = std::make_unique<TTimerChannel>();
+    channel->Id = int32_t(FTimerChannels.size());
+    channel->Owner = owner;
+    FTimerChannels.push_back(std::move(channel));
+    return FTimerChannels.back().get();
+}
+
+void TApplication::ReleaseTimerChannel(TTimerChannel* channel) {
+    if (channel) channel->Owner = nullptr;
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    HWND owner = FMainForm && FMainForm->HandleAllocated() ? FMainForm->Handle() : 0;
+    MessageBox(owner, e.what(), FTitle, 0x10 /* MB_ICONERROR */);
+}
+
+void TApplication::HandleException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        if (OnException)
+            OnException(e);
+        else
+            ShowException(e);
+    } catch (...) {
+        const std::runtime_error unknown("Unknown exception");
+        if (OnException)
+            OnException(unknown);
+        else
+            ShowException(unknown);
+    }
+}
+
+TForm* TApplication::FindForm(HWND window) const {
+    for (const auto& form : FForms)
+        if (form->OwnsWindow(window)) return form.get();
+    return nullptr;
+}
+
+TForm* TApplication::FormOfSdlWindow(uint32_t sdlWindowId) const {
+    for (const auto& form : FForms)
+        if (form->OwnsSdlWindowId(sdlWindowId)) return form.get();
+    return nullptr;
+}
+
+std::vector<TForm*> TApplication::Forms() const {
+    std::vector<TForm*> forms;
+    for (const auto& form : FForms) forms.push_back(form.get());
+    return forms;
+}
+
+void TApplication::DestroyForms() {
+    FMainForm = nullptr;
+    while (!FForms.empty()) FForms.pop_back();
+}
+
+int TApplication::MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                             UINT type) {
+    SDL_Window* parent = nullptr;
+    TForm* form = FindForm(owner);
+    if (form && !form->IsForeignWindow() && !form->SdlWindows().empty())
+        parent = form->SdlWindows().front();
+    // The box needs the keyboard; the saver's grab would keep it from getting any.
+    const bool grabbed = FKeyboardGrab;
+    if (grabbed) SetKeyboardGrab(false);
+    const int result = ShowMessageBox(parent, text, caption, type);
+    if (grabbed) SetKeyboardGrab(true);
+    return result;
+}
+
+void TApplication::SetKeyboardGrab(bool grab) {
+    FKeyboardGrab = grab;
+    for (const auto& form : FForms) form->ApplyKeyboardGrab(grab);
+}

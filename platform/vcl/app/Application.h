@@ -1,0 +1,109 @@
+#pragma once
+// The application object: starts SDL, owns the forms, runs the message loop, turns
+// SIGTERM and SIGINT into a close request of the main form, and shows exceptions that
+// escape an event handler. `Application` is the program's one instance.
+
+#include "Form.h"
+#include "WinTypes.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSignalBridge;
+class TTimer;
+struct TTimerChannel;
+union SDL_Event;
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Starts SDL's video, timer and event parts and takes over SIGTERM and SIGINT. Without
+    // a display the video part stays down (see VideoError) and the rest still works.
+    void Initialize();
+    bool VideoAvailable() const { return FVideo; }
+    // One line naming why there is no video; empty while there is.
+    const std::string& VideoError() const { return FVideoError; }
+
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& title) { FTitle = title; }
+
+    // Constructs a form and runs its FormCreate; the first form becomes the main form. An
+    // exception from FormCreate is shown and the form stays.
+    template <class T, class... Args>
+    T* CreateForm(Args&&... args) {
+        auto form = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = form.get();
+        AddForm(std::move(form));
+        return raw;
+    }
+
+    // Shows the main form and dispatches messages until the quit request is reached.
+    // Returns at once when there is no main form.
+    void Run();
+    // Dispatches the messages already waiting and returns; returns at once when none are.
+    void ProcessMessages();
+    // Posts the quit request; the loop ends when it reaches it.
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+
+    // A modal message box with the exception's text, captioned with the title.
+    void ShowException(const std::exception& e);
+    // For use inside a catch block: hands the current exception to OnException when set,
+    // otherwise to ShowException.
+    void HandleException();
+    std::function<void(const std::exception&)> OnException;
+
+    TForm* MainForm() const { return FMainForm; }
+    // The form owning the native window (any of its windows); null for none.
+    TForm* FindForm(HWND window) const;
+    std::vector<TForm*> Forms() const;
+    // Destroys every form, the last created first.
+    void DestroyForms();
+    // Destroys the forms, stops SDL and gives the signals back: the end of the program, or
+    // of a test that must leave no connection to its display server behind.
+    void Shutdown();
+
+    // The message box behind MessageBoxA: owned by the form's window when owner is one.
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type);
+
+    // The keyboard grab on the forms' own windows while the saver runs (never on windows
+    // another program made); windows created later get it too.
+    void SetKeyboardGrab(bool grab);
+    bool KeyboardGrab() const { return FKeyboardGrab; }
+
+    // For TTimer.
+    bool EnsureEvents();
+    uint32_t TimerEventType() const { return FEventBase; }
+    TTimerChannel* AcquireTimerChannel(TTimer* owner);
+    void ReleaseTimerChannel(TTimerChannel* channel);
+
+private:
+    void AddForm(std::unique_ptr<TForm> form);
+    void Dispatch(const SDL_Event& event);
+    void DispatchTimer(const SDL_Event& event);
+    void DispatchSignal();
+    TForm* FormOfSdlWindow(uint32_t sdlWindowId) const;
+    uint32_t QuitEventType() const { return FEventBase + 1; }
+
+    std::string FTitle = "Ostrelle";
+    std::vector<std::unique_ptr<TForm>> FForms;
+    TForm* FMainForm = nullptr;
+    std::vector<std::unique_ptr<TTimerChannel>> FTimerChannels;
+    std::unique_ptr<TSignalBridge> FSignals;
+    uint32_t FEventBase = 0;
+    bool FEventsStarted = false;
+    bool FVideo = false;
+    std::string FVideoError = "the application is not initialised";
+    bool FTerminated = false;
+    bool FKeyboardGrab = false;
+};
+
+extern TApplication Application;

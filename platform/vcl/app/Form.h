@@ -1,0 +1,88 @@
+#pragma once
+// The form: a top-level borderless window on the desktop. A form covers every monitor with
+// one black window per display, at that display's bounds, or, when a screen-saver daemon
+// names a window of its own in XSCREENSAVER_WINDOW, draws into that one window instead.
+// Behaviour lives in the event handlers a derived form overrides; mouse input does nothing.
+
+#include "WinTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+class TFormWindow;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+enum TShiftStateFlag : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+
+class TShiftState {
+public:
+    constexpr TShiftState() = default;
+    constexpr explicit TShiftState(uint8_t bits) : FBits(bits) {}
+    constexpr bool Contains(TShiftStateFlag flag) const { return (FBits & flag) != 0; }
+    constexpr bool Empty() const { return FBits == 0; }
+    constexpr uint8_t Bits() const { return FBits; }
+
+private:
+    uint8_t FBits = 0;
+};
+
+class TForm {
+public:
+    TForm();
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& caption);
+
+    // The native window id of the (first) window; asking for it creates the window(s).
+    // 0 while no window can be made (no video). Without X11 (a dummy video driver in
+    // tests) the SDL window id stands in, so the form can still be found by it.
+    HWND Handle();
+    bool HandleAllocated() const;
+    // One window per monitor, or the one adopted window; created on first request.
+    const std::vector<SDL_Window*>& SdlWindows();
+    // True when the form draws into a window another program made (it then grabs no
+    // keyboard and leaves the cursor alone).
+    bool IsForeignWindow() const { return FForeign; }
+    bool OwnsWindow(HWND window) const;
+    bool OwnsSdlWindowId(uint32_t sdlWindowId) const;
+
+    void Show();
+    void Hide();
+    bool Visible() const { return FVisible; }
+    // Runs FormClose; unless it answers caNone, the main form ends the application and any
+    // other form hides.
+    void Close();
+
+    // Runs when a window of the form was closed or destroyed from outside, before Close():
+    // the output drawn into it is gone.
+    std::function<void()> OnWindowLost;
+
+    // Event handlers.
+    virtual void FormCreate() {}
+    virtual void FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {}
+    virtual void FormClose(TCloseAction& /*action*/) {}
+
+    // Called by the application's message dispatch.
+    void DispatchKeyDown(WORD key, TShiftState shift);
+    void DispatchWindowLost();
+    // Keyboard grab on the form's own windows (never on an adopted one).
+    void ApplyKeyboardGrab(bool grab);
+
+private:
+    void CreateWindows();
+
+    std::string FCaption;
+    std::vector<std::unique_ptr<TFormWindow>> FWindows;
+    std::vector<SDL_Window*> FSdlWindows;
+    bool FWindowsTried = false;
+    bool FForeign = false;
+    bool FVisible = false;
+};

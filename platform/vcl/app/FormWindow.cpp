@@ -1,0 +1,119 @@
+#include "FormWindow.h"
+
+#include "XErrorTrap.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct TNativeWindow {
+    HWND Id = 0;
+    Display* X11Display = nullptr;
+};
+
+TNativeWindow NativeOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return {HWND(info.info.x11.window), info.info.x11.display};
+    return {HWND(SDL_GetWindowID(window)), nullptr};
+}
+
+// Black until a presenter draws: the server clears the window to its background pixel.
+void PaintBlack(const TNativeWindow& native) {
+    if (!native.X11Display) return;
+    Display* d = native.X11Display;
+    XSetWindowBackground(d, ::Window(native.Id), BlackPixel(d, DefaultScreen(d)));
+    XClearWindow(d, ::Window(native.Id));
+    XFlush(d);
+}
+
+// SDL reports no destruction of a window it did not make; structure events on it tell us.
+void WatchForeignWindow(const TNativeWindow& native) {
+    if (!native.X11Display) return;
+    Display* d = native.X11Display;
+    TXErrorTrap trap(d);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, ::Window(native.Id), &attributes) || trap.Failed()) return;
+    XSelectInput(d, ::Window(native.Id), attributes.your_event_mask | StructureNotifyMask);
+}
+
+} // namespace
+
+TFormWindow::TFormWindow(SDL_Window* window, bool foreign) : FWindow(window), FForeign(foreign) {}
+
+HWND TFormWindow::Native() const { return NativeOf(FWindow).Id; }
+
+TFormWindow::~TFormWindow() {
+    // SDL destroys only windows it created; an adopted one is merely released.
+    if (FWindow) SDL_DestroyWindow(FWindow);
+}
+
+std::vector<std::unique_ptr<TFormWindow>> TFormWindow::CoverDisplays(const std::string& title,
+                                                                    std::string& error) {
+    std::vector<std::unique_ptr<TFormWindow>> windows;
+    const int displays = SDL_GetNumVideoDisplays();
+    if (displays < 1) {
+        error = SDL_GetError();
+        return windows;
+    }
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        // Desktop full screen keeps the display's mode and puts the window above panels.
+        SDL_Window* window = SDL_CreateWindow(
+            title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+            SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
+                SDL_WINDOW_SKIP_TASKBAR);
+        if (!window) {
+            error = SDL_GetError();
+            continue;
+        }
+        auto formWindow = std::unique_ptr<TFormWindow>(new TFormWindow(window, false));
+        PaintBlack(NativeOf(window));
+        windows.push_back(std::move(formWindow));
+    }
+    if (!windows.empty()) error.clear();
+    return windows;
+}
+
+std::unique_ptr<TFormWindow> TFormWindow::Adopt(HWND foreign, std::string& error) {
+    InstallXErrorHandler(); // the daemon may destroy its window under us
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(foreign));
+    if (!window) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    WatchForeignWindow(NativeOf(window));
+    return std::unique_ptr<TFormWindow>(new TFormWindow(window, true));
+}
+
+std::optional<HWND> ParseWindowId(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return std::nullopt;
+        value = value * uint64_t(base) + uint64_t(digit);
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    if (value == 0) return std::nullopt;
+    return HWND(value);
+}
+
+std::optional<HWND> ForeignWindowFromEnvironment() {
+    const char* text = std::getenv("XSCREENSAVER_WINDOW");
+    if (!text) return std::nullopt;
+    return ParseWindowId(text);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The SDL windows a form owns: one borderless desktop-full-screen window per display at
+// that display's bounds (never a mode change), or one adopted foreign window.
+
+#include "WinTypes.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SDL_Window;
+
+class TFormWindow {
+public:
+    ~TFormWindow(); // an adopted window is let go, not destroyed
+    TFormWindow(const TFormWindow&) = delete;
+    TFormWindow& operator=(const TFormWindow&) = delete;
+
+    // One hidden black window per display. Empty, with error set, when none can be made.
+    static std::vector<std::unique_ptr<TFormWindow>> CoverDisplays(const std::string& title,
+                                                                  std::string& error);
+    // Draws into a window another program made; null, with error set, when SDL refuses it.
+    static std::unique_ptr<TFormWindow> Adopt(HWND foreign, std::string& error);
+
+    SDL_Window* Sdl() const { return FWindow; }
+    // The X11 window id, or the SDL window id when the video driver is not X11. Read
+    // afresh each time: making a GL renderer for the window makes SDL recreate it.
+    HWND Native() const;
+    bool Foreign() const { return FForeign; }
+
+private:
+    TFormWindow(SDL_Window* window, bool foreign);
+    SDL_Window* FWindow;
+    bool FForeign;
+};
+
+// An X11 window id as a screen-saver daemon writes it: "0x1a00003" or decimal. nullopt for
+// anything else, for 0 and for values beyond 32 bits.
+std::optional<HWND> ParseWindowId(std::string_view text);
+
+// The window XSCREENSAVER_WINDOW names, if it is set and valid.
+std::optional<HWND> ForeignWindowFromEnvironment();

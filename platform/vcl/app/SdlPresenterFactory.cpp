@@ -1,0 +1,74 @@
+#include "SdlPresenterFactory.h"
+
+#include "Application.h"
+#include "SdlPresenter.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+
+// Shared by the form's window-lost hook and the presenter handed out: whichever of the two
+// goes first, the other never reaches a dead object.
+struct TLostLink {
+    SdlPresenter* Presenter = nullptr;
+};
+
+class TFormPresenter : public IPresenter {
+public:
+    TFormPresenter(std::unique_ptr<SdlPresenter> presenter, std::shared_ptr<TLostLink> link)
+        : FPresenter(std::move(presenter)), FLink(std::move(link)) {
+        FLink->Presenter = FPresenter.get();
+    }
+    ~TFormPresenter() override { FLink->Presenter = nullptr; }
+
+    bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override {
+        return FPresenter->Present(frame, ramp);
+    }
+    bool IsLost() override { return FPresenter->IsLost(); }
+
+private:
+    std::unique_ptr<SdlPresenter> FPresenter;
+    std::shared_ptr<TLostLink> FLink;
+};
+
+} // namespace
+
+std::string SdlPresenterFactory::DisplayUnavailableReason() {
+    if (!Application.VideoAvailable() || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        const std::string& reason = Application.VideoError();
+        return reason.empty() ? std::string("no display") : reason;
+    }
+    if (SDL_GetNumVideoDisplays() < 1) {
+        const char* error = SDL_GetError();
+        return std::string("no display found") + (error && *error ? std::string(": ") + error : "");
+    }
+    return {};
+}
+
+std::unique_ptr<IPresenter> SdlPresenterFactory::CreatePresenter(HWND window, std::string& error) {
+    TForm* form = Application.FindForm(window);
+    if (!form) {
+        char text[80];
+        std::snprintf(text, sizeof text, "window 0x%lx is not one of ours",
+                      static_cast<unsigned long>(window));
+        error = text;
+        return nullptr;
+    }
+    const std::vector<SDL_Window*>& windows = form->SdlWindows();
+    if (windows.empty()) {
+        error = "the form has no window to present on";
+        return nullptr;
+    }
+    auto sdl = SdlPresenter::Create(windows, error);
+    if (!sdl) return nullptr;
+    auto link = std::make_shared<TLostLink>();
+    auto presenter = std::make_unique<TFormPresenter>(std::move(sdl), link);
+    // Whatever else listened keeps listening.
+    form->OnWindowLost = [link, previous = std::move(form->OnWindowLost)] {
+        if (link->Presenter) link->Presenter->MarkLost();
+        if (previous) previous();
+    };
+    return presenter;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// SIGTERM and SIGINT as requests to close the main form, so that every way out (a daemon
+// ending us, Ctrl-C) runs the form's close handler. The handler only sets a flag; the
+// message loop takes it on the user-interface thread.
+
+#include <signal.h>
+
+class TSignalBridge {
+public:
+    TSignalBridge() = default;
+    ~TSignalBridge() { Uninstall(); }
+    TSignalBridge(const TSignalBridge&) = delete;
+    TSignalBridge& operator=(const TSignalBridge&) = delete;
+
+    void Install();
+    // Puts the previous handlers back.
+    void Uninstall();
+    // True once for every batch of signals received since the last call.
+    bool TakeRequest();
+
+private:
+    bool FInstalled = false;
+    struct sigaction FOldTerm {};
+    struct sigaction FOldInt {};
+};

@@ -1,0 +1,15 @@
+#include "SysWmEvents.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+void EnableSysWmEvents() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
+
+std::optional<HWND> DestroyedWindowOf(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg) return std::nullopt;
+    const SDL_SysWMmsg& message = *event.syswm.msg;
+    if (message.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    const XEvent& x = message.msg.x11.event;
+    if (x.type != DestroyNotify) return std::nullopt;
+    return HWND(x.xdestroywindow.window);
+}

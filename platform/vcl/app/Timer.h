@@ -1,0 +1,42 @@
+#pragma once
+// A message-driven timer, as a window timer behaves: SDL's timer thread only posts a tick
+// event, the tick itself runs on the user-interface thread inside TApplication::Run or
+// ProcessMessages, and at most one tick waits in the queue at a time, so ticks missed
+// while the thread was busy do not pile up. A new timer is disabled, with Interval 1000.
+
+#include "WinTypes.h"
+
+#include <functional>
+
+struct TTimerChannel;
+
+class TTimer {
+public:
+    TTimer();
+    ~TTimer();
+    TTimer(const TTimer&) = delete;
+    TTimer& operator=(const TTimer&) = delete;
+
+    UINT Interval() const { return FInterval; }
+    // Milliseconds between ticks; 0 stops the ticks as long as it stays 0. Changing it
+    // while enabled starts the period anew.
+    void SetInterval(UINT milliseconds);
+
+    bool Enabled() const { return FEnabled; }
+    // Disabling stops further ticks and drops a tick already waiting in the queue.
+    void SetEnabled(bool enabled);
+
+    std::function<void()> OnTimer;
+
+    // Runs OnTimer as a tick does (for tests that drive a form without a message loop).
+    void DoTimer();
+
+private:
+    void Start();
+    void Stop();
+
+    TTimerChannel* FChannel;
+    int FSdlTimer = 0;
+    UINT FInterval = 1000;
+    bool FEnabled = false;
+};

@@ -1,0 +1,131 @@
+#include "LinuxWin32.h"
+
+#include "Application.h"
+#include "Clock.h"
+#include "Library.h"
+#include "Resources.h"
+#include "Spawn.h"
+#include "WaveSound.h"
+#include "XWindowDC.h"
+
+#include <SDL.h>
+
+#include <cctype>
+
+#ifndef OSTRELLE_PKGLIBDIR
+#define OSTRELLE_PKGLIBDIR ""
+#endif
+
+namespace {
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+bool AnyForeignForm() {
+    for (TForm* form : Application.Forms())
+        if (form->IsForeignWindow()) return true;
+    return false;
+}
+
+} // namespace
+
+LinuxWin32::LinuxWin32() : LinuxWin32(TOptions{}) {}
+
+LinuxWin32::LinuxWin32(TOptions options) : FOptions(std::move(options)) {
+    if (FOptions.LibraryDir.empty()) FOptions.LibraryDir = OSTRELLE_PKGLIBDIR;
+    if (!FOptions.FindResource) FOptions.FindResource = FindResourceData;
+}
+
+LinuxWin32::~LinuxWin32() = default;
+
+bool LinuxWin32::WindowExists(HWND window) { return FWindows.WindowExists(window); }
+
+int LinuxWin32::MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+    return Application.MessageBox(owner, text ? text : "", caption ? caption : "", type);
+}
+
+int LinuxWin32::ShowCursor(BOOL show) {
+    const int count = FCursor.Change(show != FALSE);
+    // Inside a daemon's window the daemon decides about the cursor.
+    if (SDL_WasInit(SDL_INIT_VIDEO) && !AnyForeignForm())
+        SDL_ShowCursor(FCursor.CursorShown() ? SDL_ENABLE : SDL_DISABLE);
+    return count;
+}
+
+BOOL LinuxWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UINT) {
+    if (action != SPI_SETSCREENSAVERRUNNING) return FALSE;
+    const bool running = param != 0;
+    const bool previous = FSaverFlag.Set(running);
+    Application.SetKeyboardGrab(running);
+    if (value) *static_cast<UINT*>(value) = previous ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL LinuxWin32::IsWindowVisible(HWND window) { return FWindows.Viewable(window) ? TRUE : FALSE; }
+
+HDC LinuxWin32::GetDC(HWND window) { return XWindowDC::Open(window).release(); }
+
+int LinuxWin32::ReleaseDC(HWND, HDC dc) {
+    auto* windowDC = dynamic_cast<XWindowDC*>(dc);
+    if (!windowDC) return 0;
+    windowDC->Flush();
+    delete windowDC;
+    return 1;
+}
+
+std::shared_ptr<const TPcmSound> LinuxWin32::SoundResource(const std::string& name) {
+    const std::string key = UpperAscii(name);
+    if (auto it = FDecodedSounds.find(key); it != FDecodedSounds.end()) return it->second;
+    const auto bytes = FOptions.FindResource(name, "WAVE");
+    if (!bytes) return nullptr;
+    const auto wave = ParseWaveFile(*bytes);
+    if (!wave) return nullptr;
+    auto decoded = DecodeWaveSound(*wave);
+    if (!decoded) return nullptr;
+    auto sound = std::make_shared<const TPcmSound>(std::move(*decoded));
+    FDecodedSounds[key] = sound;
+    return sound;
+}
+
+BOOL LinuxWin32::PlaySoundA(const char* name, HMODULE, DWORD flags) {
+    if (!name) {
+        FSound.Stop();
+        return TRUE;
+    }
+    // Only the looping resource sound in the background is needed here.
+    if ((flags & SND_RESOURCE) != SND_RESOURCE || !(flags & SND_LOOP) || !(flags & SND_ASYNC)) {
+        FSound.Stop();
+        return FALSE;
+    }
+    auto sound = SoundResource(name);
+    if (!sound) {
+        FSound.Stop();
+        return FALSE;
+    }
+    std::string error;
+    return FSound.PlayLooping(std::move(sound), error) ? TRUE : FALSE;
+}
+
+DWORD LinuxWin32::timeGetTime() { return MonotonicMilliseconds(); }
+
+void LinuxWin32::GetLocalTime(SYSTEMTIME* time) {
+    if (time) *time = LocalSystemTime();
+}
+
+BOOL LinuxWin32::GetVersionExA(OSVERSIONINFOA* info) { return FillVersionInfo(info); }
+
+HMODULE LinuxWin32::LoadLibraryA(const char* name) { return OpenLibrary(name, FOptions.LibraryDir); }
+
+FARPROC LinuxWin32::GetProcAddress(HMODULE module, const char* name) {
+    return LibrarySymbol(module, name);
+}
+
+BOOL LinuxWin32::FreeLibrary(HMODULE module) { return CloseLibrary(module); }
+
+HINSTANCE LinuxWin32::ShellExecuteA(HWND, const char* operation, const char* file, const char*,
+                                    const char* directory, int) {
+    return ShellOpen(operation, file, directory);
+}

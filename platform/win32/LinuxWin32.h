@@ -1,0 +1,66 @@
+#pragma once
+// The operating-system calls on Linux: message boxes and the cursor through SDL and the
+// application's forms, the sound through libmpg123 and SDL audio, foreign windows through
+// Xlib, libraries through dlopen, links through xdg-open.
+
+#include "CursorCount.h"
+#include "SaverFlag.h"
+#include "SoundPlayer.h"
+#include "Win32.h"
+#include "XWindowQuery.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class LinuxWin32 : public IWin32 {
+public:
+    // The bytes of a resource by name and type; FindResourceData unless a test passes its own.
+    using TResourceLookup =
+        std::function<std::optional<std::span<const uint8_t>>(std::string_view name, std::string_view type)>;
+
+    struct TOptions {
+        // The install's folder for helper libraries, searched after the executable's own.
+        std::string LibraryDir;
+        TResourceLookup FindResource;
+    };
+
+    LinuxWin32();
+    explicit LinuxWin32(TOptions options);
+    ~LinuxWin32() override;
+
+    // Whether the id names an existing X11 window: the preview's bound on its wait.
+    bool WindowExists(HWND window);
+
+    int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) override;
+    int ShowCursor(BOOL show) override;
+    BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni) override;
+    BOOL IsWindowVisible(HWND window) override;
+    HDC GetDC(HWND window) override;
+    int ReleaseDC(HWND window, HDC dc) override;
+    BOOL PlaySoundA(const char* name, HMODULE module, DWORD flags) override;
+    DWORD timeGetTime() override;
+    void GetLocalTime(SYSTEMTIME* time) override;
+    BOOL GetVersionExA(OSVERSIONINFOA* info) override;
+    HMODULE LoadLibraryA(const char* name) override;
+    FARPROC GetProcAddress(HMODULE module, const char* name) override;
+    BOOL FreeLibrary(HMODULE module) override;
+    HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file,
+                            const char* parameters, const char* directory,
+                            int showCommand) override;
+
+private:
+    // The decoded sound of a WAVE resource, decoded once and kept.
+    std::shared_ptr<const TPcmSound> SoundResource(const std::string& name);
+
+    TOptions FOptions;
+    TCursorCount FCursor;
+    TSaverFlag FSaverFlag;
+    TXWindowQuery FWindows;
+    TSoundPlayer FSound;
+    std::map<std::string, std::shared_ptr<const TPcmSound>> FDecodedSounds; // by upper-case name
+};

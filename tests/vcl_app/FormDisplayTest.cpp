@@ -1,0 +1,185 @@
+// Forms on a real X server (a private Xvfb): a saver form covers the screen with black,
+// adopts the window a screen-saver daemon names, and hands its windows to the presenter.
+
+#include "LinuxWin32.h"
+#include "ProbeForm.h"
+#include "support/RunProgram.h"
+#include "support/XvfbServer.h"
+#include "SdlPresenterFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+class XvfbForms : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        unsetenv("XSCREENSAVER_WINDOW");
+        unsetenv("SDL_VIDEODRIVER");
+        Server = new TXvfbServer;
+        Started = Server->Start("1024x768x24");
+        if (Started) Application.Initialize();
+    }
+    static void TearDownTestSuite() {
+        Application.Shutdown(); // before the server goes
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override {
+        if (!Started) GTEST_SKIP() << "Xvfb could not be started";
+        ASSERT_TRUE(Application.VideoAvailable()) << Application.VideoError();
+        FDisplay = XOpenDisplay(nullptr);
+        ASSERT_NE(FDisplay, nullptr);
+    }
+    void TearDown() override {
+        Application.DestroyForms();
+        unsetenv("XSCREENSAVER_WINDOW");
+        if (FDisplay) XCloseDisplay(FDisplay);
+    }
+
+    // Dispatches messages until done() holds; false when it does not within ten seconds.
+    template <class F>
+    bool PumpUntil(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Application.ProcessMessages();
+            SDL_Delay(2);
+        }
+        return true;
+    }
+
+    static TXvfbServer* Server;
+    static bool Started;
+    Display* FDisplay = nullptr;
+    LinuxWin32 FWin32;
+};
+
+TXvfbServer* XvfbForms::Server = nullptr;
+bool XvfbForms::Started = false;
+
+TEST_F(XvfbForms, ASaverFormCoversTheScreenInBlack) {
+    auto* form = Application.CreateForm<TProbeForm>();
+    const HWND handle = form->Handle();
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(form->SdlWindows().size(), 1u);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return FWin32.IsWindowVisible(handle) == TRUE; }));
+
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(FDisplay, Window(handle), &attributes));
+    Window child;
+    int x = -1, y = -1;
+    XTranslateCoordinates(FDisplay, Window(handle), DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(attributes.width, 1024);
+    EXPECT_EQ(attributes.height, 768);
+
+    XImage* image = XGetImage(FDisplay, Window(handle), 512, 384, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0u);
+    XDestroyImage(image);
+}
+
+TEST_F(XvfbForms, TheSaverFlagGrabsTheKeyboardAndKeysReachTheForm) {
+    auto* form = Application.CreateForm<TProbeForm>();
+    form->Show();
+    SDL_Window* window = form->SdlWindows().at(0);
+    UINT scratch = 0;
+    FWin32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &scratch, 0);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_KEYBOARD_GRABBED);
+    // The grab takes effect once the window has the focus.
+    EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowKeyboardGrab(window) == SDL_TRUE; }));
+
+    if (ProgramAvailable("xdotool")) {
+        ASSERT_EQ(RunProgram({"xdotool", "key", "shift"}), 0); // a modifier alone
+        EXPECT_TRUE(PumpUntil([&] { return form->Count("key") == 1; }));
+        EXPECT_EQ(form->LastKey, 0x10);
+    }
+
+    FWin32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &scratch, 0);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_KEYBOARD_GRABBED);
+    EXPECT_EQ(SDL_GetWindowKeyboardGrab(window), SDL_FALSE);
+}
+
+TEST_F(XvfbForms, TheCursorHidesWhileTheCountIsNegative) {
+    Application.CreateForm<TProbeForm>()->Show();
+    EXPECT_EQ(FWin32.ShowCursor(FALSE), -1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_EQ(FWin32.ShowCursor(TRUE), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
+    const int screen = DefaultScreen(FDisplay);
+    const Window foreign = XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), 10, 20, 320, 200, 0,
+                                               BlackPixel(FDisplay, screen), WhitePixel(FDisplay, screen));
+    XMapWindow(FDisplay, foreign);
+    XSync(FDisplay, False);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", foreign);
+    setenv("XSCREENSAVER_WINDOW", id, 1);
+
+    auto* form = Application.CreateForm<TProbeForm>();
+    ASSERT_EQ(form->Handle(), HWND(foreign));
+    EXPECT_TRUE(form->IsForeignWindow());
+    ASSERT_EQ(form->SdlWindows().size(), 1u);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(form->SdlWindows()[0], &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+
+    // Frames can be shown in it.
+    SdlPresenterFactory factory;
+    std::string error;
+    auto presenter = factory.CreatePresenter(form->Handle(), error);
+    ASSERT_NE(presenter, nullptr) << error;
+    std::vector<uint8_t> pixels(size_t(80) * 60 * 3, 0x80);
+    EXPECT_TRUE(presenter->Present({pixels.data(), 80, 60, 80 * 3}, nullptr));
+
+    // The daemon owns keyboard and cursor there.
+    Application.SetKeyboardGrab(true);
+    EXPECT_EQ(SDL_GetWindowKeyboardGrab(form->SdlWindows()[0]), SDL_FALSE);
+    Application.SetKeyboardGrab(false);
+
+    // The daemon destroys its window: the output is lost and the form closes.
+    XDestroyWindow(FDisplay, foreign);
+    XSync(FDisplay, False);
+    EXPECT_TRUE(PumpUntil([&] { return form->Count("close") == 1; }));
+    EXPECT_EQ(form->Log, (std::vector<std::string>{"create", "lost", "close"}));
+    EXPECT_TRUE(presenter->IsLost());
+}
+
+TEST_F(XvfbForms, ThePresenterFactoryServesTheFormsWindows) {
+    SdlPresenterFactory factory;
+    EXPECT_EQ(factory.DisplayUnavailableReason(), "");
+    auto* form = Application.CreateForm<TProbeForm>();
+    form->Show();
+    std::string error;
+    EXPECT_EQ(factory.CreatePresenter(form->Handle() + 12345, error), nullptr);
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    auto presenter = factory.CreatePresenter(form->Handle(), error);
+    ASSERT_NE(presenter, nullptr) << error;
+    EXPECT_FALSE(presenter->IsLost());
+
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(form->SdlWindows().at(0));
+    SDL_PushEvent(&e);
+    Application.ProcessMessages();
+    EXPECT_TRUE(presenter->IsLost());
+    presenter.reset();
+    form->DispatchWindowLost(); // the hook outlives the presenter harmlessly
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The looping sound: the fill that wraps, and PlaySoundA end to end through SDL's "disk"
+// audio driver, which writes what the device would play into a file.
+
+#include "LinuxWin32.h"
+#include "SoundPlayer.h"
+#include "support/TempDir.h"
+#include "support/WaveBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <strings.h>
+#include <thread>
+
+namespace {
+
+TEST(FillLooping, WrapsAroundTheSoundWithoutAGap) {
+    const std::vector<int16_t> sound = {1, 2, 3, 4, 5};
+    size_t position = 0;
+    std::vector<int16_t> out(7);
+    FillLooping(sound, position, out);
+    EXPECT_EQ(out, (std::vector<int16_t>{1, 2, 3, 4, 5, 1, 2}));
+    EXPECT_EQ(position, 2u);
+    std::vector<int16_t> more(3);
+    FillLooping(sound, position, more);
+    EXPECT_EQ(more, (std::vector<int16_t>{3, 4, 5}));
+    EXPECT_EQ(position, 0u); // wrapped exactly at the end
+    std::vector<int16_t> longer(12);
+    FillLooping(sound, position, longer);
+    EXPECT_EQ(longer, (std::vector<int16_t>{1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2}));
+}
+
+TEST(FillLooping, AnEmptySoundFillsSilence) {
+    size_t position = 3;
+    std::vector<int16_t> out(4, 99);
+    FillLooping({}, position, out);
+    EXPECT_EQ(out, (std::vector<int16_t>(4, 0)));
+}
+
+// A sound whose every sample is distinct, so any skip, repeat or gap shows.
+std::vector<int16_t> Ramp(size_t frames) {
+    std::vector<int16_t> samples;
+    for (size_t i = 0; i < frames; ++i) {
+        samples.push_back(int16_t(i));
+        samples.push_back(int16_t(-int(i) - 1));
+    }
+    return samples;
+}
+
+class DiskAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FOutput = FDir.File("audio.raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", FOutput.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1); // milliseconds between writes: fast, not flat out
+    }
+    void TearDown() override {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+
+    LinuxWin32::TOptions Resources(std::vector<uint8_t> wave) {
+        FWave = std::move(wave);
+        LinuxWin32::TOptions options;
+        options.FindResource = [this](std::string_view name, std::string_view type)
+            -> std::optional<std::span<const uint8_t>> {
+            ++FLookups;
+            if (strcasecmp(std::string(name).c_str(), "SoundName") != 0 || type != "WAVE")
+                return std::nullopt;
+            return std::span<const uint8_t>(FWave);
+        };
+        return options;
+    }
+
+    // Waits (bounded) until the driver has written at least bytes.
+    bool WaitForOutput(uintmax_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::error_code ignored;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::filesystem::exists(FOutput) && std::filesystem::file_size(FOutput, ignored) >= bytes)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::vector<int16_t> Written() {
+        std::ifstream in(FOutput, std::ios::binary);
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+
+    TTempDir FDir;
+    std::string FOutput;
+    std::vector<uint8_t> FWave;
+    int FLookups = 0;
+};
+
+constexpr DWORD kLoopFlags = SND_RESOURCE | SND_LOOP | SND_ASYNC;
+
+TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
+    const auto sound = Ramp(3000);
+    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(sound)}})));
+    ASSERT_EQ(win32.PlaySoundA("soundname", nullptr, kLoopFlags), TRUE); // any case
+    const bool wrote = WaitForOutput(sound.size() * 2 * 3 + 4096);
+    EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
+    ASSERT_TRUE(wrote);
+
+    const auto written = Written();
+    ASSERT_GE(written.size(), sound.size() * 3);
+    for (size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], sound[i % sound.size()]) << "sample " << i;
+
+    // Stopped means stopped: the file no longer grows.
+    const auto size = std::filesystem::file_size(FOutput);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(std::filesystem::file_size(FOutput), size);
+}
+
+TEST_F(DiskAudio, DecodesTheSoundOnlyOnce) {
+    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(1, 11025, 16)}, {"data", Samples16(Ramp(500))}})));
+    ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
+    win32.PlaySoundA(nullptr, nullptr, 0);
+    ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
+    win32.PlaySoundA(nullptr, nullptr, 0);
+    EXPECT_EQ(FLookups, 1);
+}
+
+TEST_F(DiskAudio, AMissingOrDamagedSoundStaysSilent) {
+    auto damaged = BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}});
+    damaged.resize(damaged.size() - 10);
+    LinuxWin32 win32(Resources(damaged));
+    EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
+    EXPECT_EQ(win32.PlaySoundA("OtherName", nullptr, kLoopFlags), FALSE);
+    EXPECT_FALSE(std::filesystem::exists(FOutput));
+    EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE); // stopping nothing is fine
+}
+
+TEST_F(DiskAudio, NoAudioDeviceMeansFalseAndSilence) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
+    EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
+}
+
+TEST_F(DiskAudio, OnlyTheLoopingResourceCallIsSupported) {
+    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, SND_ASYNC), FALSE);
+    EXPECT_EQ(FLookups, 0);
+}
+
+} // namespace
