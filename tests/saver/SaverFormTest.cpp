@@ -131,7 +131,8 @@ TEST_F(SaverFormTest, SoundOffNeverCallsTheSoundAtAll) {
 struct TPictureFailure {
     const char* Message;
     void (*Spoil)(TTestForm1&);
-    int LoadsTried; // surfaces asked for, the flip chain's included
+    const char* Name;
+    int LoadsTried; // surfaces asked for: the flip chain, the pictures before, the failing one
 };
 
 class PictureFailureTest : public SaverFormTest,
@@ -160,11 +161,12 @@ TEST_P(PictureFailureTest, ShowsItsMessageOnceAndEndsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     EachPicture, PictureFailureTest,
     ::testing::Values(
-        TPictureFailure{"Load ground image FAILED", [](TTestForm1& f) { f.Image_ground.Picture.Clear(); }, 1},
-        TPictureFailure{"Load sea image FAILED", [](TTestForm1& f) { f.Image_sea.Picture.Clear(); }, 2},
-        TPictureFailure{"Load Stone image FAILED", [](TTestForm1& f) { f.Image_stone.Picture.Clear(); }, 3},
-        TPictureFailure{"Load bird image FAILED", [](TTestForm1& f) { f.Image_bird.Picture.Clear(); }, 4},
-        TPictureFailure{"Load birdsm image FAILED", [](TTestForm1& f) { f.Image_birdsmall.Picture.Clear(); }, 5}));
+        TPictureFailure{"Load ground image FAILED", [](TTestForm1& f) { f.Image_ground.Picture.Clear(); }, "Sky", 2},
+        TPictureFailure{"Load sea image FAILED", [](TTestForm1& f) { f.Image_sea.Picture.Clear(); }, "Sea", 3},
+        TPictureFailure{"Load Stone image FAILED", [](TTestForm1& f) { f.Image_stone.Picture.Clear(); }, "Rocks", 4},
+        TPictureFailure{"Load bird image FAILED", [](TTestForm1& f) { f.Image_bird.Picture.Clear(); }, "BigGulls", 5},
+        TPictureFailure{"Load birdsm image FAILED", [](TTestForm1& f) { f.Image_birdsmall.Picture.Clear(); }, "SmallGulls", 6}),
+    [](const ::testing::TestParamInfo<TPictureFailure>& param) { return std::string(param.param.Name); });
 
 TEST_F(SaverFormTest, NoDisplayEndsWithoutAMessage) {
     Driver.Script("DirectDrawCreate", TFault::Failed);
