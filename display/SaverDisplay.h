@@ -3,15 +3,39 @@
 // surfaces and the operations that copy into the back buffer and flip it. TForm1 derives
 // from it (through the scene), so these fields and operations are the saver window's own.
 
+#include "BgrImage.h"
 #include "DDraw.h"
 
+#include <vector>
+
+class TGraphic;
 class TPicture;
+
+// A state the display keeps answering "busy" (or, for the flip, anything but success or
+// lost) is given up after this many answers in a row: the retries are immediate, so an
+// unbounded loop would hang the saver on a display that never clears.
+constexpr int BusyRetryLimit = 1000;
+// A copy that keeps finding a surface lost right after restoring it is given up after this
+// many recoveries, so it never repeats without end.
+constexpr int LostRecoveryLimit = 3;
+
+// BlitSprite's horizontal cut: what is copied of frame `frame` of a vertical strip when the
+// sprite's top-left lands at x. The limit is column 799: the sprite never reaches the
+// screen's last column. Draw is false when nothing is to be attempted.
+struct TSpriteClip {
+    bool Draw = false;
+    int32_t X = 0; // destination x
+    RECT Source;   // in the strip's pixels; rows are not cut
+};
+TSpriteClip ClipSprite(int32_t frame, int32_t frameHeight, int32_t x, int32_t width,
+                       int32_t height);
 
 class TSaverDisplay {
 public:
     explicit TSaverDisplay(IDisplayDriver& driver) : FDisplayDriver(driver) {}
     TSaverDisplay(const TSaverDisplay&) = delete;
     TSaverDisplay& operator=(const TSaverDisplay&) = delete;
+    // Releases whatever is still held (normally nothing: every way out runs the shutdown).
     virtual ~TSaverDisplay();
 
     // Implemented by the saver window: its native handle (made on first request), and the
@@ -20,6 +44,8 @@ public:
     virtual void ShutdownAndQuit() = 0;
 
     bool InitDisplay();
+    // Makes the primary with its back buffer. Refuses (DDERR_PRIMARYSURFACEALREADYEXISTS)
+    // while a chain is held, so it can never leak one or make a second primary.
     HRESULT CreateFlipChain();
     void BlitImage(IDirectDrawSurface* surface, DWORD flags, int32_t x, int32_t y, int32_t width,
                    int32_t height);
@@ -32,6 +58,7 @@ public:
 
     // Step 1 of the shutdown: releases FPrimary, FSkySurface, FSeaSurface, FStoneSurface,
     // FGammaControl and FDirectDraw in that order, each only if set, clearing each field.
+    // FBackBuffer, FGullSurface and FSmallGullSurface end with them and are cleared too.
     void ReleaseDisplayObjects();
 
 protected:
@@ -45,6 +72,22 @@ protected:
     IDirectDrawSurface* FGullSurface = nullptr;
     IDirectDrawSurface* FSmallGullSurface = nullptr;
     IDirectDrawGammaControl* FGammaControl = nullptr;
+
+private:
+    // A decoded picture kept beside its surface, to draw it again should the display take
+    // the surface's memory away.
+    struct TKeptPicture {
+        IDirectDrawSurface* Surface;
+        TBgrImage Image;
+    };
+
+    bool MakePictureSurface(IDirectDrawSurface*& field, TGraphic& graphic);
+    void CopyToBackBuffer(IDirectDrawSurface* surface, DWORD flags, int32_t x, int32_t y,
+                          const RECT& source, bool restoreBackBuffer);
+    bool RecoverLostCopy(IDirectDrawSurface* surface, bool restoreBackBuffer);
+    bool RedrawPicture(IDirectDrawSurface* surface);
+
+    std::vector<TKeptPicture> FKeptPictures;
 };
 
 // The surface's own pixel value for colour (or for its top-left pixel with CLR_INVALID);

@@ -2,6 +2,7 @@
 // A decoded picture in the display's pixel format: 3 bytes per pixel, blue first, rows
 // top-down and tightly packed. Both picture decoders produce it; device contexts draw it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,28 @@
+#include "SoftwareDisplay.h"
+
+#include "SoftwareDirectDraw.h"
+
+#include <cstdio>
+#include <string>
+
+SoftwareDisplayDriver::SoftwareDisplayDriver(IPresenterFactory& factory)
+    : FFactory(factory), FStore(std::make_unique<TObjectStore>()) {}
+
+SoftwareDisplayDriver::~SoftwareDisplayDriver() = default;
+
+HRESULT SoftwareDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** directDraw,
+                                                IUnknown* outer) {
+    if (!directDraw) return DDERR_INVALIDPARAMS;
+    *directDraw = nullptr;
+    if (driver) return DDERR_INVALIDPARAMS; // only the active display exists
+    if (outer) return CLASS_E_NOAGGREGATION;
+    const std::string reason = FFactory.DisplayUnavailableReason();
+    if (!reason.empty()) {
+        std::fprintf(stderr, "ostrelle: no display to show the saver on: %s\n", reason.c_str());
+        return DDERR_NODIRECTDRAWHW;
+    }
+    *directDraw = FStore->Make<TSoftwareDirectDraw>(*FStore, FFactory);
+    return DD_OK;
+}
+
+size_t SoftwareDisplayDriver::ObjectCount() const { return FStore->Count(); }

@@ -1,0 +1,92 @@
+#pragma once
+// One surface of the software display: a block of 24-bit pixels in CPU memory, either an
+// off-screen picture or one of the two buffers of the flip chain.
+
+#include "MemoryDC.h"
+#include "SoftwareDisplay.h"
+#include "SoftwareObjects.h"
+
+#include <cstdint>
+#include <vector>
+
+class TSoftwareDirectDraw;
+class TSoftwareGammaControl;
+
+enum class TSurfaceRole { Primary, BackBuffer, Picture };
+
+class TSoftwareSurface final : public IDirectDrawSurface,
+                               public TSoftwareObject,
+                               public ISurfaceLoss {
+public:
+    TSoftwareSurface(TSoftwareDirectDraw& owner, TSurfaceRole role, int32_t width, int32_t height);
+    // Makes back the one attached back buffer of primary.
+    static void LinkChain(TSoftwareSurface& primary, TSoftwareSurface& back);
+
+    HRESULT QueryInterface(const GUID& iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** surface) override;
+    HRESULT BltFast(int32_t x, int32_t y, IDirectDrawSurface* source, RECT* sourceRect,
+                    DWORD flags) override;
+    HRESULT Flip(IDirectDrawSurface* target, DWORD flags) override;
+    HRESULT IsLost() override;
+    HRESULT Restore() override;
+    HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event) override;
+    HRESULT Unlock(void* rect) override;
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
+    HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
+
+    void Kill() override;
+    ULONG References() const override { return FRefs; }
+    void LoseMemory() override;
+
+    // The chain's gamma ramp, kept by the primary (identity until set).
+    const DDGAMMARAMP& Ramp() const { return FRamp; }
+    void SetRamp(const DDGAMMARAMP& ramp);
+    // The gamma control ended with its DirectDraw object: the reference it held on this
+    // primary is given back (without ending the chain; the DirectDraw object ends it).
+    void GammaControlEnded();
+    // The gamma control's final Release: it detaches before releasing its reference.
+    void GammaControlReleased() { FGamma = nullptr; }
+    TSoftwareDirectDraw* Owner() const { return FOwner; }
+
+private:
+    bool InChain() const { return FRole != TSurfaceRole::Picture; }
+    bool Busy() const { return FLocked || FDCOut; }
+    // Lost, or (for the chain) its output window gone, which loses the chain.
+    bool CheckLost();
+    bool OutputGone();
+    void SetLost(bool lost);
+    void Allocate();
+    void EndChain();
+    HRESULT GetGammaControl(IDirectDrawGammaControl** control);
+    void Destroy();
+    uint8_t* PixelAt(int32_t x, int32_t y) { return FPixels.data() + ptrdiff_t(y) * FPitch + ptrdiff_t(x) * 3; }
+
+    TSoftwareDirectDraw* FOwner;
+    TObjectStore* FStore;
+    TSurfaceRole FRole;
+    ULONG FRefs;
+    bool FDead = false;
+    bool FLost = false;
+    bool FLocked = false;
+    bool FDCOut = false;
+    int32_t FWidth;
+    int32_t FHeight;
+    int32_t FPitch;
+    std::vector<uint8_t> FPixels;
+    bool FHasKey = false;
+    DDCOLORKEY FKey;
+    TMemoryDC FDC;
+    // Flip chain: the primary knows its back buffer and gamma control, the back buffer its
+    // primary. Cleared when either ends.
+    TSoftwareSurface* FBack = nullptr;
+    TSoftwareSurface* FFront = nullptr;
+    TSoftwareGammaControl* FGamma = nullptr;
+    DDGAMMARAMP FRamp;
+    bool FRampSet = false;
+
+    friend class TSoftwareGammaControl;
+};

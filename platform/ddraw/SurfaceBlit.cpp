@@ -1,0 +1,50 @@
+// BltFast: the one-to-one rectangle copy, opaque or with the source's colour key. Every
+// rectangle is checked against both surfaces first; a copy never reaches outside either.
+
+#include "PixelCopy.h"
+#include "SoftwareSurface.h"
+
+#include <cstdint>
+#include <vector>
+
+HRESULT TSoftwareSurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* source,
+                                  RECT* sourceRect, DWORD flags) {
+    if (FDead || FLost) return DDERR_SURFACELOST;
+    auto* from = dynamic_cast<TSoftwareSurface*>(source);
+    if (!from || from->FOwner != FOwner) return DDERR_INVALIDPARAMS;
+    if (from->FDead || from->FLost) return DDERR_SURFACELOST;
+    if ((flags & ~(DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT)) != 0) return DDERR_INVALIDPARAMS;
+    if (Busy() || from->Busy()) return DDERR_SURFACEBUSY;
+
+    const RECT area = sourceRect ? *sourceRect : RECT{0, 0, from->FWidth, from->FHeight};
+    // 64-bit sums: no coordinate can wrap around into the surfaces.
+    const int64_t width = int64_t(area.right) - area.left;
+    const int64_t height = int64_t(area.bottom) - area.top;
+    if (width <= 0 || height <= 0 || area.left < 0 || area.top < 0 ||
+        area.right > from->FWidth || area.bottom > from->FHeight || x < 0 || y < 0 ||
+        x + width > FWidth || y + height > FHeight)
+        return DDERR_INVALIDRECT;
+
+    const uint8_t* sourcePixels = from->PixelAt(area.left, area.top);
+    ptrdiff_t sourcePitch = from->FPitch;
+    std::vector<uint8_t> staging;
+    if (from == this) {
+        // Copying within one surface: take the source rectangle aside first, so an overlap
+        // reads the old pixels.
+        const size_t rowBytes = size_t(width) * 3;
+        staging.resize(rowBytes * size_t(height) + 4);
+        PixelCopy::Opaque(sourcePixels, sourcePitch, staging.data(), ptrdiff_t(rowBytes),
+                          int32_t(width), int32_t(height));
+        sourcePixels = staging.data();
+        sourcePitch = ptrdiff_t(rowBytes);
+    }
+
+    uint8_t* target = PixelAt(x, y);
+    if ((flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey)
+        PixelCopy::Keyed(sourcePixels, sourcePitch, target, FPitch, int32_t(width),
+                         int32_t(height), from->FKey.dwColorSpaceLowValue);
+    else
+        PixelCopy::Opaque(sourcePixels, sourcePitch, target, FPitch, int32_t(width),
+                          int32_t(height));
+    return DD_OK;
+}

@@ -1,0 +1,216 @@
+// The SDL presenter on a private Xvfb: the frame fitted into a window with black bars, the
+// gamma ramp darkening the shown picture, and a closed window reported lost. The pixels
+// are read back from the X server, as the screen shows them.
+
+#include "FrameFit.h"
+#include "SdlPresenter.h"
+
+#include "support/XvfbServer.h"
+
+// Before the X11 headers, whose macros (None, Bool ...) clash with its names.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(FrameFit, KeepsTheAspectAndChoosesTheFilter) {
+    struct Case {
+        int32_t Width, Height;
+        TFrameFit Expected;
+    };
+    const Case cases[] = {
+        {800, 600, {0, 0, 800, 600, true}},
+        {1024, 768, {0, 0, 1024, 768, false}},    // 1.28x
+        {1600, 1200, {0, 0, 1600, 1200, true}},   // 2x
+        {1920, 1080, {240, 0, 1440, 1080, false}}, // 1.8x, bars left and right
+        {2560, 1440, {320, 0, 1920, 1440, true}},  // 2.4x
+        {3840, 2160, {480, 0, 2880, 2160, true}},  // 3.6x
+        {400, 400, {0, 50, 400, 300, false}},      // shrunk, bars above and below
+        {0, 600, {0, 0, 0, 0, true}},
+    };
+    for (const Case& c : cases) {
+        const TFrameFit fit = FitFrame(800, 600, c.Width, c.Height);
+        EXPECT_EQ(fit.X, c.Expected.X) << c.Width << "x" << c.Height;
+        EXPECT_EQ(fit.Y, c.Expected.Y) << c.Width << "x" << c.Height;
+        EXPECT_EQ(fit.Width, c.Expected.Width) << c.Width << "x" << c.Height;
+        EXPECT_EQ(fit.Height, c.Expected.Height) << c.Width << "x" << c.Height;
+        EXPECT_EQ(fit.Nearest, c.Expected.Nearest) << c.Width << "x" << c.Height;
+    }
+}
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+class SdlPresenterOnXvfb : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Server = new TXvfbServer();
+        if (!Server->Start()) return; // DISPLAY now names it
+        // The software renderer puts each frame on the X server before presenting returns,
+        // so the read-back needs no waiting.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        VideoUp = SDL_Init(SDL_INIT_VIDEO) == 0;
+        XDisplay = XOpenDisplay(Server->DisplayName().c_str());
+        XSetErrorHandler(IgnoreXErrors);
+    }
+    static void TearDownTestSuite() {
+        if (XDisplay) XCloseDisplay(XDisplay);
+        // SDL stays up until the process ends: SDL_Quit would unload the X11 libraries it
+        // loaded itself, and what they keep for the process's life would then show as leaks
+        // from unknown code. No X call is made after the server goes.
+        delete Server;
+    }
+
+    void SetUp() override {
+        if (Server->DisplayName().empty() || !VideoUp || !XDisplay) GTEST_SKIP() << "no X display for this test";
+    }
+
+    SDL_Window* MakeWindow(int width, int height, int x = 0, int y = 0) {
+        SDL_Window* window = SDL_CreateWindow("ostrelle test", x, y, width, height,
+                                              SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+        EXPECT_NE(window, nullptr) << SDL_GetError();
+        // Drawing before the server has mapped the window would be cleared by the map;
+        // this normally takes one round trip.
+        const Window id = XWindowOf(window);
+        for (int tries = 0; id && tries < 200; ++tries) {
+            SDL_PumpEvents();
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(XDisplay, id, &attributes) && attributes.map_state == IsViewable) break;
+            SDL_Delay(5);
+        }
+        return window;
+    }
+
+    static Window XWindowOf(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+        return info.info.x11.window;
+    }
+
+    // The window's pixel as the X server holds it, 0x00RRGGBB.
+    static uint32_t ScreenPixel(SDL_Window* window, int x, int y) {
+        const Window id = XWindowOf(window);
+        if (!id) return 0xFFFFFFFF;
+        XImage* image = XGetImage(XDisplay, id, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xFFFFFFFF;
+        const auto pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // Left half red, right half blue, 800 x 600.
+    static std::vector<uint8_t> HalvesFrame() {
+        std::vector<uint8_t> pixels(800 * 600 * 3);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                uint8_t* p = pixels.data() + (size_t(y) * 800 + size_t(x)) * 3;
+                p[0] = x < 400 ? 0 : 255; // blue first
+                p[1] = 0;
+                p[2] = x < 400 ? 255 : 0;
+            }
+        return pixels;
+    }
+
+    static TXvfbServer* Server;
+    static bool VideoUp;
+    static Display* XDisplay;
+};
+
+TXvfbServer* SdlPresenterOnXvfb::Server = nullptr;
+bool SdlPresenterOnXvfb::VideoUp = false;
+Display* SdlPresenterOnXvfb::XDisplay = nullptr;
+
+TEST_F(SdlPresenterOnXvfb, FrameIsFittedWithBlackBars) {
+    SDL_Window* window = MakeWindow(400, 400);
+    std::string error;
+    auto presenter = SdlPresenter::Create({window}, error);
+    ASSERT_NE(presenter, nullptr) << error;
+    const std::vector<uint8_t> frame = HalvesFrame();
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 100, 200), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(window, 300, 200), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(window, 200, 20), 0x000000u) << "bar above";
+    EXPECT_EQ(ScreenPixel(window, 200, 380), 0x000000u) << "bar below";
+    EXPECT_EQ(ScreenPixel(window, 100, 51), 0xFF0000u) << "the frame starts at row 50";
+    EXPECT_FALSE(presenter->IsLost());
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
+TEST_F(SdlPresenterOnXvfb, RampDarkensOnlyTheShownPicture) {
+    SDL_Window* window = MakeWindow(800, 600);
+    std::string error;
+    auto presenter = SdlPresenter::Create({window}, error);
+    ASSERT_NE(presenter, nullptr) << error;
+    const std::vector<uint8_t> frame = HalvesFrame();
+    DDGAMMARAMP ramp;
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 128);
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, &ramp));
+    EXPECT_EQ(ScreenPixel(window, 10, 10), 0x7F0000u);
+    EXPECT_EQ(ScreenPixel(window, 790, 590), 0x00007Fu);
+    EXPECT_EQ(frame[2], 255) << "the frame itself is untouched";
+
+    // Full brightness (level 256: i * 256) shows the frame as it is.
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 256);
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, &ramp));
+    EXPECT_EQ(ScreenPixel(window, 10, 10), 0xFF0000u);
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
+TEST_F(SdlPresenterOnXvfb, ClosedWindowIsLost) {
+    SDL_Window* window = MakeWindow(200, 150);
+    std::string error;
+    auto presenter = SdlPresenter::Create({window}, error);
+    ASSERT_NE(presenter, nullptr) << error;
+    EXPECT_FALSE(presenter->IsLost());
+    presenter->MarkLost();
+    EXPECT_TRUE(presenter->IsLost());
+    const std::vector<uint8_t> frame = HalvesFrame();
+    EXPECT_FALSE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
+TEST_F(SdlPresenterOnXvfb, DestroyedWindowIsLostAndTheEndIsSafe) {
+    SDL_Window* window = MakeWindow(200, 150);
+    std::string error;
+    auto presenter = SdlPresenter::Create({window}, error);
+    ASSERT_NE(presenter, nullptr) << error;
+    SDL_DestroyWindow(window); // the wrong order, as a crash of the window's owner might give
+    EXPECT_TRUE(presenter->IsLost());
+    presenter.reset();
+}
+
+TEST_F(SdlPresenterOnXvfb, SeveralWindowsEachShowTheFrame) {
+    SDL_Window* first = MakeWindow(400, 300);
+    SDL_Window* second = MakeWindow(600, 450, 410, 310); // side by side: nothing hides either
+    std::string error;
+    auto presenter = SdlPresenter::Create({first, second}, error);
+    ASSERT_NE(presenter, nullptr) << error;
+    const std::vector<uint8_t> frame = HalvesFrame();
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(first, 10, 10), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(first, 390, 290), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(second, 10, 10), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(second, 590, 440), 0x0000FFu);
+    presenter.reset();
+    SDL_DestroyWindow(first);
+    SDL_DestroyWindow(second);
+}
+
+TEST_F(SdlPresenterOnXvfb, NoWindowNoPresenter) {
+    std::string error;
+    EXPECT_EQ(SdlPresenter::Create({}, error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace

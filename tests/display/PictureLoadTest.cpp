@@ -1,0 +1,144 @@
+// The picture surfaces: each made at its picture's size with the picture drawn 1:1, each
+// failing step reported by a false result, and the shutdown's release order.
+
+#include "DisplayRig.h"
+#include "SysUtils.h"
+
+#include "../ddraw/SurfaceHelpers.h"
+
+#include <cstdlib>
+
+namespace {
+
+using Fixtures::TRgb;
+using namespace SurfaceHelpers;
+
+TRgb Dusk(int32_t x, int32_t y) { return TRgb{uint8_t(200 - y / 4), uint8_t(80 + x / 8), 60}; }
+
+class PictureLoad : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Rig.Saver.InitDisplay());
+        Rig.Display.ResetCalls();
+    }
+    TDisplayRig Rig;
+};
+
+TEST_F(PictureLoad, JpegBecomesASurfaceOfItsSize) {
+    TPicture picture;
+    DisplayFixtures::SetJpeg(picture, 96, 64, Dusk);
+    ASSERT_TRUE(Rig.Saver.LoadJpegSurface(Rig.Saver.FSkySurface, picture));
+    DDSURFACEDESC desc = LockedDesc();
+    ASSERT_EQ(Rig.Saver.FSkySurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    EXPECT_EQ(desc.dwWidth, 96u);
+    EXPECT_EQ(desc.dwHeight, 64u);
+    Rig.Saver.FSkySurface->Unlock(nullptr);
+    const uint32_t value = Pixel(Rig.Saver.FSkySurface, 50, 40);
+    const TRgb expected = Dusk(50, 40);
+    EXPECT_LE(std::abs(int(value >> 16) - expected.R), 12);
+    EXPECT_LE(std::abs(int((value >> 8) & 0xFF) - expected.G), 12);
+    EXPECT_EQ(Rig.Display.Calls("ReleaseDC"), 1);
+}
+
+TEST_F(PictureLoad, BitmapIsDrawnExactly) {
+    TPicture picture;
+    DisplayFixtures::SetBitmap(picture, 19, 280, Dusk);
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(Rig.Saver.FSmallGullSurface, picture));
+    for (auto [x, y] : {std::pair{0, 0}, {18, 279}, {7, 140}})
+        EXPECT_EQ(Pixel(Rig.Saver.FSmallGullSurface, x, y), DisplayFixtures::Value(Dusk(x, y)));
+}
+
+struct LoadFailure {
+    const char* Operation;
+    bool SurfaceStays; // a surface made before a failing device-context request stays
+};
+
+class PictureLoadFailure : public PictureLoad, public testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(PictureLoadFailure, JpegAndBitmapReportFalse) {
+    TPicture jpeg, bitmap;
+    DisplayFixtures::SetJpeg(jpeg, 16, 16, Dusk);
+    DisplayFixtures::SetBitmap(bitmap, 16, 16, Dusk);
+    Rig.Display.Script(GetParam().Operation, TFault::Failed);
+    EXPECT_FALSE(Rig.Saver.LoadJpegSurface(Rig.Saver.FSkySurface, jpeg));
+    EXPECT_EQ(Rig.Saver.FSkySurface != nullptr, GetParam().SurfaceStays);
+    Rig.Display.Script(GetParam().Operation, TFault::Failed);
+    EXPECT_FALSE(Rig.Saver.LoadBitmapSurface(Rig.Saver.FStoneSurface, bitmap));
+    EXPECT_EQ(Rig.Saver.FStoneSurface != nullptr, GetParam().SurfaceStays);
+    EXPECT_EQ(Rig.Display.Calls("ReleaseDC"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PictureLoadFailure,
+                         testing::Values(LoadFailure{"CreateSurface", false}, LoadFailure{"GetDC", true}),
+                         [](const testing::TestParamInfo<LoadFailure>& param) {
+                             return std::string(param.param.Operation);
+                         });
+
+TEST_F(PictureLoad, EmptyOrWrongPicturesGiveFalse) {
+    TPicture empty;
+    EXPECT_FALSE(Rig.Saver.LoadJpegSurface(Rig.Saver.FSkySurface, empty));
+    TPicture jpeg;
+    DisplayFixtures::SetJpeg(jpeg, 8, 8, Dusk);
+    EXPECT_FALSE(Rig.Saver.LoadBitmapSurface(Rig.Saver.FStoneSurface, jpeg))
+        << "a JPEG picture's bitmap is a new, empty one";
+}
+
+TEST_F(PictureLoad, DamagedJpegRaisesBeforeAnySurfaceIsMade) {
+    auto stream = Fixtures::Jpeg(32, 32, Dusk);
+    size_t scan = 2; // damage the entropy-coded data only, after the scan header
+    while (!(stream[scan] == 0xFF && stream[scan + 1] == 0xDA)) ++scan;
+    for (size_t i = scan + 20; i < stream.size() - 2; i += 5) stream[i] ^= 0x33;
+    TPicture picture;
+    picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", stream));
+    EXPECT_THROW(Rig.Saver.LoadJpegSurface(Rig.Saver.FSkySurface, picture), EInvalidGraphic);
+    EXPECT_EQ(Rig.Display.Calls("CreateSurface"), 0);
+    EXPECT_EQ(Rig.Saver.FSkySurface, nullptr);
+}
+
+TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
+    TDisplayRig rig;
+    ASSERT_TRUE(rig.Saver.InitDisplay());
+    TPicture picture;
+    DisplayFixtures::SetBitmap(picture, 4, 4, Dusk);
+    for (IDirectDrawSurface** field : {&rig.Saver.FSkySurface, &rig.Saver.FSeaSurface, &rig.Saver.FStoneSurface,
+                                       &rig.Saver.FGullSurface, &rig.Saver.FSmallGullSurface})
+        ASSERT_TRUE(rig.Saver.LoadBitmapSurface(*field, picture));
+    rig.Saver.FPrimary->QueryInterface(IID_IDirectDrawGammaControl,
+                                       reinterpret_cast<void**>(&rig.Saver.FGammaControl));
+    const std::vector<const void*> expected{rig.Saver.FPrimary,     rig.Saver.FSkySurface,
+                                            rig.Saver.FSeaSurface,  rig.Saver.FStoneSurface,
+                                            rig.Saver.FGammaControl, rig.Saver.FDirectDraw};
+    rig.Display.ResetCalls();
+    rig.Saver.ReleaseDisplayObjects();
+    std::vector<const void*> released;
+    for (const TDisplayCall& call : rig.Display.CallLog()) {
+        EXPECT_EQ(call.Operation, "Release");
+        released.push_back(call.Object);
+    }
+    EXPECT_EQ(released, expected);
+    for (const void* field : {static_cast<const void*>(rig.Saver.FDirectDraw), static_cast<const void*>(rig.Saver.FPrimary),
+                              static_cast<const void*>(rig.Saver.FBackBuffer), static_cast<const void*>(rig.Saver.FSkySurface),
+                              static_cast<const void*>(rig.Saver.FSeaSurface), static_cast<const void*>(rig.Saver.FStoneSurface),
+                              static_cast<const void*>(rig.Saver.FGullSurface), static_cast<const void*>(rig.Saver.FSmallGullSurface),
+                              static_cast<const void*>(rig.Saver.FGammaControl)})
+        EXPECT_EQ(field, nullptr);
+    EXPECT_LE(rig.Software.ObjectCount(), 3u) << "only the three never released stay, ended";
+
+    rig.Display.ResetCalls();
+    rig.Saver.ReleaseDisplayObjects();
+    EXPECT_EQ(rig.Display.TotalCalls(), 0) << "a second shutdown releases nothing";
+}
+
+TEST(Shutdown, DestructorReleasesWhatIsStillHeld) {
+    NullPresenterFactory presenters;
+    SoftwareDisplayDriver software(presenters);
+    FaultyDisplayDriver display(software);
+    {
+        TTestDisplay saver(display);
+        ASSERT_TRUE(saver.InitDisplay());
+    }
+    EXPECT_EQ(display.Calls("Release"), 2) << "the primary and the DirectDraw object";
+    EXPECT_LE(software.ObjectCount(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// The picture framing of a form resource, and the picture that holds what it names.
+
+#include "Graphics.h"
+#include "Jpeg.h"
+#include "MemoryDC.h"
+#include "PictureFixtures.h"
+#include "SysUtils.h"
+
+#include <gtest/gtest.h>
+
+using Fixtures::TRgb;
+
+namespace {
+
+TRgb Plain(int32_t, int32_t) { return TRgb{45, 13, 255}; }
+
+TEST(FormPicture, BitmapFraming) {
+    const auto file = Fixtures::BitmapFile24(30, 440, Plain);
+    TPicture picture;
+    picture.LoadFromFormData(Fixtures::FormData("TBitmap", file));
+    ASSERT_NE(dynamic_cast<TBitmap*>(picture.Graphic()), nullptr);
+    EXPECT_EQ(picture.Width(), 30);
+    EXPECT_EQ(picture.Height(), 440);
+    EXPECT_EQ(Fixtures::PixelOf(picture.Bitmap().Image(), 0, 0), Plain(0, 0));
+}
+
+TEST(FormPicture, JpegFramingWithTrailingBytes) {
+    const auto stream = Fixtures::Jpeg(16, 8, Plain);
+    auto data = Fixtures::FormData("TJPEGImage", stream);
+    data.push_back(0); // whatever follows the counted stream is not the picture's
+    TPicture picture;
+    picture.LoadFromFormData(data);
+    auto* jpeg = dynamic_cast<TJPEGImage*>(picture.Graphic());
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(picture.Width(), 16);
+    jpeg->DIBNeeded();
+    EXPECT_EQ(jpeg->Image().Height, 8);
+}
+
+TEST(FormPicture, BadFramingLeavesThePictureAsItWas) {
+    TPicture picture;
+    picture.LoadFromFormData(Fixtures::FormData("TBitmap", Fixtures::BitmapFile24(2, 2, Plain)));
+    auto data = Fixtures::FormData("TBitmap", Fixtures::BitmapFile24(5, 5, Plain));
+    data[8] = 0x7F; // the byte count's top byte: far beyond the data
+    EXPECT_THROW(picture.LoadFromFormData(data), EInvalidGraphic);
+    EXPECT_EQ(picture.Width(), 2);
+}
+
+TEST(Picture, BitmapOfAJpegPictureIsANewEmptyBitmap) {
+    TPicture picture;
+    picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", Fixtures::Jpeg(8, 8, Plain)));
+    TBitmap& bitmap = picture.Bitmap();
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_EQ(picture.Graphic(), &bitmap);
+}
+
+TEST(Picture, AssignCopiesTheGraphic) {
+    TPicture source;
+    source.Bitmap().SetImage(Fixtures::Image(2, 3, Plain));
+    TPicture copy;
+    copy.Assign(source);
+    source.Clear();
+    EXPECT_EQ(copy.Height(), 3);
+    EXPECT_EQ(source.Graphic(), nullptr);
+}
+
+TEST(Canvas, DrawsThroughItsHandleOnly) {
+    TPicture picture;
+    picture.Bitmap().SetImage(Fixtures::Image(2, 2, Plain));
+    TBgrImage target = Fixtures::Image(4, 4, [](int32_t, int32_t) { return TRgb{}; });
+    TMemoryDC dc(target);
+    TCanvas canvas;
+    canvas.Draw(0, 0, *picture.Graphic()); // no handle: nothing happens
+    canvas.Handle = &dc;
+    canvas.Draw(1, 1, *picture.Graphic());
+    EXPECT_EQ(Fixtures::PixelOf(target, 0, 0), (TRgb{}));
+    EXPECT_EQ(Fixtures::PixelOf(target, 2, 2), Plain(0, 0));
+    EXPECT_EQ(Fixtures::PixelOf(target, 3, 3), (TRgb{}));
+}
+
+} // namespace
