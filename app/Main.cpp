@@ -1,6 +1,7 @@
 // The program's entry point: the screen-saver command line picks saver, preview, setup or
 // change password. Every way out ends with the exit code 0.
 
+#include "CommandLine.h"
 #include "EntryPoint.h"
 #include "Forms.h"
 #include "LinuxWin32.h"
@@ -8,6 +9,7 @@
 #include "SaverMode.h"
 #include "SysUtils.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,15 @@ int main(int argc, char** argv) {
     TEntryHooks hooks;
     hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
     hooks.Resources = FindResourceData;
-    hooks.RunSaver = [&win32] { RunSaverMode(win32); };
+    hooks.RunSaver = [&win32] {
+        // XScreenSaver's settings preview names its window on the command line; the saver
+        // window takes it from the same variable the daemon sets when it runs us.
+        std::vector<std::string> arguments;
+        for (int i = 1; i <= ParamCount(); ++i) arguments.push_back(ParamStr(i));
+        if (auto window = WindowIdArgument(arguments))
+            setenv("XSCREENSAVER_WINDOW", window->c_str(), 1);
+        RunSaverMode(win32);
+    };
     hooks.ShowException = [](const Exception& error) { Application.ShowException(error); };
     hooks.Argc = argc;
     hooks.Argv = argv;

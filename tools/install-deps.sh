@@ -8,7 +8,7 @@ packages=(
     libsdl2-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev qt6-base-dev
     fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool imagemagick
+    xvfb xauth x11-utils xdotool imagemagick tigervnc-standalone-server
     clang libclang-rt-14-dev
     dpkg-dev file
 )

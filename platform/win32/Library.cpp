@@ -10,8 +10,14 @@ std::vector<std::string> LibraryCandidates(std::string_view name, const std::str
     if (name.empty()) return {};
     if (name.find('/') != std::string_view::npos) return {std::string(name)};
     std::vector<std::string> paths;
-    for (const std::string* dir : {&exeDir, &libDir})
-        if (!dir->empty()) paths.push_back(*dir + "/" + std::string(name));
+    if (!exeDir.empty()) paths.push_back(exeDir + "/" + std::string(name));
+    if (libDir.empty()) return paths;
+    if (libDir.front() == '/')
+        paths.push_back(libDir + "/" + std::string(name));
+    else if (!exeDir.empty())
+        // The install's own folder, found from the executable's, so that an install works
+        // under whatever prefix it was put.
+        paths.push_back(exeDir + "/../" + libDir + "/" + std::string(name));
     return paths;
 }
 

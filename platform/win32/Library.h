@@ -10,7 +10,8 @@
 #include <vector>
 
 // The paths tried for name, in order: the name itself when it holds a slash; otherwise
-// exeDir/name then libDir/name (an empty folder is skipped).
+// exeDir/name then libDir/name (an empty folder is skipped). A relative libDir
+// ("lib/ostrelle") is taken from the executable's parent folder: exeDir/../libDir/name.
 std::vector<std::string> LibraryCandidates(std::string_view name, const std::string& exeDir,
                                            const std::string& libDir);
 

@@ -1,0 +1,48 @@
+# The installed layout, relative to the install prefix (/usr for the Debian package):
+#   bin/ostrelle                               the program
+#   lib/ostrelle/libostrelle-setup.so          the Setup dialog's module (LinuxWin32 looks
+#                                              there, from the program's own folder)
+#   libexec/xscreensaver/ostrelle              where XScreenSaver looks for savers: a
+#                                              relative link to the program
+#   share/xscreensaver/config/ostrelle.xml     the saver's entry in XScreenSaver's settings
+#   share/applications/ostrelle.desktop        opens the Setup dialog
+#   share/icons/hicolor/{32x32,256x256}/apps/ostrelle.png
+#   share/man/man6/ostrelle.6
+
+set(OSTRELLE_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/app/desktop)
+# Must match the library folder compiled into ostrelle_win32 (OSTRELLE_PKGLIBDIR).
+set(OSTRELLE_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/ostrelle)
+set(OSTRELLE_INSTALL_HACKDIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+
+if(TARGET ostrelle)
+    install(TARGETS ostrelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+    # The link is made in the build tree and installed as a link. Relative, so it holds
+    # under any prefix and inside the package's staging folder.
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+        set(ostrelle_link_target ${CMAKE_INSTALL_BINDIR}/ostrelle)
+    elseif(IS_ABSOLUTE "${OSTRELLE_INSTALL_HACKDIR}")
+        set(ostrelle_link_target ${CMAKE_INSTALL_FULL_BINDIR}/ostrelle)
+    else()
+        file(RELATIVE_PATH ostrelle_link_target
+             /prefix/${OSTRELLE_INSTALL_HACKDIR} /prefix/${CMAKE_INSTALL_BINDIR}/ostrelle)
+    endif()
+    set(ostrelle_link ${CMAKE_BINARY_DIR}/desktop/xscreensaver/ostrelle)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/desktop/xscreensaver)
+    file(CREATE_LINK ${ostrelle_link_target} ${ostrelle_link} SYMBOLIC)
+    install(FILES ${ostrelle_link} DESTINATION ${OSTRELLE_INSTALL_HACKDIR})
+endif()
+
+if(TARGET ostrelle_setup)
+    install(TARGETS ostrelle_setup LIBRARY DESTINATION ${OSTRELLE_INSTALL_PKGLIBDIR})
+endif()
+
+install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${OSTRELLE_ASSET_DIR}/icon/ostrelle.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle-32.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME ostrelle.png)
+install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

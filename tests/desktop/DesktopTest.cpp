@@ -1,0 +1,425 @@
+// The saver on the Linux desktop: inside the window a screen-saver daemon hands it
+// (XScreenSaver's XSCREENSAVER_WINDOW in hex, xsecurelock's in decimal, the settings
+// preview's --window-id), on two monitors of different sizes, and as an installed tree.
+// Every case starts its own X server and runs the built program as a child process.
+
+#include "CommandLine.h"
+#include "SaverProcess.h"
+#include "SceneCheck.h"
+#include "VncLayout.h"
+#include "XServer.h"
+#include "XSession.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Start-up decodes the pictures and the sound; a loaded machine may take a while.
+constexpr auto kDrawDeadline = 20s;
+// A resized window is drawn at its new size from the next frame on.
+constexpr auto kResizeDeadline = 5s;
+// Bound for the wait on the end only; the time it took is checked separately.
+constexpr auto kEndDeadline = 5s;
+// A daemon's SIGTERM ends the saver in order within a second.
+constexpr auto kOrderlyEnd = 1000ms;
+
+const std::string Program = OSTRELLE_EXECUTABLE;
+
+// A private folder, removed with the object.
+class TTempDir {
+  public:
+    TTempDir() {
+        std::string pattern = (fs::temp_directory_path() / "ostrelle-desktop-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            FPath = pattern;
+    }
+    ~TTempDir() {
+        std::error_code ignored;
+        if (!FPath.empty())
+            fs::remove_all(FPath, ignored);
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::string& Path() const { return FPath; }
+
+  private:
+    std::string FPath;
+};
+
+std::string Hex(unsigned long value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Waits until capture() shows the scene fitted to an output of width x height, with black
+// bars around it; on failure mismatch says what was seen last.
+template <typename TCapture>
+bool WaitForScene(TCapture capture, int width, int height, std::chrono::milliseconds deadline,
+                  std::string& mismatch) {
+    return WaitUntil(
+        [&] {
+            const TImage image = capture();
+            if (image.Width != width || image.Height != height) {
+                mismatch = "the picture is " + std::to_string(image.Width) + "x" +
+                           std::to_string(image.Height);
+                return false;
+            }
+            const TPlace place = SceneFit(width, height);
+            mismatch = SceneMismatch(image, place);
+            if (mismatch.empty())
+                mismatch = BarsMismatch(image, place);
+            return mismatch.empty();
+        },
+        deadline);
+}
+
+} // namespace
+
+// --- The command line's window option -------------------------------------------------------
+
+struct TWindowIdCase {
+    std::vector<std::string> Arguments;
+    std::optional<std::string> Expected;
+};
+
+void PrintTo(const TWindowIdCase& c, std::ostream* out) {
+    *out << "{";
+    for (const std::string& argument : c.Arguments)
+        *out << " " << argument;
+    *out << " }";
+}
+
+class WindowIdArgumentTest : public testing::TestWithParam<TWindowIdCase> {};
+
+TEST_P(WindowIdArgumentTest, FindsTheWindowTheDaemonNames) {
+    EXPECT_EQ(WindowIdArgument(GetParam().Arguments), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowIdArgumentTest,
+    testing::Values(TWindowIdCase{{"--window-id", "0x1a00003"}, "0x1a00003"},
+                    TWindowIdCase{{"--root", "--window-id", "123"}, "123"},
+                    TWindowIdCase{{"-window-id", "42"}, "42"},
+                    TWindowIdCase{{"-root", "--window-id=0x2"}, "0x2"},
+                    TWindowIdCase{{"--window-id"}, std::nullopt}, // the ID is missing
+                    TWindowIdCase{{"--root"}, std::nullopt}, TWindowIdCase{{"/s"}, std::nullopt},
+                    TWindowIdCase{{"--window-idx", "5"}, std::nullopt},
+                    TWindowIdCase{{}, std::nullopt}));
+
+// --- Inside a daemon's window ---------------------------------------------------------------
+
+enum class TNaming { HexVariable, DecimalVariable, LongOption, ShortOption };
+
+struct TWindowCase {
+    const char* Name;
+    TNaming Naming;
+};
+
+void PrintTo(const TWindowCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class ForeignWindowTest : public testing::TestWithParam<TWindowCase> {};
+
+TEST_P(ForeignWindowTest, DrawsIntoTheWindowFollowsItsSizeAndEndsInOrderOnSigterm) {
+    TXServer server("Xvfb", {"-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    TXSession x(server.Display());
+    ASSERT_TRUE(x.Valid());
+    TTempDir home;
+
+    // What the daemon does: its own window, painted green so that undrawn parts show.
+    const unsigned long window = x.CreateWindow(640, 480, 0x00FF00);
+    const std::vector<unsigned long> topLevel = x.TopLevelWindows();
+
+    std::vector<std::string> arguments = {Program};
+    std::vector<std::string> extra;
+    switch (GetParam().Naming) {
+    case TNaming::HexVariable: // XScreenSaver
+        arguments.push_back("-root");
+        extra.push_back("XSCREENSAVER_WINDOW=" + Hex(window));
+        break;
+    case TNaming::DecimalVariable: // xsecurelock runs the saver without arguments
+        extra.push_back("XSCREENSAVER_WINDOW=" + std::to_string(window));
+        break;
+    case TNaming::LongOption: // XScreenSaver's settings preview
+        arguments.insert(arguments.end(), {"--root", "--window-id", Hex(window)});
+        break;
+    case TNaming::ShortOption:
+        arguments.insert(arguments.end(), {"-window-id", std::to_string(window)});
+        break;
+    }
+    TSaverProcess saver(arguments, SaverEnvironment(server.Display(), home.Path(), extra),
+                        home.Path() + "/saver.log");
+    ASSERT_TRUE(saver.Started());
+
+    std::string mismatch;
+    const auto capture = [&] { return x.Capture(window); };
+    ASSERT_TRUE(WaitForScene(capture, 640, 480, kDrawDeadline, mismatch)) << mismatch << "\n"
+                                                                          << saver.Output();
+    WritePpm(capture(), std::string("foreign-window-") + GetParam().Name + ".ppm");
+    EXPECT_EQ(x.TopLevelWindows(), topLevel) << "the saver opened a window of its own";
+    EXPECT_TRUE(x.KeyboardFree(window)) << "the saver took the keyboard from the daemon";
+
+    // Smaller, same shape: the scene fills it.
+    x.Resize(window, 400, 300);
+    EXPECT_TRUE(WaitForScene(capture, 400, 300, kResizeDeadline, mismatch)) << mismatch;
+    // Wider than the scene: it keeps its shape, centred between black bars.
+    x.Resize(window, 960, 480);
+    EXPECT_TRUE(WaitForScene(capture, 960, 480, kResizeDeadline, mismatch)) << mismatch;
+    WritePpm(capture(), std::string("foreign-window-") + GetParam().Name + "-wide.ppm");
+
+    const TSaverProcess::TEnd end = saver.Terminate(kEndDeadline);
+    ASSERT_TRUE(end.Ended) << "still running after SIGTERM";
+    EXPECT_FALSE(end.Signalled) << "killed by the signal instead of ending in order";
+    EXPECT_EQ(end.ExitCode, 0) << saver.Output();
+    EXPECT_LT(end.Took, kOrderlyEnd);
+    RecordProperty("SigtermToExitMs", int(end.Took.count()));
+    // The window stays the daemon's: nothing of ours is left, nothing of its is gone.
+    EXPECT_EQ(x.TopLevelWindows(), topLevel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Naming, ForeignWindowTest,
+                         testing::Values(TWindowCase{"hex", TNaming::HexVariable},
+                                         TWindowCase{"decimal", TNaming::DecimalVariable},
+                                         TWindowCase{"long_option", TNaming::LongOption},
+                                         TWindowCase{"short_option", TNaming::ShortOption}),
+                         [](const testing::TestParamInfo<TWindowCase>& param) {
+                             return std::string(param.param.Name);
+                         });
+
+// --- Every monitor --------------------------------------------------------------------------
+
+// Two monitors side by side: an ordinary one, and a HiDPI one at twice the scene's size.
+TEST(TwoMonitorsTest, StandaloneSaverShowsTheSceneOnEachMonitorAndAKeyOnEitherEndsIt) {
+    if (!ProgramOnPath("Xvnc"))
+        GTEST_SKIP() << "Xvnc (tigervnc-standalone-server) makes the monitors";
+    TTempDir home;
+    const std::string socketPath = home.Path() + "/vnc";
+    TXServer server("Xvnc", {"-geometry", "800x600", "-depth", "24", "-SecurityTypes", "None",
+                             "-rfbport", "-1", "-rfbunixpath", socketPath, "-nolisten", "tcp"});
+    if (!server.IsRunning())
+        GTEST_SKIP() << "Xvnc could not be started";
+    TVncLayout layout;
+    std::string error;
+    ASSERT_TRUE(layout.Apply(socketPath, {{0, 0, 800, 600}, {800, 0, 1600, 1200}}, error)) << error;
+    TXSession x(server.Display());
+    ASSERT_TRUE(x.Valid());
+    ASSERT_TRUE(WaitUntil([&] { return x.RootWidth() == 2400; }, 10s))
+        << "the layout was not taken";
+
+    TSaverProcess saver({Program, "/s"}, SaverEnvironment(server.Display(), home.Path(), {}),
+                        home.Path() + "/saver.log");
+    ASSERT_TRUE(saver.Started());
+
+    TImage screen;
+    std::string mismatch;
+    const bool shown = WaitUntil(
+        [&] {
+            screen = x.Capture(0);
+            if (screen.Width != 2400)
+                return false;
+            mismatch = SceneMismatch(screen.Crop(0, 0, 800, 600), SceneFit(800, 600));
+            if (mismatch.empty())
+                mismatch = "second monitor: " +
+                           SceneMismatch(screen.Crop(800, 0, 1600, 1200), SceneFit(1600, 1200));
+            return mismatch == "second monitor: ";
+        },
+        kDrawDeadline);
+    WritePpm(screen, "two-monitors.ppm");
+    ASSERT_TRUE(shown) << mismatch << "\n" << saver.Output();
+
+    // At a whole-number factor the HiDPI monitor shows every scene pixel as a sharp 2x2
+    // block (nearest-pixel scaling): linear filtering would blend neighbours.
+    const TImage sky = screen.Crop(800 + 200, 40, 1200, 200);
+    int blended = 0;
+    for (int y = 0; y + 1 < sky.Height; y += 2)
+        for (int x2 = 0; x2 + 1 < sky.Width; x2 += 2) {
+            const uint32_t p = sky.At(x2, y);
+            if (sky.At(x2 + 1, y) != p || sky.At(x2, y + 1) != p || sky.At(x2 + 1, y + 1) != p)
+                ++blended;
+        }
+    EXPECT_EQ(blended, 0) << "the 2x monitor was not scaled pixel for pixel";
+
+    // One window per monitor, each at its monitor's place.
+    const auto first = x.MappedWindowsAt(400, 300);
+    const auto second = x.MappedWindowsAt(1600, 600);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first.front(), second.front());
+
+    if (!ProgramOnPath("xdotool"))
+        GTEST_SKIP() << "xdotool presses the key";
+    const std::string press = "DISPLAY=" + server.Display() + " xdotool windowfocus " +
+                              std::to_string(second.front()) + " key space";
+    ASSERT_EQ(std::system(press.c_str()), 0);
+    const TSaverProcess::TEnd end = saver.WaitForEnd(kEndDeadline);
+    ASSERT_TRUE(end.Ended) << "a key on the second monitor did not end the saver";
+    EXPECT_EQ(end.ExitCode, 0);
+}
+
+// --- The installed tree ---------------------------------------------------------------------
+
+namespace {
+
+// The width and height of a PNG file from its header; 0x0 when it is none.
+std::array<uint32_t, 2> PngSize(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    file.read(reinterpret_cast<char*>(head.data()), head.size());
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!file || !std::equal(signature, signature + 8, head.begin()))
+        return {0, 0};
+    const auto word = [&](size_t at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
+               uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    return {word(16), word(20)};
+}
+
+struct TSaverDescription {
+    std::string Error; // empty when the file is well formed
+    std::string Root, Name, Label, Command, Description;
+};
+
+TSaverDescription ReadSaverDescription(const fs::path& path) {
+    TSaverDescription d;
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        d.Error = "cannot open";
+        return d;
+    }
+    QXmlStreamReader xml(&file);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            const std::string element = xml.name().toString().toStdString();
+            if (depth == 1) {
+                d.Root = element;
+                d.Name = xml.attributes().value("name").toString().toStdString();
+                d.Label = xml.attributes().value("_label").toString().toStdString();
+            } else if (element == "command") {
+                d.Command = xml.attributes().value("arg").toString().toStdString();
+            } else if (element == "_description") {
+                d.Description = xml.readElementText().trimmed().toStdString();
+                --depth;
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+    }
+    if (xml.hasError())
+        d.Error = xml.errorString().toStdString();
+    return d;
+}
+
+} // namespace
+
+TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
+    TTempDir prefix;
+    const std::string command = std::string("\"") + OSTRELLE_CMAKE_COMMAND + "\" --install \"" +
+                                OSTRELLE_BUILD_DIR + "\" --prefix \"" + prefix.Path() + "\" > \"" +
+                                prefix.Path() + "/install.log\" 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(prefix.Path() + "/install.log");
+
+    const fs::path root = prefix.Path();
+    const fs::path program = root / OSTRELLE_INSTALL_BINDIR / "ostrelle";
+    const fs::path module = root / OSTRELLE_INSTALL_LIBDIR / "ostrelle" / "libostrelle-setup.so";
+    const fs::path hack = root / OSTRELLE_INSTALL_LIBEXECDIR / "xscreensaver" / "ostrelle";
+    const fs::path share = root / OSTRELLE_INSTALL_DATADIR;
+
+    EXPECT_EQ(access(program.c_str(), X_OK), 0) << program;
+    EXPECT_TRUE(fs::is_regular_file(module)) << module;
+    // XScreenSaver finds the saver among its own: a relative link to the program.
+    ASSERT_TRUE(fs::is_symlink(hack)) << hack;
+    EXPECT_TRUE(fs::read_symlink(hack).is_relative());
+    EXPECT_TRUE(fs::equivalent(hack, program));
+
+    const TSaverDescription description =
+        ReadSaverDescription(share / "xscreensaver/config/ostrelle.xml");
+    EXPECT_EQ(description.Error, "");
+    EXPECT_EQ(description.Root, "screensaver");
+    EXPECT_EQ(description.Name, "ostrelle");
+    EXPECT_EQ(description.Label, "Ostrelle");
+    EXPECT_EQ(description.Command, "--root");
+    EXPECT_FALSE(description.Description.empty());
+
+    const std::string entry = ReadText(share / "applications/ostrelle.desktop");
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    for (const char* line :
+         {"Type=Application\n", "Name=Ostrelle\n", "Exec=ostrelle /c\n", "Icon=ostrelle\n",
+          "Categories=Settings;DesktopSettings;Screensaver;\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+
+    EXPECT_EQ(PngSize(share / "icons/hicolor/256x256/apps/ostrelle.png"),
+              (std::array<uint32_t, 2>{256, 256}));
+    EXPECT_EQ(PngSize(share / "icons/hicolor/32x32/apps/ostrelle.png"),
+              (std::array<uint32_t, 2>{32, 32}));
+    EXPECT_TRUE(fs::is_regular_file(share / "man/man6/ostrelle.6"));
+
+    // The installed program, started as XScreenSaver starts it (through the link), draws
+    // into the daemon's window; and its setup mode loads the module from the install.
+    TXServer server("Xvfb", {"-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    TXSession x(server.Display());
+    ASSERT_TRUE(x.Valid());
+    const unsigned long window = x.CreateWindow(640, 480, 0x00FF00);
+    {
+        TSaverProcess saver({hack.string(), "--root"},
+                            SaverEnvironment(server.Display(), prefix.Path(),
+                                             {"XSCREENSAVER_WINDOW=" + Hex(window)}),
+                            prefix.Path() + "/saver.log");
+        std::string mismatch;
+        EXPECT_TRUE(
+            WaitForScene([&] { return x.Capture(window); }, 640, 480, kDrawDeadline, mismatch))
+            << mismatch << "\n"
+            << saver.Output();
+        const TSaverProcess::TEnd end = saver.Terminate(kEndDeadline);
+        EXPECT_TRUE(end.Ended);
+        EXPECT_EQ(end.ExitCode, 0);
+    }
+    {
+        // The Setup dialog runs until closed; it is enough to see the module mapped.
+        TSaverProcess setup({program.string(), "/c"},
+                            SaverEnvironment(server.Display(), prefix.Path(), {}),
+                            prefix.Path() + "/setup.log");
+        ASSERT_TRUE(setup.Started());
+        const fs::path maps = "/proc/" + std::to_string(setup.Pid()) + "/maps";
+        const std::string installedModule = fs::canonical(module).string();
+        EXPECT_TRUE(
+            WaitUntil([&] { return ReadText(maps).find(installedModule) != std::string::npos; },
+                      kDrawDeadline))
+            << "the Setup module was not loaded from " << installedModule << "\n"
+            << setup.Output();
+    }
+}

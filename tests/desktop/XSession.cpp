@@ -1,0 +1,114 @@
+#include "XSession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+TXSession::TXSession(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}
+
+TXSession::~TXSession() {
+    if (FDisplay)
+        XCloseDisplay(FDisplay);
+}
+
+unsigned long TXSession::CreateWindow(int width, int height, uint32_t background) {
+    const int screen = DefaultScreen(FDisplay);
+    const Window window = XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), 0, 0,
+                                              unsigned(width), unsigned(height), 0, 0, background);
+    XSelectInput(FDisplay, window, StructureNotifyMask);
+    XMapWindow(FDisplay, window);
+    for (XEvent event;;) {
+        XWindowEvent(FDisplay, window, StructureNotifyMask, &event);
+        if (event.type == MapNotify)
+            break;
+    }
+    XSync(FDisplay, False);
+    return window;
+}
+
+void TXSession::Resize(unsigned long window, int width, int height) {
+    XResizeWindow(FDisplay, window, unsigned(width), unsigned(height));
+    XSync(FDisplay, False);
+}
+
+std::vector<unsigned long> TXSession::TopLevelWindows() {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<unsigned long> windows;
+    if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count)) {
+        windows.assign(children, children + count);
+        if (children)
+            XFree(children);
+    }
+    std::sort(windows.begin(), windows.end());
+    return windows;
+}
+
+std::vector<unsigned long> TXSession::MappedWindowsAt(int x, int y) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<unsigned long> windows;
+    if (!XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count))
+        return windows;
+    for (unsigned i = count; i-- > 0;) { // the tree lists the bottom window first
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(FDisplay, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        if (x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height)
+            windows.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+int TXSession::RootWidth() {
+    XWindowAttributes a{};
+    XGetWindowAttributes(FDisplay, DefaultRootWindow(FDisplay), &a);
+    return a.width;
+}
+
+TImage TXSession::Capture(unsigned long window) {
+    TImage image;
+    if (window == 0)
+        window = DefaultRootWindow(FDisplay);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(FDisplay, window, &a))
+        return image;
+    XImage* x = XGetImage(FDisplay, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
+                          ZPixmap);
+    if (!x)
+        return image;
+    image.Width = a.width;
+    image.Height = a.height;
+    image.Pixels.resize(size_t(a.width) * size_t(a.height));
+    for (int y = 0; y < a.height; ++y)
+        for (int px = 0; px < a.width; ++px) {
+            const unsigned long p = XGetPixel(x, px, y);
+            // 24-bit TrueColor on every server the tests start: red, green, blue masks.
+            const auto channel = [p](unsigned long mask) {
+                unsigned long v = p & mask;
+                while (mask && !(mask & 1)) {
+                    mask >>= 1;
+                    v >>= 1;
+                }
+                return uint32_t(v & 0xFF);
+            };
+            image.Pixels[size_t(y) * size_t(a.width) + size_t(px)] =
+                channel(x->red_mask) << 16 | channel(x->green_mask) << 8 | channel(x->blue_mask);
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+bool TXSession::KeyboardFree(unsigned long window) {
+    const int result =
+        XGrabKeyboard(FDisplay, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabKeyboard(FDisplay, CurrentTime);
+    XSync(FDisplay, False);
+    return result == GrabSuccess;
+}

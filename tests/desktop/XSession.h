@@ -1,0 +1,37 @@
+#pragma once
+// The test's own X connection: it makes the window a screen-saver daemon would hand over,
+// resizes it, lists the top-level windows and reads pixels. Keeps Xlib's macros out of the
+// test files.
+
+#include "SceneCheck.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TXSession {
+  public:
+    explicit TXSession(const std::string& display);
+    ~TXSession();
+    TXSession(const TXSession&) = delete;
+    TXSession& operator=(const TXSession&) = delete;
+
+    bool Valid() const { return FDisplay != nullptr; }
+
+    // A mapped top-level width x height window filled with background (0xRRGGBB); returns
+    // once the server reports it mapped.
+    unsigned long CreateWindow(int width, int height, uint32_t background);
+    void Resize(unsigned long window, int width, int height);
+    // The root window's children (top-level windows without a window manager).
+    std::vector<unsigned long> TopLevelWindows();
+    // Children of the root at x, y (root coordinates) that are mapped, topmost first.
+    std::vector<unsigned long> MappedWindowsAt(int x, int y);
+    int RootWidth();
+    // The window's pixels (0 for the root) as 0xRRGGBB; empty when they cannot be read.
+    TImage Capture(unsigned long window);
+    // Whether this client could take the keyboard now, i.e. nobody else holds it.
+    bool KeyboardFree(unsigned long window);
+
+  private:
+    struct _XDisplay* FDisplay = nullptr;
+};
