@@ -1,6 +1,7 @@
-// The sea sound: its RIFF layout, its MPEG frames, and what it decodes to.
+// The sea sound: its RIFF layout, its MPEG frames, and the loop the saver plays from it.
 #include "AssetFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <mpg123.h>
@@ -96,39 +97,120 @@ const Decoded& Sound() {
     return decoded;
 }
 
-double Rms(const Decoded& d, long fromSample, long samples) {
-    const long length = static_cast<long>(d.samples.size() / 2);
-    double sum = 0;
-    for (long i = fromSample; i < fromSample + samples; ++i) {
-        const auto at = static_cast<std::size_t>(((i % length) + length) % length) * 2;
-        const auto left = static_cast<double>(d.samples[at]);
-        const auto right = static_cast<double>(d.samples[at + 1]);
-        sum += left * left + right * right;
+// What the saver loops: the decoded stream less the codec delay from "fmt ",
+// up to the "fact" count, which includes that delay.
+struct PlayedLoop {
+    std::vector<double> samples; // interleaved stereo
+
+    long Frames() const { return static_cast<long>(samples.size() / 2); }
+    double At(long frame, int channel) const {
+        return samples[static_cast<std::size_t>(frame) * 2 + static_cast<std::size_t>(channel)];
     }
-    return std::sqrt(sum / (2.0 * static_cast<double>(samples)));
+    double Rms(long from, long count) const {
+        double sum = 0;
+        for (long i = from; i < from + count; ++i)
+            sum += At(i, 0) * At(i, 0) + At(i, 1) * At(i, 1);
+        return std::sqrt(sum / (2.0 * static_cast<double>(count)));
+    }
+};
+
+const PlayedLoop& Played() {
+    static const PlayedLoop played = [] {
+        const std::vector<short>& all = Sound().samples;
+        const std::size_t delay = Le16(Wave(), 48);
+        const std::size_t fact = std::min<std::size_t>(Le32(Wave(), 58), all.size() / 2);
+        PlayedLoop loop;
+        if (fact > delay)
+            loop.samples.assign(all.begin() + static_cast<std::ptrdiff_t>(delay * 2),
+                                all.begin() + static_cast<std::ptrdiff_t>(fact * 2));
+        return loop;
+    }();
+    return played;
 }
 
-TEST(SoundDecoding, PlaysAboutThirtySecondsOfStereo) {
+TEST(SoundDecoding, DecodesToTheFactCountOfStereo) {
     const Decoded& d = Sound();
     EXPECT_EQ(d.rate, 22050);
     EXPECT_EQ(d.channels, 2);
-    const double seconds = static_cast<double>(d.samples.size() / 2) / 22050.0;
-    EXPECT_NEAR(seconds, 29.99, 0.06);
+    EXPECT_EQ(d.samples.size() / 2, kSamplesPerChannel);
+    EXPECT_EQ(Played().Frames(), kSamplesPerChannel - 1393);
 }
 
-TEST(SoundDecoding, LoopPointFallsInAHushWhileTheSurfIsHeardElsewhere) {
-    const Decoded& d = Sound();
-    const long second = 22050, tenth = 2205;
-    double loudest = 0;
-    for (long s = 0; s < 29; ++s)
-        loudest = std::max(loudest, Rms(d, s * second, second));
-    // A decoder restarting the loop is quiet for its first few hundred samples;
-    // the sound itself must be quiet there, before and after the join.
-    const double beforeJoin = Rms(d, -tenth, tenth);
-    const double afterJoin = Rms(d, 0, tenth);
-    EXPECT_GT(loudest, 1000.0);
-    EXPECT_LT(beforeJoin, loudest / 20);
-    EXPECT_LT(afterJoin, loudest / 20);
+constexpr long kNinetyMs = 22050 * 90 / 1000;
+
+// The sample after the last played one is the first: across the join the
+// sound moves no more than it does almost anywhere else, so there is no click.
+TEST(SoundLoop, JoinStepIsAnOrdinaryStep) {
+    const PlayedLoop& p = Played();
+    const long n = p.Frames();
+    ASSERT_GT(n, 2 * kNinetyMs);
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c == 0 ? "left" : "right");
+        std::vector<double> steps;
+        for (long i = 0; i + 1 < n; ++i)
+            steps.push_back(std::abs(p.At(i + 1, c) - p.At(i, c)));
+        const auto at = static_cast<std::size_t>(0.999 * static_cast<double>(steps.size()));
+        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at), steps.end());
+        EXPECT_LE(std::abs(p.At(0, c) - p.At(n - 1, c)), steps[at]);
+    }
+}
+
+// No lull either side of the join: the surf runs on at its usual level, so
+// there is no dip each time round.
+TEST(SoundLoop, JoinIsAsLoudAsTheRest) {
+    const PlayedLoop& p = Played();
+    const long n = p.Frames();
+    ASSERT_GT(n, 2 * kNinetyMs);
+    const double rest = p.Rms(kNinetyMs, n - 2 * kNinetyMs);
+    EXPECT_GT(rest, 1000.0); // the surf is heard at all
+    const auto db = [&](double rms) { return 20 * std::log10(rms / rest); };
+    EXPECT_NEAR(db(p.Rms(0, kNinetyMs)), 0.0, 3.0) << "first 90 ms";
+    EXPECT_NEAR(db(p.Rms(n - kNinetyMs, kNinetyMs)), 0.0, 3.0) << "last 90 ms";
+}
+
+// One channel high-passed at 8.6 kHz, round the loop (windowed-sinc FIR).
+std::vector<double> AboveLowPass(const PlayedLoop& p, int channel) {
+    constexpr int kHalf = 50;
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kCutoff = 8600.0 / 22050.0;
+    std::vector<double> taps;
+    for (int k = -kHalf; k <= kHalf; ++k) {
+        const double x = k;
+        const double sinc = k == 0 ? 2 * kCutoff : std::sin(2 * kPi * kCutoff * x) / (kPi * x);
+        const double window = 0.42 + 0.5 * std::cos(kPi * x / kHalf) + 0.08 * std::cos(2 * kPi * x / kHalf);
+        taps.push_back((k == 0 ? 1.0 : 0.0) - sinc * window);
+    }
+    const long n = p.Frames();
+    std::vector<double> out(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i)
+        for (long k = -kHalf; k <= kHalf; ++k)
+            out[static_cast<std::size_t>(i)] +=
+                taps[static_cast<std::size_t>(k + kHalf)] * p.At((i + k + n) % n, channel);
+    return out;
+}
+
+// Above the encoder's low-pass (about 8 kHz) the sound is nearly empty, so two
+// coded stretches that disagree where they meet would tick there even with an
+// ordinary step. At least 1 in 1000 stretches elsewhere must tick louder.
+TEST(SoundLoop, JoinTicksNoLouderAboveTheLowPassThanCodingArtefacts) {
+    const PlayedLoop& p = Played();
+    const long n = p.Frames(), half = 64;
+    ASSERT_GT(n, 4 * half);
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c == 0 ? "left" : "right");
+        const std::vector<double> high = AboveLowPass(p, c);
+        const auto peak = [&](long centre) {
+            double m = 0;
+            for (long k = centre - half; k < centre + half; ++k)
+                m = std::max(m, std::abs(high[static_cast<std::size_t>((k + n) % n)]));
+            return m;
+        };
+        const double join = peak(0);
+        long louder = 0, stretches = 0;
+        for (long centre = 2 * half; centre + half <= n; centre += 2 * half, ++stretches)
+            louder += peak(centre) > join ? 1 : 0;
+        EXPECT_GE(louder * 1000, stretches) << "join tick " << join;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Preview.h"
 #include "Rocks.h"
 #include "Scene.h"
+#include "SoundCheck.h"
 #include "Surf.h"
 #include "WaveFile.h"
 
@@ -58,14 +59,29 @@ void WriteSurfPcm(const fs::path& output) {
 void WriteWave(const fs::path& mp3, const fs::path& output) {
     const std::vector<Mp3Frame> frames = ParseMp3Frames(ReadFile(mp3));
     const std::vector<unsigned char> packed =
-        RepackFrames(frames, surf::kFirstKeptFrame, surf::kFrames);
-    WriteFile(output, WrapMp3InWave(packed, surf::kLoopSamples));
+        RepackFrames(frames, 0, surf::kFrames);
+    Mp3WaveFormat format;
+    format.codecDelay = static_cast<std::uint16_t>(surf::kContainerDelay);
+    WriteFile(output, WrapMp3InWave(packed, surf::kStreamSamples, format));
+}
+
+// Decodes the written file as the saver plays it and fails unless the loop it
+// plays is the synthesised loop, unshifted, joining without a step, a dip or
+// a tick.
+int CheckSound(const fs::path& wave) {
+    const LoopJoinReport report = CheckLoopJoin(ReadFile(wave), surf::SynthesiseLoop());
+    std::fputs(report.Describe().c_str(), stdout);
+    if (report.Passed())
+        return 0;
+    std::fputs("ostrelle_artgen: the sound does not loop cleanly\n", stderr);
+    return 1;
 }
 
 int Usage() {
     std::fputs("usage: ostrelle_artgen pictures ASSETS_DIR FONT_DIR\n"
                "       ostrelle_artgen surf-pcm OUT.raw\n"
                "       ostrelle_artgen wave IN.mp3 OUT.wav\n"
+               "       ostrelle_artgen sound-check SOUND.wav\n"
                "       ostrelle_artgen sheet ASSETS_DIR FONT_FILE OUT.png\n",
                stderr);
     return 2;
@@ -82,6 +98,8 @@ int main(int argc, char** argv) {
             WriteSurfPcm(argv[2]);
         else if (command == "wave" && argc == 4)
             WriteWave(argv[2], argv[3]);
+        else if (command == "sound-check" && argc == 3)
+            return CheckSound(argv[2]);
         else if (command == "sheet" && argc == 5)
             WriteContactSheet(argv[2], argv[3], argv[4]);
         else

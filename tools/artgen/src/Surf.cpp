@@ -18,11 +18,15 @@ struct Breaker {
     double size;   // relative loudness
     double pan;    // -1 left .. 1 right
 };
-// Irregular spacing so the ear does not catch the loop; the last wash has died
-// down well before the loop point.
+// Irregular spacing so the ear does not catch the loop. The loop point falls
+// half a second before a wave breaks, as it rises: the surf is at its usual
+// level there but mostly rumble and body, which the encoder keeps closest to
+// the original. The join is where two separately coded stretches meet, so
+// there they have the least to disagree about, and no lull is needed.
 constexpr std::array kBreakers = {
-    Breaker{3.0, 0.80, -0.30}, Breaker{8.1, 1.00, 0.25},   Breaker{12.7, 0.70, -0.10},
-    Breaker{17.6, 0.95, 0.35}, Breaker{22.4, 0.78, -0.35}, Breaker{25.6, 0.60, 0.15},
+    Breaker{0.575, 0.66, -0.20}, Breaker{4.5, 0.80, -0.30},  Breaker{9.6, 1.00, 0.25},
+    Breaker{14.2, 0.70, -0.10},  Breaker{19.1, 0.95, 0.35},  Breaker{23.9, 0.78, -0.35},
+    Breaker{27.1, 0.60, 0.15},
 };
 
 // Seconds from a to b going forward round the loop.
@@ -31,22 +35,22 @@ double Forward(double a, double b) {
     return d < 0 ? d + kLoopSeconds : d;
 }
 
-// The surge as a wave rises and breaks, 0..1.
+// The surge as a wave rises and breaks, 0..1. Envelopes are measured round the
+// loop and have long died away a loop later, so they need no cut-off that
+// would step.
 double Surge(double t, const Breaker& b) {
     const double before = Forward(t, b.time);
     const double after = Forward(b.time, t);
     double e = 0;
     if (before < 2.2)
         e = std::pow(1 - before / 2.2, 2.5);
-    e = std::max(e, std::exp(-after / 0.7) * (after < 8 ? 1.0 : 0.0));
+    e = std::max(e, std::exp(-after / 0.7));
     return e * b.size;
 }
 
 // The hiss of foam running up the shore and draining back.
 double Wash(double t, const Breaker& b) {
     const double after = Forward(b.time, t);
-    if (after > 9)
-        return 0;
     return (1 - std::exp(-after / 0.22)) * std::exp(-after / 1.5) * b.size;
 }
 
@@ -129,18 +133,6 @@ std::vector<double> SynthesiseLoop() {
                 if (pass == 1)
                     out[i * 2 + c] = v;
             }
-
-    // A decoder that starts the loop afresh puts out near-silence for its first
-    // few hundred samples. The sea holds its breath there too, so the restart
-    // cannot be heard: a short hush around the loop point.
-    const double lull = static_cast<double>(kLullSample) / kSampleRate;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate;
-        const double away = std::min(Forward(lull + 0.02, t), Forward(t, lull + 0.02));
-        const double hush = 0.04 + 0.96 * std::pow(std::min(1.0, std::max(0.0, (away - 0.06) / 0.16)), 2);
-        out[i * 2] *= hush;
-        out[i * 2 + 1] *= hush;
-    }
 
     double peak = 0;
     for (const double v : out)

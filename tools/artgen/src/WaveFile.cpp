@@ -32,8 +32,7 @@ std::vector<unsigned char> WrapMp3InWave(const std::vector<unsigned char>& frame
     if (frames.size() % 2)
         body.push_back(0); // chunks are word aligned
 
-    std::vector<unsigned char> out;
-    PutTag(out, "RIFF");
+    std::vector<unsigned char> out{'R', 'I', 'F', 'F'};
     Put32(out, static_cast<std::uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
