@@ -401,12 +401,19 @@ std::string& TRegFileDocument::LastRaw()
     return FPreamble;
 }
 
+void TRegFileDocument::TerminateLine(std::string& raw) const
+{
+    if (raw.empty() || raw.back() == '\n') {
+        return;
+    }
+    // A lone CR already half ends the line; adding CRLF after it would leave "\r\r\n",
+    // which no longer parses as one line end.
+    raw += raw.back() == '\r' ? std::string("\n") : FNewline;
+}
+
 void TRegFileDocument::EnsureEndsWithNewline()
 {
-    std::string& last = LastRaw();
-    if (!last.empty() && last.back() != '\n') {
-        last += FNewline;
-    }
+    TerminateLine(LastRaw());
 }
 
 bool TRegFileDocument::CreateKey(std::string_view keyPath)
@@ -517,9 +524,7 @@ bool TRegFileDocument::SetValue(std::string_view keyPath, std::string_view name,
         }
     }
     std::string& before = at == 0 ? lastSection->HeaderRaw : entries[at - 1].Raw;
-    if (before.back() != '\n') {
-        before += FNewline;
-    }
+    TerminateLine(before);
     TEntry entry;
     entry.IsValue = true;
     entry.Name = std::string(name);

@@ -84,6 +84,7 @@ private:
     };
 
     void EnsureEndsWithNewline();
+    void TerminateLine(std::string& raw) const;
     void AddSection(std::string_view keyPath);
     std::string& LastRaw();
 
