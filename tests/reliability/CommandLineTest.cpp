@@ -1,0 +1,266 @@
+// The real program against bad command lines, run as a child process with a deadline and a
+// config folder of its own: empty, huge, non-ASCII and invalid arguments, window numbers
+// that are not numbers, overflow or name no window, a window of another X display, setup
+// without a display, and pages of extra arguments. Every run must end by itself with the
+// exit code 0 (never by a signal, never hung), with a clear message on standard error where
+// there is no display to show one, or with its message box on the display there is.
+
+#include "ChildRun.h"
+#include "XClient.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto Deadline = 150s;
+#else
+constexpr auto Deadline = 30s;
+#endif
+
+// A config folder of the test's own, so no run reads or writes the user's settings.
+class TConfigHome {
+public:
+    TConfigHome() {
+        std::string pattern = (fs::temp_directory_path() / "ostrelle-cmdline-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) FPath = pattern;
+    }
+    ~TConfigHome() {
+        std::error_code ignored;
+        if (!FPath.empty()) fs::remove_all(FPath, ignored);
+    }
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+std::vector<std::string> Command(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {OSTRELLE_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+std::vector<std::string> Environment(const TConfigHome& home, const std::string& display) {
+    // Under the sanitizers the child reports leaks at its end; D-Bus's own is not ours.
+    std::vector<std::string> add = {"XDG_CONFIG_HOME=" + home.Path(), "SDL_AUDIODRIVER=dummy",
+                                    std::string("LSAN_OPTIONS=suppressions=") + RELIABILITY_LSAN_SUPPRESSIONS};
+    if (!display.empty()) add.push_back("DISPLAY=" + display);
+    return EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW"},
+                              add);
+}
+
+// The run ended by itself, with 0.
+void ExpectEndedWithZero(const TChildRun& run) {
+    ASSERT_TRUE(run.Started);
+    EXPECT_FALSE(run.Hung) << run.Describe();
+    EXPECT_TRUE(run.Exited) << run.Describe();
+    EXPECT_EQ(run.ExitCode, 0) << run.Describe();
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+std::vector<std::string> Extras(std::vector<std::string> first, size_t count) {
+    for (size_t i = 0; i < count; ++i) first.push_back("extra" + std::to_string(i));
+    return first;
+}
+
+// ---- without a display ----
+
+struct TCommandCase {
+    std::string Name;
+    std::vector<std::string> Arguments;
+    std::string Stderr; // a text standard error must hold; "" where the mode ends silently
+};
+
+void PrintTo(const TCommandCase& c, std::ostream* out) { *out << c.Name; }
+
+const char* const NoDisplayToShow = "ostrelle: no display to show the saver on";
+const char* const NoMpr = "Screen saver: MPR.DLL not found: cannot change password.";
+
+std::string NotAnInteger(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+
+std::vector<TCommandCase> NoDisplayCases() {
+    std::vector<TCommandCase> cases = {
+        {"EmptyArgument", {""}, NoDisplayToShow},
+        {"HugeArgument", {Repeat('x', 100000)}, NoDisplayToShow},
+        {"HugeArgumentNamingPreview", {"/p" + Repeat('x', 99998)}, NotAnInteger("")},
+        {"HugeWindowNumber", {"/p", Repeat('7', 100000)}, NotAnInteger(Repeat('7', 100000))},
+        {"Utf8Switch", {"/\xc3\xbc"}, NoDisplayToShow},
+        {"Utf8LetterAlone", {"\xc3\xbc"}, NoDisplayToShow},
+        {"InvalidBytes", {"\xff\xfe"}, NoDisplayToShow},
+        {"InvalidBytesAfterPreview", {"/p\xff", "12"}, ""},
+        {"Utf8Digits", {"/p", "\xd9\xa1\xd9\xa2\xd9\xa3"}, NotAnInteger("\xd9\xa1\xd9\xa2\xd9\xa3")},
+        {"InvalidBytesAsNumber", {"/a", "\xff\x80"}, NotAnInteger("\xff\x80")},
+        {"SetupWithoutDisplay", {"/c"}, "ostrelle: Setup needs a graphical display"},
+        {"ManyArgumentsSaver", Extras({"/s"}, 5000), NoDisplayToShow},
+        {"ManyArgumentsPreview", Extras({"/p", "1234"}, 5000), ""},
+        {"ManyArgumentsSetup", Extras({"/c"}, 5000), "ostrelle: Setup needs a graphical display"},
+        {"ManyArgumentsPassword", Extras({"/a", "1234"}, 5000), NoMpr},
+    };
+    // The window number of the preview and of the password change.
+    for (const auto& [mode, label] : {std::pair<std::string, std::string>{"/p", "Preview"},
+                                      std::pair<std::string, std::string>{"/a", "Password"}}) {
+        const std::string valid = mode == "/a" ? NoMpr : ""; // a preview of no window ends silently
+        cases.push_back({label + "WithoutNumber", {mode}, NotAnInteger("")});
+        cases.push_back({label + "Letters", {mode, "abc"}, NotAnInteger("abc")});
+        cases.push_back({label + "Negative", {mode, "-5"}, valid});
+        cases.push_back({label + "Overflow", {mode, "99999999999"}, NotAnInteger("99999999999")});
+        cases.push_back({label + "HexPrefixAlone", {mode, "0x"}, NotAnInteger("0x")});
+        cases.push_back({label + "DollarAlone", {mode, "$"}, NotAnInteger("$")});
+        cases.push_back({label + "NoSuchWindow", {mode, "123456789"}, valid});
+    }
+    return cases;
+}
+
+class NoDisplay : public ::testing::TestWithParam<TCommandCase> {};
+
+TEST_P(NoDisplay, EndsWithZeroAndSaysWhy) {
+    const TCommandCase& c = GetParam();
+    TConfigHome home;
+    const TChildRun run = RunChildProcess(Command(c.Arguments), Environment(home, ""), Deadline);
+    ExpectEndedWithZero(run);
+    if (!c.Stderr.empty()) {
+        EXPECT_NE(run.Stderr.find(c.Stderr), std::string::npos) << run.Describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoDisplay, ::testing::ValuesIn(NoDisplayCases()),
+                         [](const ::testing::TestParamInfo<TCommandCase>& row) { return row.param.Name; });
+
+// ---- a display that cannot be reached ----
+
+// A display number no server listens on.
+std::string UnreachableDisplay() {
+    for (int n = 600; n < 1000; ++n) {
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return ":" + std::to_string(n);
+    }
+    return ":999";
+}
+
+class DeadDisplay : public ::testing::TestWithParam<TCommandCase> {};
+
+TEST_P(DeadDisplay, EndsWithZeroAndSaysWhy) {
+    const TCommandCase& c = GetParam();
+    TConfigHome home;
+    const TChildRun run =
+        RunChildProcess(Command(c.Arguments), Environment(home, UnreachableDisplay()), Deadline);
+    ExpectEndedWithZero(run);
+    if (!c.Stderr.empty()) {
+        EXPECT_NE(run.Stderr.find(c.Stderr), std::string::npos) << run.Describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeadDisplay,
+    ::testing::Values(TCommandCase{"Saver", {"/s"}, NoDisplayToShow},
+                      TCommandCase{"Preview", {"/p", "1234"}, ""},
+                      TCommandCase{"Password", {"/a", "1234"}, NoMpr},
+                      TCommandCase{"BadNumber", {"/p", "abc"}, NotAnInteger("abc")},
+                      // Qt's platform plugin ends the process when the server is not there.
+                      TCommandCase{"Setup", {"/c"}, "ostrelle: Setup needs a graphical display"}),
+    [](const ::testing::TestParamInfo<TCommandCase>& row) { return row.param.Name; });
+
+// ---- two displays ----
+
+// Display A is the one the program is told about; display B holds a window whose number is
+// handed to it.
+class TwoDisplays : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        FA = std::make_unique<TXvfbServer>();
+        FB = std::make_unique<TXvfbServer>();
+        if (!FA->Start() || !FB->Start()) {
+            FB.reset();
+            FA.reset();
+        }
+    }
+    static void TearDownTestSuite() {
+        FB.reset();
+        FA.reset();
+    }
+
+    void SetUp() override {
+        if (!FA || !FB) GTEST_SKIP() << "no Xvfb to start two displays on";
+        FClientA = std::make_unique<TXClient>(FA->DisplayName());
+        FClientB = std::make_unique<TXClient>(FB->DisplayName());
+        if (!FClientA->Valid() || !FClientB->Valid()) GTEST_SKIP() << "cannot connect to Xvfb";
+        WindowOnB = FClientB->CreateMappedWindow(200, 150);
+        ASSERT_NE(WindowOnB, 0u);
+        ASSERT_FALSE(FClientA->WindowExists(WindowOnB))
+            << "the number of B's window happens to name a window on A too";
+    }
+
+    // Runs the program on display A, answering every message box it shows there.
+    TChildRun RunOnA(const std::vector<std::string>& arguments) {
+        Titles.clear();
+        return RunChildProcess(Command(arguments), Environment(FHome, FA->DisplayName()), Deadline,
+                               [this] {
+                                   for (const auto& [window, name] : FClientA->TopLevelWindows()) {
+                                       if (name.empty()) continue;
+                                       Titles.insert(name);
+                                       FClientA->PressReturn(window);
+                                   }
+                               });
+    }
+
+    unsigned long WindowOnB = 0;
+    std::set<std::string> Titles; // of the windows the run showed on A
+
+private:
+    static inline std::unique_ptr<TXvfbServer> FA;
+    static inline std::unique_ptr<TXvfbServer> FB;
+    std::unique_ptr<TXClient> FClientA;
+    std::unique_ptr<TXClient> FClientB;
+    TConfigHome FHome;
+};
+
+TEST_F(TwoDisplays, PreviewIntoAWindowOfAnotherDisplayEnds) {
+    const TChildRun run = RunOnA({"/p", std::to_string(WindowOnB)});
+    ExpectEndedWithZero(run);
+    EXPECT_TRUE(Titles.empty()) << "nothing to show: the window is not on this display";
+}
+
+TEST_F(TwoDisplays, PasswordChangeOwnedByAWindowOfAnotherDisplayShowsItsMessage) {
+    const TChildRun run = RunOnA({"/a", std::to_string(WindowOnB)});
+    ExpectEndedWithZero(run);
+    EXPECT_EQ(Titles, std::set<std::string>{"Screen saver"});
+}
+
+TEST_F(TwoDisplays, PreviewIntoANumberThatNamesNoWindowEnds) {
+    for (const char* number : {"123456789", "-5", "0"}) {
+        SCOPED_TRACE(number);
+        const TChildRun run = RunOnA({"/p", number});
+        ExpectEndedWithZero(run);
+        EXPECT_TRUE(Titles.empty());
+    }
+}
+
+// The conversion error in a box captioned with the application's title, answered by the
+// test; then the program ends.
+TEST_F(TwoDisplays, BadWindowNumbersShowTheConversionError) {
+    for (const char* mode : {"/p", "/a"}) {
+        for (const char* number : {"", "abc", "99999999999", "0x", "$"}) {
+            SCOPED_TRACE(std::string(mode) + " " + number);
+            const TChildRun run = RunOnA({mode, number});
+            ExpectEndedWithZero(run);
+            EXPECT_EQ(Titles, std::set<std::string>{"Ostrelle"});
+        }
+    }
+}
+
+} // namespace

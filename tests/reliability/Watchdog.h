@@ -1,0 +1,53 @@
+#pragma once
+// A deadline for one piece of a test: a thread that waits until the guard goes out of scope
+// or the time is up, and then ends the whole process with a message naming what hung. A
+// hang thus fails the test with a reason instead of holding the run until CTest's timeout.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TWatchdog {
+public:
+    TWatchdog(std::string what, std::chrono::seconds limit)
+        : FWhat(std::move(what)), FThread([this, limit] { Watch(limit); }) {}
+    ~TWatchdog() {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    TWatchdog(const TWatchdog&) = delete;
+    TWatchdog& operator=(const TWatchdog&) = delete;
+
+    // Generous limits stretched further under the sanitizers, which run several times slower.
+    static std::chrono::seconds Scaled(std::chrono::seconds limit) {
+#if defined(__SANITIZE_ADDRESS__)
+        return limit * 5;
+#else
+        return limit;
+#endif
+    }
+
+private:
+    void Watch(std::chrono::seconds limit) {
+        std::unique_lock lock(FMutex);
+        if (FWake.wait_for(lock, limit, [this] { return FDone; })) return;
+        std::fprintf(stderr, "\nWATCHDOG: %s did not end within %lld s: a hang\n", FWhat.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::abort();
+    }
+
+    std::string FWhat;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread; // last: it starts once everything above exists
+};
