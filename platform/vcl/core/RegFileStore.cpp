@@ -1,13 +1,16 @@
 #include "RegFileStore.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,33 @@ void SyncFolder(const std::string& folder)
     TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid()) {
         ::fsync(dir.Get()); // best effort: the rename itself is already done
+    }
+}
+
+// Removes the temporary copies ("<file>.XXXXXX") that writers killed between making their
+// copy and renaming it left behind. Only the holder of the writers' lock replaces the file,
+// and the caller holds it, so no copy of a live writer can be among them.
+void RemoveStaleCopies(const std::string& path)
+{
+    const std::string folder = ParentOf(path);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        bool generated = true;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+            generated = generated && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        }
+        if (generated) {
+            ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+        }
     }
 }
 
@@ -160,6 +190,7 @@ std::unique_ptr<IRegFileSystem::TLock> TPosixFileSystem::LockExclusive(const std
 bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& text)
 {
     const std::string folder = ParentOf(path);
+    RemoveStaleCopies(path);
     std::string temporary = path + ".XXXXXX";
     TFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.Valid()) {
