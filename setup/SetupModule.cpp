@@ -15,25 +15,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+
+// Last: Xlib's macros must not reach the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
-// Qt ends the process when it cannot reach a display; Setup mode ends with 0 in every case.
-bool HasDisplay() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+// Qt ends the process when it cannot reach a display; Setup mode ends with 0 in every case,
+// so look first and say why there is none. Empty when there is one.
+std::string MissingDisplayReason() {
+    const auto set = [](const char* name) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
+        return value != nullptr && *value != '\0';
+    };
+    if (set("QT_QPA_PLATFORM") || set("WAYLAND_DISPLAY")) return {};
+    if (!set("DISPLAY")) return "DISPLAY is not set";
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return std::string("cannot open display ") + std::getenv("DISPLAY");
+    XCloseDisplay(display);
+    return {};
 }
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int OstrelleRunSetup(int argc, char** argv) {
-    if (!HasDisplay()) {
-        std::fputs("ostrelle: Setup needs a graphical display (DISPLAY is not set)\n", stderr);
+    if (const std::string reason = MissingDisplayReason(); !reason.empty()) {
+        std::fprintf(stderr, "ostrelle: Setup needs a graphical display (%s)\n", reason.c_str());
         return 0;
     }
     QApplication application(argc, argv);
