@@ -1,6 +1,7 @@
-// The SDL presenter on a private Xvfb: the frame fitted into a window with black bars, the
-// gamma ramp darkening the shown picture, and a closed window reported lost. The pixels
-// are read back from the X server, as the screen shows them.
+// The SDL presenter on a private Xvfb, through each of its two paths (renderer and window
+// surface): the frame fitted into a window with black bars, refitted after a resize, its
+// channels kept in place, the gamma ramp darkening the shown picture, and a closed window
+// reported lost. The pixels are read back from the X server, as the screen shows them.
 
 #include "FrameFit.h"
 #include "SdlPresenter.h"
@@ -48,7 +49,7 @@ TEST(FrameFit, KeepsTheAspectAndChoosesTheFilter) {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-class SdlPresenterOnXvfb : public testing::Test {
+class SdlPresenterOnXvfb : public testing::TestWithParam<TSdlPresentPath> {
 protected:
     static void SetUpTestSuite() {
         Server = new TXvfbServer();
@@ -119,6 +120,13 @@ protected:
         return pixels;
     }
 
+    std::unique_ptr<SdlPresenter> MakePresenter(const std::vector<SDL_Window*>& windows) {
+        std::string error;
+        auto presenter = SdlPresenter::Create(windows, error, GetParam());
+        EXPECT_NE(presenter, nullptr) << error;
+        return presenter;
+    }
+
     static TXvfbServer* Server;
     static bool VideoUp;
     static Display* XDisplay;
@@ -128,11 +136,10 @@ TXvfbServer* SdlPresenterOnXvfb::Server = nullptr;
 bool SdlPresenterOnXvfb::VideoUp = false;
 Display* SdlPresenterOnXvfb::XDisplay = nullptr;
 
-TEST_F(SdlPresenterOnXvfb, FrameIsFittedWithBlackBars) {
+TEST_P(SdlPresenterOnXvfb, FrameIsFittedWithBlackBars) {
     SDL_Window* window = MakeWindow(400, 400);
-    std::string error;
-    auto presenter = SdlPresenter::Create({window}, error);
-    ASSERT_NE(presenter, nullptr) << error;
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
     const std::vector<uint8_t> frame = HalvesFrame();
     ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
     EXPECT_EQ(ScreenPixel(window, 100, 200), 0xFF0000u);
@@ -145,11 +152,10 @@ TEST_F(SdlPresenterOnXvfb, FrameIsFittedWithBlackBars) {
     SDL_DestroyWindow(window);
 }
 
-TEST_F(SdlPresenterOnXvfb, RampDarkensOnlyTheShownPicture) {
+TEST_P(SdlPresenterOnXvfb, RampDarkensOnlyTheShownPicture) {
     SDL_Window* window = MakeWindow(800, 600);
-    std::string error;
-    auto presenter = SdlPresenter::Create({window}, error);
-    ASSERT_NE(presenter, nullptr) << error;
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
     const std::vector<uint8_t> frame = HalvesFrame();
     DDGAMMARAMP ramp;
     for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 128);
@@ -166,11 +172,10 @@ TEST_F(SdlPresenterOnXvfb, RampDarkensOnlyTheShownPicture) {
     SDL_DestroyWindow(window);
 }
 
-TEST_F(SdlPresenterOnXvfb, ClosedWindowIsLost) {
+TEST_P(SdlPresenterOnXvfb, ClosedWindowIsLost) {
     SDL_Window* window = MakeWindow(200, 150);
-    std::string error;
-    auto presenter = SdlPresenter::Create({window}, error);
-    ASSERT_NE(presenter, nullptr) << error;
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
     EXPECT_FALSE(presenter->IsLost());
     presenter->MarkLost();
     EXPECT_TRUE(presenter->IsLost());
@@ -180,22 +185,20 @@ TEST_F(SdlPresenterOnXvfb, ClosedWindowIsLost) {
     SDL_DestroyWindow(window);
 }
 
-TEST_F(SdlPresenterOnXvfb, DestroyedWindowIsLostAndTheEndIsSafe) {
+TEST_P(SdlPresenterOnXvfb, DestroyedWindowIsLostAndTheEndIsSafe) {
     SDL_Window* window = MakeWindow(200, 150);
-    std::string error;
-    auto presenter = SdlPresenter::Create({window}, error);
-    ASSERT_NE(presenter, nullptr) << error;
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
     SDL_DestroyWindow(window); // the wrong order, as a crash of the window's owner might give
     EXPECT_TRUE(presenter->IsLost());
     presenter.reset();
 }
 
-TEST_F(SdlPresenterOnXvfb, SeveralWindowsEachShowTheFrame) {
+TEST_P(SdlPresenterOnXvfb, SeveralWindowsEachShowTheFrame) {
     SDL_Window* first = MakeWindow(400, 300);
     SDL_Window* second = MakeWindow(600, 450, 410, 310); // side by side: nothing hides either
-    std::string error;
-    auto presenter = SdlPresenter::Create({first, second}, error);
-    ASSERT_NE(presenter, nullptr) << error;
+    auto presenter = MakePresenter({first, second});
+    ASSERT_NE(presenter, nullptr);
     const std::vector<uint8_t> frame = HalvesFrame();
     ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
     EXPECT_EQ(ScreenPixel(first, 10, 10), 0xFF0000u);
@@ -207,7 +210,68 @@ TEST_F(SdlPresenterOnXvfb, SeveralWindowsEachShowTheFrame) {
     SDL_DestroyWindow(second);
 }
 
-TEST_F(SdlPresenterOnXvfb, NoWindowNoPresenter) {
+TEST_P(SdlPresenterOnXvfb, ResizedWindowIsRefitted) {
+    SDL_Window* window = MakeWindow(800, 600);
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
+    const std::vector<uint8_t> frame = HalvesFrame();
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 10, 10), 0xFF0000u);
+
+    SDL_SetWindowSize(window, 400, 400);
+    for (int tries = 0; tries < 200; ++tries) { // until SDL has heard of the new size
+        SDL_PumpEvents();
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        if (width == 400 && height == 400) break;
+        SDL_Delay(5);
+    }
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 200, 20), 0x000000u) << "bar above, where the frame was";
+    EXPECT_EQ(ScreenPixel(window, 100, 200), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(window, 300, 200), 0x0000FFu);
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
+// Every pixel distinct, and a width the four-pixel conversion does not divide.
+TEST_P(SdlPresenterOnXvfb, EveryPixelKeepsItsChannels) {
+    constexpr int Width = 7, Height = 3;
+    SDL_Window* window = MakeWindow(Width, Height);
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
+    std::vector<uint8_t> frame(Width * 3 * Height + 5); // rows padded by nothing, tail spare
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            uint8_t* p = frame.data() + (y * Width + x) * 3;
+            p[0] = uint8_t(10 + x);       // blue
+            p[1] = uint8_t(100 + y);      // green
+            p[2] = uint8_t(200 + x + y);  // red
+        }
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), Width, Height, Width * 3}, nullptr));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            EXPECT_EQ(ScreenPixel(window, x, y),
+                      uint32_t(200 + x + y) << 16 | uint32_t(100 + y) << 8 | uint32_t(10 + x))
+                << x << "," << y;
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
+// Xvfb's GL is Mesa's software rasterizer, which the automatic choice must see through.
+TEST_P(SdlPresenterOnXvfb, VirtualServerHasNoGpu) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    EXPECT_FALSE(SdlPresenter::GpuRendersGl());
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SdlPresenterOnXvfb,
+                         testing::Values(TSdlPresentPath::Renderer, TSdlPresentPath::WindowSurface),
+                         [](const testing::TestParamInfo<TSdlPresentPath>& path) {
+                             return path.param == TSdlPresentPath::Renderer ? "Renderer" : "WindowSurface";
+                         });
+
+TEST(SdlPresenter, NoWindowNoPresenter) {
     std::string error;
     EXPECT_EQ(SdlPresenter::Create({}, error), nullptr);
     EXPECT_FALSE(error.empty());

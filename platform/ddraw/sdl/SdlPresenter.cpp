@@ -4,14 +4,84 @@
 
 #include <SDL.h>
 
+#include <bit>
+#include <cctype>
 #include <cstring>
 
+namespace {
+
+// Four pixels at a time: three little-endian words hold B G R B | G R B G | R B G R.
+void ConvertRowPlain(const uint8_t* source, uint32_t* target, int32_t width) {
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4, source += 12, target += 4) {
+        uint32_t w0, w1, w2;
+        std::memcpy(&w0, source, 4);
+        std::memcpy(&w1, source + 4, 4);
+        std::memcpy(&w2, source + 8, 4);
+        target[0] = w0 & 0xFFFFFF;
+        target[1] = w0 >> 24 | (w1 & 0xFFFF) << 8;
+        target[2] = w1 >> 16 | (w2 & 0xFF) << 16;
+        target[3] = w2 >> 8;
+    }
+    for (; x < width; ++x, source += 3)
+        *target++ = uint32_t(source[2]) << 16 | uint32_t(source[1]) << 8 | source[0];
+}
+
+void ConvertRowRamp(const uint8_t* source, uint32_t* target, int32_t width,
+                    const std::array<std::array<uint8_t, 256>, 3>& lookup) {
+    const auto& red = lookup[0];
+    const auto& green = lookup[1];
+    const auto& blue = lookup[2];
+    for (int32_t x = 0; x < width; ++x, source += 3)
+        target[x] = uint32_t(red[source[2]]) << 16 | uint32_t(green[source[1]]) << 8 | blue[source[0]];
+}
+
+bool IsSoftwareRasterizer(const char* rendererName) {
+    std::string name(rendererName);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// 0x00RRGGBB in memory order, which the conversion writes.
+bool TakesConvertedPixels(const SDL_Surface* surface) {
+    static_assert(std::endian::native == std::endian::little, "the row conversion reads little-endian words");
+    const uint32_t format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+} // namespace
+
+bool SdlPresenter::GpuRendersGl() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && SDL_strcasecmp(driver, "software") == 0) return false;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return false;
+    bool gpu = false;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        using TGetString = const unsigned char* (*)(unsigned);
+        constexpr unsigned GlRenderer = 0x1F01;
+        const auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* name = getString ? getString(GlRenderer) : nullptr;
+        gpu = name && !IsSoftwareRasterizer(reinterpret_cast<const char*>(name));
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+    return gpu;
+}
+
 std::unique_ptr<SdlPresenter> SdlPresenter::Create(const std::vector<SDL_Window*>& windows,
-                                                   std::string& error) {
+                                                   std::string& error, TSdlPresentPath path) {
     if (windows.empty()) {
         error = "no window to show the saver in";
         return nullptr;
     }
+    if (path == TSdlPresentPath::Automatic)
+        path = GpuRendersGl() ? TSdlPresentPath::Renderer : TSdlPresentPath::WindowSurface;
+    if (path == TSdlPresentPath::WindowSurface)
+        // Otherwise SDL backs window surfaces with a GL texture, the very rasterizer avoided.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
     for (SDL_Window* window : windows) {
         TOutput output;
@@ -20,6 +90,11 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(const std::vector<SDL_Window*
         if (output.WindowId == 0) {
             error = std::string("not a window: ") + SDL_GetError();
             return nullptr;
+        }
+        if (path == TSdlPresentPath::WindowSurface && SDL_GetWindowSurface(window)) {
+            output.UsesSurface = true;
+            presenter->FOutputs.push_back(output);
+            continue;
         }
         output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (!output.Renderer) output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -36,6 +111,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(const std::vector<SDL_Window*
 
 SdlPresenter::~SdlPresenter() {
     for (TOutput& output : FOutputs) {
+        if (output.UsesSurface) continue; // the window owns its surface
         if (WindowGone(output)) continue; // its renderer cannot be freed safely any more
         if (output.Texture) SDL_DestroyTexture(output.Texture);
         if (output.OwnsRenderer) SDL_DestroyRenderer(output.Renderer);
@@ -53,34 +129,35 @@ bool SdlPresenter::IsLost() {
     return FLost;
 }
 
-void SdlPresenter::Convert(const TFrameView& frame, const DDGAMMARAMP* ramp) {
+void SdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
     // The ramp maps 8-bit channel values through its high bytes; a ramp that maps every
     // value to itself (any full-brightness straight line) costs nothing.
-    bool identity = true;
-    if (ramp) {
-        const WORD* channels[3] = {ramp->red, ramp->green, ramp->blue};
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < 256; ++i) {
-                FLookup[size_t(c)][size_t(i)] = uint8_t(channels[c][i] >> 8);
-                identity = identity && FLookup[size_t(c)][size_t(i)] == i;
-            }
-    }
-    FStaging.resize(size_t(frame.Width) * size_t(frame.Height));
-    uint32_t* target = FStaging.data();
-    const auto& red = FLookup[0];
-    const auto& green = FLookup[1];
-    const auto& blue = FLookup[2];
-    for (int32_t y = 0; y < frame.Height; ++y) {
-        const uint8_t* source = frame.Pixels + ptrdiff_t(y) * frame.Pitch;
-        if (identity) {
-            for (int32_t x = 0; x < frame.Width; ++x, source += 3)
-                *target++ = uint32_t(source[2]) << 16 | uint32_t(source[1]) << 8 | source[0];
-        } else {
-            for (int32_t x = 0; x < frame.Width; ++x, source += 3)
-                *target++ = uint32_t(red[source[2]]) << 16 | uint32_t(green[source[1]]) << 8 |
-                            blue[source[0]];
+    FRampIsIdentity = true;
+    if (!ramp) return;
+    const WORD* channels[3] = {ramp->red, ramp->green, ramp->blue};
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t i = 0; i < 256; ++i) {
+            FLookup[c][i] = uint8_t(channels[c][i] >> 8);
+            FRampIsIdentity = FRampIsIdentity && FLookup[c][i] == i;
         }
+}
+
+void SdlPresenter::Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const {
+    for (int32_t y = 0; y < frame.Height; ++y, target += pitch) {
+        const uint8_t* source = frame.Pixels + ptrdiff_t(y) * frame.Pitch;
+        auto* row = reinterpret_cast<uint32_t*>(target);
+        if (FRampIsIdentity)
+            ConvertRowPlain(source, row, frame.Width);
+        else
+            ConvertRowRamp(source, row, frame.Width, FLookup);
     }
+}
+
+void SdlPresenter::FillStaging(const TFrameView& frame) {
+    if (FStagingFilled) return;
+    FStaging.resize(size_t(frame.Width) * size_t(frame.Height));
+    Convert(frame, reinterpret_cast<uint8_t*>(FStaging.data()), frame.Width * 4);
+    FStagingFilled = true;
 }
 
 bool SdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
@@ -113,11 +190,69 @@ bool SdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
     return true;
 }
 
+bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
+    // Asked every frame: a resized window gets a new surface of its new size.
+    SDL_Surface* surface = SDL_GetWindowSurface(output.Window);
+    if (!surface) return false;
+    const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h);
+    if (fit.Width <= 0 || fit.Height <= 0) return true;
+    const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
+    // The bars never change while the size stays, so a surface is blackened once.
+    const bool fresh = surface != output.Surface || surface->w != output.SurfaceWidth ||
+                       surface->h != output.SurfaceHeight;
+    if (fresh) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        output.Surface = surface;
+        output.SurfaceWidth = surface->w;
+        output.SurfaceHeight = surface->h;
+    }
+
+    const bool direct = TakesConvertedPixels(surface);
+    if (direct && fit.Width == frame.Width && fit.Height == frame.Height) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(fit.Y) * surface->pitch + fit.X * 4;
+        if (FStagingFilled) {
+            for (int32_t y = 0; y < frame.Height; ++y)
+                std::memcpy(target + ptrdiff_t(y) * surface->pitch, FStaging.data() + size_t(y) * size_t(frame.Width),
+                            size_t(frame.Width) * 4);
+        } else {
+            Convert(frame, target, surface->pitch);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        FillStaging(frame);
+        SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormatFrom(
+            FStaging.data(), frame.Width, frame.Height, 32, frame.Width * 4,
+            direct ? surface->format->format : uint32_t(SDL_PIXELFORMAT_RGB888));
+        if (!staging) return false;
+        SDL_Rect target = place;
+        int result;
+        if (!direct)
+            result = SDL_BlitScaled(staging, nullptr, surface, &target); // converts; nearest only
+        else if (fit.Nearest)
+            result = SDL_SoftStretch(staging, nullptr, surface, &target);
+        else
+            result = SDL_SoftStretchLinear(staging, nullptr, surface, &target);
+        SDL_FreeSurface(staging);
+        if (result != 0) return false;
+    }
+    return fresh ? SDL_UpdateWindowSurface(output.Window) == 0
+                 : SDL_UpdateWindowSurfaceRects(output.Window, &place, 1) == 0;
+}
+
 bool SdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     if (IsLost()) return false;
     if (!frame.Pixels || frame.Width <= 0 || frame.Height <= 0 || frame.Pitch < frame.Width * 3)
         return true; // nothing to show, and the output is still there
-    Convert(frame, ramp);
-    for (TOutput& output : FOutputs) ShowOn(output, frame.Width, frame.Height);
+    PrepareRamp(ramp);
+    FStagingFilled = false;
+    for (TOutput& output : FOutputs) {
+        if (output.UsesSurface) {
+            ShowOnSurface(output, frame);
+        } else {
+            FillStaging(frame);
+            ShowOn(output, frame.Width, frame.Height);
+        }
+    }
     return true;
 }

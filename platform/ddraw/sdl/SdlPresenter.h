@@ -1,8 +1,11 @@
 #pragma once
 // Shows each flipped frame in SDL windows, one per monitor: the frame scaled to fit each
-// window (aspect kept, black bars; see FrameFit.h for the filter), through one streaming
-// texture per window. The gamma ramp is applied here, on the CPU while the frame is copied
-// into the textures: the display's own ramp is never touched, so nothing is left dimmed
+// window (aspect kept, black bars; see FrameFit.h for the filter). With a GPU, through one
+// streaming texture per window; without one (a virtual X server, a machine with no GL
+// driver) SDL's "accelerated" renderer is a software rasterizer costing far more than the
+// scene itself, so the frame is then written straight into the window's own surface, which
+// X11 shows through shared memory. The gamma ramp is applied here, on the CPU while the
+// frame is converted: the display's own ramp is never touched, so nothing is left dimmed
 // should the program end abruptly. Presenting does not wait for the vertical blank: the
 // 50 ms frame timer paces the frames, and waiting on each window in turn would add up
 // with several monitors.
@@ -21,13 +24,28 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+
+// How the frames reach the windows; chosen once, before the first frame, because SDL2 does
+// not let one window have both a renderer and a window surface.
+enum class TSdlPresentPath {
+    Automatic,     // the window surface unless a GPU renders GL
+    Renderer,      // an SDL renderer and texture per window
+    WindowSurface, // the window's own surface, written on the CPU
+};
 
 class SdlPresenter final : public IPresenter {
 public:
-    // A renderer per window, accelerated where possible, else software. Null, with error
-    // set, when a window cannot get one. SDL's video subsystem must be running.
+    // Per window, a renderer (accelerated where possible, else software) or its window
+    // surface, as path says. Null, with error set, when a window cannot get either. SDL's
+    // video subsystem must be running.
     static std::unique_ptr<SdlPresenter> Create(const std::vector<SDL_Window*>& windows,
-                                                std::string& error);
+                                                std::string& error,
+                                                TSdlPresentPath path = TSdlPresentPath::Automatic);
+    // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
+    // in a software rasterizer (llvmpipe, softpipe, swrast); false as well when there is no
+    // GL or SDL_RENDER_DRIVER asks for the software renderer. Opens a hidden window briefly.
+    static bool GpuRendersGl();
     ~SdlPresenter() override;
     SdlPresenter(const SdlPresenter&) = delete;
     SdlPresenter& operator=(const SdlPresenter&) = delete;
@@ -47,15 +65,26 @@ private:
         int32_t TextureWidth = 0;
         int32_t TextureHeight = 0;
         int ScaleMode = -1;
+        bool UsesSurface = false; // the window surface instead of Renderer
+        // The window surface last drawn on, to know when it is new and needs its bars.
+        SDL_Surface* Surface = nullptr;
+        int32_t SurfaceWidth = 0;
+        int32_t SurfaceHeight = 0;
     };
 
     SdlPresenter() = default;
     bool WindowGone(const TOutput& output) const;
     bool ShowOn(TOutput& output, int32_t width, int32_t height);
-    void Convert(const TFrameView& frame, const DDGAMMARAMP* ramp);
+    bool ShowOnSurface(TOutput& output, const TFrameView& frame);
+    void PrepareRamp(const DDGAMMARAMP* ramp);
+    // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
+    void Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const;
+    void FillStaging(const TFrameView& frame);
 
     std::vector<TOutput> FOutputs;
     std::vector<uint32_t> FStaging; // the frame as 32-bit pixels, ramp applied
+    bool FStagingFilled = false; // FStaging holds the frame being presented
     std::array<std::array<uint8_t, 256>, 3> FLookup{}; // red, green, blue
+    bool FRampIsIdentity = true;
     bool FLost = false;
 };
