@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds Ostrelle with its tests and runs the whole suite
-# headless (tests that need a display start their own Xvfb).
+# headless (tests that need a display start their own Xvfb). Then builds it once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite again there
+# (OSTRELLE_SANITIZERS=0 skips that second pass).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/tools/install-deps.sh"
+
 "$top/tools/build.sh" "$top/build-test" -DOSTRELLE_BUILD_TESTS=ON -DOSTRELLE_BUILD_BENCH=ON
-cd "$top/build-test"
-ctest --output-on-failure -j2 --timeout 300
+(cd "$top/build-test" && ctest --output-on-failure -j2 --timeout 300)
+
+if [ "${OSTRELLE_SANITIZERS:-1}" != 0 ]; then
+    "$top/tools/build.sh" "$top/build-sanitize" -DOSTRELLE_BUILD_TESTS=ON \
+        -DOSTRELLE_BUILD_BENCH=OFF -DOSTRELLE_SANITIZE=ON
+    (cd "$top/build-sanitize" && ctest --output-on-failure -j2 --timeout 600)
+fi
