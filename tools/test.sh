@@ -13,5 +13,8 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${OSTRELLE_SANITIZERS:-1}" != 0 ]; then
     "$top/tools/build.sh" "$top/build-sanitize" -DOSTRELLE_BUILD_TESTS=ON \
         -DOSTRELLE_BUILD_BENCH=OFF -DOSTRELLE_SANITIZE=ON
+    # System libraries keep some allocations until exit; the programs the tests start
+    # inherit this too.
+    export LSAN_OPTIONS="suppressions=$top/tests/lsan-system.supp:print_suppressions=0"
     (cd "$top/build-sanitize" && ctest --output-on-failure -j2 --timeout 600)
 fi
