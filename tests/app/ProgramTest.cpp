@@ -4,7 +4,7 @@
 #include "ChildProcess.h"
 #include "Resources.h"
 #include "XTestWindow.h"
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -99,14 +99,14 @@ protected:
 
     void SetUp() override {
         FServer = std::make_unique<TXvfbServer>();
-        if (!FServer->IsRunning()) GTEST_SKIP() << "no Xvfb to run the preview on";
-        FWindow = std::make_unique<TXTestWindow>(FServer->Display(), WindowWidth, WindowHeight,
+        if (!FServer->Start()) GTEST_SKIP() << "no Xvfb to run the preview on";
+        FWindow = std::make_unique<TXTestWindow>(FServer->DisplayName(), WindowWidth, WindowHeight,
                                                  Background);
-        if (!FWindow->Valid()) GTEST_SKIP() << "cannot connect to " << FServer->Display();
+        if (!FWindow->Valid()) GTEST_SKIP() << "cannot connect to " << FServer->DisplayName();
     }
 
     std::vector<std::string> Environment() const {
-        return EnvironmentWith({"WAYLAND_DISPLAY"}, {"DISPLAY=" + FServer->Display()});
+        return EnvironmentWith({"WAYLAND_DISPLAY"}, {"DISPLAY=" + FServer->DisplayName()});
     }
 
     void ExpectPreviewDrawnOnce() {
