@@ -81,12 +81,22 @@ protected:
         return options;
     }
 
-    // Waits (bounded) until the driver has written at least bytes.
-    bool WaitForOutput(uintmax_t bytes) {
+    // What the device played, without the silence SDL's device thread writes while the device
+    // is still paused between open and start (on a busy machine a buffer of it can come first).
+    std::vector<int16_t> Played() {
+        auto written = Written();
+        size_t lead = 0;
+        while (lead + 1 < written.size() && written[lead] == 0 && written[lead + 1] == 0)
+            lead += 2;
+        written.erase(written.begin(), written.begin() + std::ptrdiff_t(lead));
+        return written;
+    }
+
+    // Waits (bounded) until the device has played at least samples of sound.
+    bool WaitForPlayed(size_t samples) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        std::error_code ignored;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (std::filesystem::exists(FOutput) && std::filesystem::file_size(FOutput, ignored) >= bytes)
+            if (Played().size() >= samples)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -113,11 +123,11 @@ TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
     const auto sound = Ramp(3000);
     LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(sound)}})));
     ASSERT_EQ(win32.PlaySoundA("soundname", nullptr, kLoopFlags), TRUE); // any case
-    const bool wrote = WaitForOutput(sound.size() * 2 * 3 + 4096);
+    const bool played = WaitForPlayed(sound.size() * 3);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
-    ASSERT_TRUE(wrote);
+    ASSERT_TRUE(played);
 
-    const auto written = Written();
+    const auto written = Played();
     ASSERT_GE(written.size(), sound.size() * 3);
     for (size_t i = 0; i < written.size(); ++i)
         ASSERT_EQ(written[i], sound[i % sound.size()]) << "sample " << i;
