@@ -107,7 +107,8 @@ protected:
         std::ifstream in(FOutput, std::ios::binary);
         std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::vector<int16_t> samples(bytes.size() / 2);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        if (!samples.empty()) // the file may not exist yet
+            std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
         return samples;
     }
 
