@@ -1,8 +1,12 @@
 // One whole frame tick (ten gulls, clock on, gamma on) on the software display with the null
 // presenter, beside a plain copy of one 800 x 600 x 3 frame: the floor a tick is measured
-// against (from a cache-warm source, and from a source cycling through memory).
+// against (from a cache-warm source, and from a source cycling through memory). The tick runs
+// on the program's own pictures, and once more on made-up pictures whose key colour comes in
+// runs of a few pixels (the worst case for keyed copies).
 
+#include "Graphics.h"
 #include "NullPresenter.h"
+#include "Resources.h"
 #include "SaverScene.h"
 #include "SoftwareDisplay.h"
 
@@ -53,21 +57,29 @@ public:
     }
     int Quits = 0;
 
-    // The five pictures with some texture, the keyed ones with their key in the top-left.
-    bool Start() {
+    bool Start(bool ownPictures) {
         FSettings = DefaultSettings;
         FSettings.GullCount = 10;
         FSettings.ClockVisible = true;
         FSettings.GammaCycleEnabled = true;
         if (!InitDisplay()) return false;
-        FSkySurface = Picture(800, 600, false);
-        FSeaSurface = Picture(800, 166 * 32, false);
-        FStoneSurface = Picture(800, 177, true);
-        FGullSurface = Picture(30, 440, true);
-        FSmallGullSurface = Picture(19, 280, true);
-        if (!FSkySurface || !FSeaSurface || !FStoneSurface || !FGullSurface ||
-            !FSmallGullSurface)
-            return false;
+        if (ownPictures) {
+            if (!Load(FSkySurface, "TForm1.Image_ground", false) ||
+                !Load(FSeaSurface, "TForm1.Image_sea", false) ||
+                !Load(FStoneSurface, "TForm1.Image_stone", true) ||
+                !Load(FGullSurface, "TForm1.Image_bird", true) ||
+                !Load(FSmallGullSurface, "TForm1.Image_birdsmall", true))
+                return false;
+        } else {
+            FSkySurface = Picture(800, 600, false);
+            FSeaSurface = Picture(800, 166 * 32, false);
+            FStoneSurface = Picture(800, 177, true);
+            FGullSurface = Picture(30, 440, true);
+            FSmallGullSurface = Picture(19, 280, true);
+            if (!FSkySurface || !FSeaSurface || !FStoneSurface || !FGullSurface ||
+                !FSmallGullSurface)
+                return false;
+        }
         StartScene(4711);
         StartGamma();
         StartTickState();
@@ -75,6 +87,20 @@ public:
     }
 
 private:
+    // One of the program's pictures, loaded as the saver loads it.
+    bool Load(IDirectDrawSurface*& field, const char* name, bool keyed) {
+        const auto data = FindResourceData(name, "FORMPICTURE");
+        if (!data) return false;
+        TPicture picture;
+        picture.LoadFromFormData(*data);
+        const bool jpeg = !keyed;
+        if (!(jpeg ? LoadJpegSurface(field, picture) : LoadBitmapSurface(field, picture)))
+            return false;
+        if (keyed) SetSurfaceColorKey(field, CLR_INVALID);
+        return true;
+    }
+
+    // A picture with some texture, the keyed ones with their key in runs of a few pixels.
     IDirectDrawSurface* Picture(int32_t width, int32_t height, bool keyed) {
         DDSURFACEDESC desc{};
         desc.dwSize = DDSURFACEDESC_SIZE;
@@ -112,7 +138,7 @@ void BM_Timer1Timer(benchmark::State& state) {
     SoftwareDisplayDriver driver(presenters);
     TBenchWin32 win32;
     TBenchScene scene(driver, win32);
-    if (!scene.Start()) {
+    if (!scene.Start(state.range(0) == 0)) {
         state.SkipWithError("the scene could not start");
         return;
     }
@@ -124,7 +150,7 @@ void BM_Timer1Timer(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 800 * 600 * 3);
     scene.ReleaseDisplayObjects();
 }
-BENCHMARK(BM_Timer1Timer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Timer1Timer)->ArgName("madeUpPictures")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMemcpyFloor(benchmark::State& state) {
     const size_t bytes = size_t(800) * 600 * 3;

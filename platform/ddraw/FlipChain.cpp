@@ -43,6 +43,8 @@ HRESULT TSoftwareSurface::Flip(IDirectDrawSurface* target, DWORD) {
     if (CheckLost()) return DDERR_SURFACELOST;
     if (Busy() || FBack->Busy()) return DDERR_SURFACEBUSY;
     FPixels.swap(FBack->FPixels); // the back buffer's picture is in front now
+    PixelsChanged();
+    FBack->PixelsChanged();
     const TFrameView frame{FPixels.data(), FWidth, FHeight, FPitch};
     if (!FOwner->Presenter()->Present(frame, FRampSet ? &FRamp : nullptr)) {
         SetLost(true);

@@ -106,8 +106,12 @@ HRESULT TSoftwareSurface::Restore() {
     if (Busy()) return DDERR_SURFACEBUSY;
     // The memory comes back, its content does not.
     std::fill(FPixels.begin(), FPixels.end(), uint8_t(0));
+    PixelsChanged();
     TSoftwareSurface* other = FBack ? FBack : FFront;
-    if (other) std::fill(other->FPixels.begin(), other->FPixels.end(), uint8_t(0));
+    if (other) {
+        std::fill(other->FPixels.begin(), other->FPixels.end(), uint8_t(0));
+        other->PixelsChanged();
+    }
     SetLost(false);
     return DD_OK;
 }
@@ -153,6 +157,7 @@ HRESULT TSoftwareSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) {
         break;
     }
     FLocked = true;
+    PixelsChanged(); // the holder may write anything until it unlocks
     return DD_OK;
 }
 
@@ -175,6 +180,7 @@ HRESULT TSoftwareSurface::GetDC(HDC* dc) {
     if (FLocked) return DDERR_SURFACEBUSY;
     FDC = TMemoryDC(FPixels.data(), FWidth, FHeight, FPitch); // a fresh context each time
     FDCOut = true;
+    PixelsChanged();
     *dc = &FDC;
     return DD_OK;
 }
@@ -196,5 +202,15 @@ HRESULT TSoftwareSurface::SetColorKey(DWORD flags, DDCOLORKEY* key) {
     if (flags != DDCKEY_SRCBLT) return DDERR_INVALIDPARAMS; // the one key the copies use
     FHasKey = key != nullptr;
     FKey = key ? *key : DDCOLORKEY{};
+    PixelsChanged();
     return DD_OK;
+}
+
+const PixelCopy::TOpaqueSpans& TSoftwareSurface::OpaqueSpans() {
+    if (!FSpansValid) {
+        FSpans = PixelCopy::FindOpaqueSpans(FPixels.data(), FPitch, FWidth, FHeight,
+                                            FKey.dwColorSpaceLowValue);
+        FSpansValid = true;
+    }
+    return FSpans;
 }

@@ -3,6 +3,7 @@
 // off-screen picture or one of the two buffers of the flip chain.
 
 #include "MemoryDC.h"
+#include "PixelCopy.h"
 #include "SoftwareDisplay.h"
 #include "SoftwareObjects.h"
 
@@ -63,6 +64,10 @@ private:
     void EndChain();
     HRESULT GetGammaControl(IDirectDrawGammaControl** control);
     void Destroy();
+    // Any way the pixels or the key may change makes the kept opaque spans stale.
+    void PixelsChanged() { FSpansValid = false; }
+    // The opaque spans of this keyed picture, worked out on first use after a change.
+    const PixelCopy::TOpaqueSpans& OpaqueSpans();
     uint8_t* PixelAt(int32_t x, int32_t y) { return FPixels.data() + ptrdiff_t(y) * FPitch + ptrdiff_t(x) * 3; }
 
     TSoftwareDirectDraw* FOwner;
@@ -79,6 +84,8 @@ private:
     std::vector<uint8_t> FPixels;
     bool FHasKey = false;
     DDCOLORKEY FKey;
+    PixelCopy::TOpaqueSpans FSpans;
+    bool FSpansValid = false;
     TMemoryDC FDC;
     // Flip chain: the primary knows its back buffer and gamma control, the back buffer its
     // primary. Cleared when either ends.

@@ -40,7 +40,13 @@ HRESULT TSoftwareSurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* sour
     }
 
     uint8_t* target = PixelAt(x, y);
-    if ((flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey)
+    PixelsChanged();
+    if ((flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey && from != this && !from->InChain())
+        // A picture is copied with its key every frame: its opaque spans are worked out once.
+        PixelCopy::KeyedBySpans(from->OpaqueSpans(), from->FPixels.data(), from->FPitch,
+                                int32_t(area.left), int32_t(area.top), int32_t(width),
+                                int32_t(height), target, FPitch);
+    else if ((flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey)
         PixelCopy::Keyed(sourcePixels, sourcePitch, target, FPitch, int32_t(width),
                          int32_t(height), from->FKey.dwColorSpaceLowValue);
     else

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace SurfaceHelpers;
 
 namespace {
@@ -259,6 +261,76 @@ TEST_F(SoftwareDisplay, KeyedCopiesLeaveOutExactlyTheKeyValue) {
     EXPECT_EQ(target->BltFast(0, 0, rocks, nullptr, DDBLTFAST_DESTCOLORKEY), DDERR_INVALIDPARAMS);
     rocks->Release();
     target->Release();
+}
+
+// A keyed picture's opaque stretches are kept between copies; every way of changing the
+// picture or its key must show in the next copy.
+TEST_F(SoftwareDisplay, KeyedCopiesFollowEveryChangeOfThePicture) {
+    constexpr uint32_t K = 0x010101, T = 0x336699;
+    struct TChange {
+        const char* Name;
+        std::function<void(IDirectDrawSurface* rocks, IDirectDrawSurface* other)> Apply;
+        uint32_t Expected[4];
+    };
+    const TChange changes[] = {
+        {"written through a lock",
+         [](IDirectDrawSurface* rocks, IDirectDrawSurface*) {
+             Fill(rocks, [](int32_t x, int32_t) { return x == 1 ? K : 0x000044u; });
+         },
+         {0x000044, T, 0x000044, 0x000044}},
+        {"drawn through a device context",
+         [](IDirectDrawSurface* rocks, IDirectDrawSurface*) {
+             HDC dc = nullptr;
+             ASSERT_EQ(rocks->GetDC(&dc), DD_OK);
+             SetPixel(dc, 0, 0, RGB(0, 0, 0x55));
+             SetPixel(dc, 1, 0, RGB(1, 1, 1));
+             rocks->ReleaseDC(dc);
+         },
+         {0x000055, T, T, 0x0000BB}},
+        {"copied into",
+         [](IDirectDrawSurface* rocks, IDirectDrawSurface* other) {
+             FillAll(other, 0x000066);
+             RECT two{0, 0, 2, 1};
+             ASSERT_EQ(rocks->BltFast(2, 0, other, &two, 0), DD_OK);
+         },
+         {T, 0x0000AA, 0x000066, 0x000066}},
+        {"given another key",
+         [](IDirectDrawSurface* rocks, IDirectDrawSurface*) {
+             DDCOLORKEY key{0x0000AA, 0x0000AA};
+             ASSERT_EQ(rocks->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+         },
+         {K, T, K, 0x0000BB}},
+        {"lost and restored",
+         [](IDirectDrawSurface* rocks, IDirectDrawSurface*) {
+             auto* loss = dynamic_cast<ISurfaceLoss*>(rocks);
+             ASSERT_NE(loss, nullptr);
+             loss->LoseMemory();
+             ASSERT_EQ(rocks->Restore(), DD_OK);
+         },
+         {0, 0, 0, 0}},
+    };
+    for (const TChange& change : changes) {
+        SCOPED_TRACE(change.Name);
+        IDirectDrawSurface* rocks = MakePicture(4, 1);
+        IDirectDrawSurface* other = MakePicture(4, 1);
+        IDirectDrawSurface* target = MakePicture(4, 1);
+        const uint32_t row[4] = {K, 0x0000AA, K, 0x0000BB};
+        Fill(rocks, [&](int32_t x, int32_t) { return row[x]; });
+        DDCOLORKEY key{K, K};
+        ASSERT_EQ(rocks->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        FillAll(target, T);
+        ASSERT_EQ(target->BltFast(0, 0, rocks, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+        ASSERT_EQ(Pixel(target, 0, 0), T);
+        ASSERT_EQ(Pixel(target, 1, 0), 0x0000AAu);
+
+        change.Apply(rocks, other);
+        FillAll(target, T);
+        ASSERT_EQ(target->BltFast(0, 0, rocks, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK);
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(Pixel(target, x, 0), change.Expected[x]) << x;
+        rocks->Release();
+        other->Release();
+        target->Release();
+    }
 }
 
 TEST_F(SoftwareDisplay, CopyWithinOneSurfaceReadsTheOldPixels) {
