@@ -1,5 +1,6 @@
 #include "XWindowQuery.h"
 
+#include "DisplayLoss.h"
 #include "XErrorTrap.h"
 
 #include <X11/Xlib.h>
@@ -22,6 +23,7 @@ void TXDisplayCloser::operator()(_XDisplay* display) const { XCloseDisplay(displ
 
 TXDisplay OpenXDisplay() {
     InstallXErrorHandler();
+    InstallDisplayLossHandler();
     return TXDisplay(XOpenDisplay(nullptr));
 }
 

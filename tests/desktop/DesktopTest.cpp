@@ -215,6 +215,62 @@ INSTANTIATE_TEST_SUITE_P(Naming, ForeignWindowTest,
                              return std::string(param.param.Name);
                          });
 
+// --- The display going away -----------------------------------------------------------------
+
+struct TDisplayLossCase {
+    const char* Name;
+    bool InDaemonWindow;
+};
+
+class DisplayLossTest : public testing::TestWithParam<TDisplayLossCase> {};
+
+// The X server ends under a running saver (a crash, the end of a session): the saver must
+// end too, instead of spinning on the dead connection.
+TEST_P(DisplayLossTest, TheSaverEndsWhenItsXServerEnds) {
+    auto server = std::make_unique<TXServer>(
+        "Xvfb", std::vector<std::string>{"-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    if (!server->IsRunning())
+        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    TTempDir home;
+    std::optional<TSaverProcess> saver;
+    {
+        // The test's own connection ends before the server does.
+        TXSession x(server->Display());
+        ASSERT_TRUE(x.Valid());
+        unsigned long window = 0;
+        std::vector<std::string> arguments = {Program, "/s"};
+        std::vector<std::string> extra;
+        if (GetParam().InDaemonWindow) {
+            window = x.CreateWindow(400, 300, 0x00FF00);
+            arguments = {Program, "-root"};
+            extra.push_back("XSCREENSAVER_WINDOW=" + Hex(window));
+        }
+        saver.emplace(arguments, SaverEnvironment(server->Display(), home.Path(), extra),
+                      home.Path() + "/saver.log");
+        ASSERT_TRUE(saver->Started());
+        std::string mismatch;
+        const int width = GetParam().InDaemonWindow ? 400 : 800;
+        const int height = GetParam().InDaemonWindow ? 300 : 600;
+        ASSERT_TRUE(WaitForScene([&] { return x.Capture(window); }, width, height,
+                                 kDrawDeadline, mismatch))
+            << mismatch << "\n" << saver->Output();
+    }
+    server.reset();
+    const TSaverProcess::TEnd end = saver->WaitForEnd(kEndDeadline);
+    ASSERT_TRUE(end.Ended) << "still running after its X server ended\n" << saver->Output();
+    EXPECT_FALSE(end.Signalled) << saver->Output();
+    EXPECT_EQ(end.ExitCode, 0) << saver->Output();
+    EXPECT_NE(saver->Output().find("lost the connection to the display"), std::string::npos)
+        << saver->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DisplayLossTest,
+                         testing::Values(TDisplayLossCase{"standalone", false},
+                                         TDisplayLossCase{"daemon_window", true}),
+                         [](const testing::TestParamInfo<TDisplayLossCase>& param) {
+                             return std::string(param.param.Name);
+                         });
+
 // --- Every monitor --------------------------------------------------------------------------
 
 // Two monitors side by side: an ordinary one, and a HiDPI one at twice the scene's size.

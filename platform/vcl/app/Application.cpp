@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DisplayLoss.h"
 #include "KeyMap.h"
 #include "MessageBox.h"
 #include "SignalBridge.h"
@@ -78,6 +79,7 @@ void TApplication::Initialize() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             FVideo = true;
             FVideoError.clear();
+            InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
             // Mouse input does nothing here; ignoring it saves waking the loop.
             for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
                 SDL_EventState(type, SDL_IGNORE);

@@ -1,0 +1,24 @@
+#include "DisplayLoss.h"
+
+#include <X11/Xlib.h>
+
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] int DisplayLost(Display*) {
+    static constexpr char Message[] = "ostrelle: lost the connection to the display\n";
+    const ssize_t ignored = write(STDERR_FILENO, Message, sizeof Message - 1);
+    (void)ignored;
+    // Sound and windows end with the process; exit() would run clean-up on the dead
+    // connection. Like every other way the saver ends, it ends with 0.
+    _exit(0);
+}
+
+} // namespace
+
+void InstallDisplayLossHandler() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { XSetIOErrorHandler(DisplayLost); });
+}
