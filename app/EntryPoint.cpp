@@ -11,7 +11,9 @@ int RunEntryPoint(IWin32& win32, const TEntryHooks& hooks) {
         case TSaverMode::Preview:
             RunPreviewMode(win32, ParamStr(2), hooks.WindowExists, hooks.Resources);
             break;
-        case TSaverMode::Setup: RunSetupMode(win32, hooks.Argc, hooks.Argv); break;
+        case TSaverMode::Setup:
+            RunSetupMode(win32, hooks.Argc, hooks.Argv, hooks.Resources);
+            break;
         case TSaverMode::ChangePassword: RunChangePasswordMode(win32, ParamStr(2)); break;
         }
     } catch (const Exception& error) {

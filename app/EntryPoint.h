@@ -11,7 +11,7 @@
 // hand in recorders.
 struct TEntryHooks {
     TWindowExists WindowExists;                             // preview's bounded wait
-    TResourceFinder Resources;                              // where the preview picture is
+    TResourceFinder Resources;                              // preview picture, Setup thumbnail
     std::function<void()> RunSaver;                         // saver mode
     std::function<void(const Exception&)> ShowException;    // the entry's one handler
     int Argc = 0;                                           // handed to the Setup library

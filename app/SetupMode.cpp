@@ -8,7 +8,7 @@ constexpr const char* MessageCaption = "Screen saver";
 
 } // namespace
 
-int RunSetupMode(IWin32& win32, int argc, char** argv) {
+int RunSetupMode(IWin32& win32, int argc, char** argv, const TResourceFinder& resources) {
     HMODULE library = win32.LoadLibraryA(SetupLibraryName);
     if (!library) {
         const std::string message =
@@ -28,6 +28,6 @@ int RunSetupMode(IWin32& win32, int argc, char** argv) {
 
     // The library stays loaded: the toolkit it carries cannot be unloaded once its
     // application has run, and the process ends right after.
-    reinterpret_cast<TOstrelleRunSetup>(entry)(argc, argv);
+    reinterpret_cast<TOstrelleRunSetup>(entry)(argc, argv, resources);
     return 0;
 }

@@ -39,7 +39,8 @@ std::string MissingDisplayReason() {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int OstrelleRunSetup(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int
+OstrelleRunSetup(int argc, char** argv, const TSetupResourceFinder& resources) {
     if (const std::string reason = MissingDisplayReason(); !reason.empty()) {
         std::fprintf(stderr, "ostrelle: Setup needs a graphical display (%s)\n", reason.c_str());
         return 0;
@@ -52,7 +53,7 @@ extern "C" __attribute__((visibility("default"))) int OstrelleRunSetup(int argc,
         TQtSetupPlatform platform([](HWND, const char* operation, const char* file, const char*,
                                      const char* directory,
                                      int) { return ShellOpen(operation, file, directory); });
-        TForm2 form2(displayDriver, platform);
+        TForm2 form2(displayDriver, platform, resources);
         form2.show();
         QApplication::exec();
     } catch (const std::exception& error) {

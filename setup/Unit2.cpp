@@ -4,7 +4,6 @@
 #include "FormPicture.h"
 #include "Gamma.h"
 #include "QtColors.h"
-#include "Resources.h"
 #include "SetupControls.h"
 #include "SetupPlatform.h"
 
@@ -54,9 +53,9 @@ QFont FitToLabels(QFont font, std::initializer_list<const TLabel*> labels) {
     return font;
 }
 
-// The thumbnail comes from the program's own resources, framed as a form stores a picture.
-QPixmap LoadThumbnail() {
-    const auto data = FindResourceData("TForm2.Image1", "FORMPICTURE");
+// The thumbnail comes from the program's resources, framed as a form stores a picture.
+QPixmap LoadThumbnail(const TSetupResourceFinder& resources) {
+    const auto data = resources ? resources("TForm2.Image1", "FORMPICTURE") : std::nullopt;
     if (!data) {
         return {};
     }
@@ -96,7 +95,8 @@ class TReleaseOnExit {
 
 } // namespace
 
-TForm2::TForm2(IDisplayDriver& displayDriver, ISetupPlatform& platform, QWidget* parent)
+TForm2::TForm2(IDisplayDriver& displayDriver, ISetupPlatform& platform,
+               const TSetupResourceFinder& resources, QWidget* parent)
     : QDialog(parent), GroupBox1(new QGroupBox("Number of seagull", this)),
       Edit1(new QLineEdit(GroupBox1)), UpDown1(new TUpDown(Edit1, 1, 10, 1, GroupBox1)),
       GroupBox2(new QGroupBox("Gamma setting", this)),
@@ -115,12 +115,12 @@ TForm2::TForm2(IDisplayDriver& displayDriver, ISetupPlatform& platform, QWidget*
       Label8(new TLabel("e-mail:", this)), Label9(new TLabel("ostrelle@mail.example", this)),
       Label10(new TLabel("(c) 2026 The Ostrelle authors", this)), FDisplayDriver(displayDriver),
       FPlatform(platform) {
-    LayOutComponents();
+    LayOutComponents(resources);
     WireEvents();
     CenterOnDesktop();
 }
 
-void TForm2::LayOutComponents() {
+void TForm2::LayOutComponents(const TSetupResourceFinder& resources) {
     setWindowTitle("Setup");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -134,7 +134,7 @@ void TForm2::LayOutComponents() {
     Label6->setGeometry(111, 25, 52, 13);
     Image1->setGeometry(9, 7, 94, 71);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(LoadThumbnail());
+    Image1->setPixmap(LoadThumbnail(resources));
     Label7->setGeometry(110, 42, 113, 13);
     SetLinkLook(Label7);
     Label8->setGeometry(239, 42, 30, 13);

@@ -6,6 +6,7 @@
 #include "Colors.h"
 #include "DDraw.h"
 #include "SaverSettings.h"
+#include "SetupResources.h"
 
 #include <QDialog>
 
@@ -24,8 +25,10 @@ class TUpDown;
 class TForm2 : public QDialog {
   public:
     // The dialog makes its DirectDraw object through displayDriver, and its message boxes,
-    // colour chooser and links through platform; both outlive it.
-    TForm2(IDisplayDriver& displayDriver, ISetupPlatform& platform, QWidget* parent = nullptr);
+    // colour chooser and links through platform; both outlive it. Its thumbnail is read
+    // through resources while it is built; without one, Image1 stays empty.
+    TForm2(IDisplayDriver& displayDriver, ISetupPlatform& platform,
+           const TSetupResourceFinder& resources, QWidget* parent = nullptr);
 
     // The components, in the order of the class declaration; each is owned by its parent.
     QGroupBox* const GroupBox1;
@@ -73,7 +76,7 @@ class TForm2 : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void LayOutComponents();
+    void LayOutComponents(const TSetupResourceFinder& resources);
     void WireEvents();
     void CenterOnDesktop();
     void SetGammaLevelControlsEnabled(bool enabled);

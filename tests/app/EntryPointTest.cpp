@@ -27,14 +27,16 @@ struct TProviderCall {
 };
 std::vector<TProviderCall> ProviderCalls;
 std::vector<std::vector<std::string>> SetupCalls;
+std::vector<bool> SetupFoundThumbnail; // whether the resources handed in held the thumbnail
 
 DWORD FakePwdChangePasswordA(const char* keyName, HWND parent, UINT reserved1, UINT reserved2) {
     ProviderCalls.push_back({keyName ? keyName : "<null>", parent, reserved1, reserved2});
     return 1;
 }
 
-int FakeOstrelleRunSetup(int argc, char** argv) {
+int FakeOstrelleRunSetup(int argc, char** argv, const TResourceFinder& resources) {
     SetupCalls.emplace_back(argv, argv + argc);
+    SetupFoundThumbnail.push_back(resources("TForm2.Image1", "FORMPICTURE").has_value());
     return 0;
 }
 
@@ -48,6 +50,7 @@ protected:
     void SetUp() override {
         ProviderCalls.clear();
         SetupCalls.clear();
+        SetupFoundThumbnail.clear();
     }
 
     // Runs the entry with these arguments after the program name.
@@ -258,13 +261,21 @@ TEST_F(EntryPoint, ChangePasswordCallsTheProviderWithTheWindowAsParent) {
 
 // ---- setup ----
 
-TEST_F(EntryPoint, SetupRunsTheLibraryEntryWithTheProgramArguments) {
+TEST_F(EntryPoint, SetupRunsTheLibraryEntryWithTheProgramArgumentsAndResources) {
     FWin32.AddLibrary(SetupLibraryName, {{SetupEntryName, AsProc(FakeOstrelleRunSetup)}});
     EXPECT_EQ(Run({"/c:1234", "extra"}), 0);
 
     EXPECT_EQ(SetupCalls, (std::vector<std::vector<std::string>>{{"ostrelle", "/c:1234", "extra"}}));
+    EXPECT_EQ(SetupFoundThumbnail, std::vector<bool>{true});
     EXPECT_EQ(FWin32.CountOf("MessageBoxA"), 0u);
     EXPECT_TRUE(FShown.empty());
+}
+
+TEST_F(EntryPoint, SetupLooksUpResourcesThroughTheHooksOnly) {
+    FWin32.AddLibrary(SetupLibraryName, {{SetupEntryName, AsProc(FakeOstrelleRunSetup)}});
+    FResourcesMissing = true;
+    EXPECT_EQ(Run({"/c"}), 0);
+    EXPECT_EQ(SetupFoundThumbnail, std::vector<bool>{false});
 }
 
 TEST_F(EntryPoint, SetupWithoutItsLibraryNamesTheMissingFile) {

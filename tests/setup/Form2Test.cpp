@@ -2,6 +2,7 @@
 // and the settings store in a fresh folder for each test.
 
 #include "ProbePresenterFactory.h"
+#include "Resources.h"
 #include "SetupControls.h"
 #include "SetupFakes.h"
 #include "SoftwareDisplay.h"
@@ -18,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +35,7 @@ class Form2Test : public ::testing::Test {
     TTempConfigHome ConfigHome;
     TFakeDisplayDriver Driver;
     TFakeSetupPlatform Platform;
+    TSetupResourceFinder Resources = FindResourceData; // what the program hands the module
     std::unique_ptr<TForm2> Form;
 
     void SetUp() override { Driver.DirectDraw.Caps2 = DDCAPS2_PRIMARYGAMMA; }
@@ -39,7 +43,7 @@ class Form2Test : public ::testing::Test {
     // Shows the dialog and waits until it has the focus, which runs FormActivate.
     TForm2& OpenDialog() { return OpenDialog(Driver); }
     TForm2& OpenDialog(IDisplayDriver& driver) {
-        Form = std::make_unique<TForm2>(driver, Platform);
+        Form = std::make_unique<TForm2>(driver, Platform, Resources);
         Form->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         return *Form;
@@ -74,7 +78,7 @@ struct TPlacement {
 };
 
 TEST_F(Form2Test, ComponentsSitWhereTheFormSays) {
-    TForm2 form(Driver, Platform);
+    TForm2 form(Driver, Platform, Resources);
     const std::vector<std::pair<QWidget*, TPlacement>> table = {
         {form.Label5, {"Label5", "form", {111, 6, 197, 16}}},
         {form.Label6, {"Label6", "form", {111, 25, 52, 13}}},
@@ -125,7 +129,7 @@ TEST_F(Form2Test, ComponentsSitWhereTheFormSays) {
 }
 
 TEST_F(Form2Test, TextsAndStartValuesAreTheFormsOwn) {
-    TForm2 form(Driver, Platform);
+    TForm2 form(Driver, Platform, Resources);
     const std::vector<std::pair<QString, const char*>> texts = {
         {form.GroupBox1->title(), "Number of seagull"},
         {form.Edit1->text(), "1"},
@@ -161,12 +165,36 @@ TEST_F(Form2Test, TextsAndStartValuesAreTheFormsOwn) {
     EXPECT_EQ(Driver.CreateCalls, 0) << "nothing is probed before the dialog takes the focus";
 }
 
-TEST_F(Form2Test, ThumbnailComesFromTheEmbeddedResourceUnscaled) {
-    TForm2 form(Driver, Platform);
+TEST_F(Form2Test, ThumbnailComesFromTheResourcesHandedInUnscaled) {
+    std::vector<std::pair<std::string, std::string>> asked;
+    Resources = [&asked](std::string_view name, std::string_view type) {
+        asked.emplace_back(name, type);
+        return FindResourceData(name, type);
+    };
+    TForm2 form(Driver, Platform, Resources);
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<std::string, std::string>>{{"TForm2.Image1", "FORMPICTURE"}}));
     const QPixmap thumbnail = form.Image1->pixmap();
     EXPECT_EQ(thumbnail.size(), QSize(91, 68));
     EXPECT_FALSE(form.Image1->hasScaledContents());
     EXPECT_EQ(form.Image1->alignment(), Qt::AlignLeft | Qt::AlignTop);
+}
+
+TEST_F(Form2Test, WithoutAReadableThumbnailTheDialogIsBuiltWithAnEmptyImage) {
+    static constexpr std::array<uint8_t, 4> NotAFormPicture{1, 2, 3, 4};
+    using TFound = std::optional<std::span<const uint8_t>>;
+    const std::vector<std::pair<const char*, TSetupResourceFinder>> finders{
+        {"no finder at all", TSetupResourceFinder()},
+        {"no such resource", [](std::string_view, std::string_view) { return TFound(); }},
+        {"not framed as a form picture",
+         [](std::string_view, std::string_view) { return TFound(NotAFormPicture); }},
+    };
+    for (const auto& [what, finder] : finders) {
+        SCOPED_TRACE(what);
+        TForm2 form(Driver, Platform, finder);
+        EXPECT_TRUE(form.Image1->pixmap().isNull());
+        EXPECT_EQ(form.Image1->geometry(), QRect(9, 7, 94, 71));
+    }
 }
 
 // --- FormActivate ------------------------------------------------------------------------------

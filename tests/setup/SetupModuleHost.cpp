@@ -1,8 +1,9 @@
 // Runs the setup module the way the program does in Setup mode: dlopen, look up the entry
-// point, call it with our arguments, and end with what it gives (101 and 102 when the module
-// or its entry cannot be found).
+// point, call it with our arguments and the embedded resources, and end with what it gives
+// (101 and 102 when the module or its entry cannot be found).
 
 #include "OstrelleSetup.h"
+#include "Resources.h"
 
 #include <dlfcn.h>
 
@@ -18,5 +19,5 @@ int main(int argc, char** argv) {
     if (entry == nullptr) {
         return 102;
     }
-    return reinterpret_cast<TOstrelleRunSetup>(entry)(argc, argv);
+    return reinterpret_cast<TOstrelleRunSetup>(entry)(argc, argv, FindResourceData);
 }

@@ -1,6 +1,7 @@
 // The module the program loads in Setup mode: it exports its entry point and nothing else,
-// ends normally where there is no display, and on a real X server shows the dialog, which
-// loads the settings on its own and ends the run with 0 when Cancel is clicked.
+// holds no resources of its own, ends normally where there is no display, and on a real X
+// server shows the dialog, which loads the settings on its own and ends the run with 0 when
+// Cancel is clicked.
 
 #include "TestStore.h"
 #include "support/XvfbServer.h"
@@ -26,9 +27,10 @@ extern char** environ;
 
 namespace {
 
-std::vector<std::string> ExportedSymbols(const std::string& path) {
+// The names nm lists with these options (mangled), one per symbol.
+std::vector<std::string> DefinedSymbols(const std::string& path, const std::string& options) {
     std::vector<std::string> symbols;
-    const std::string command = "nm -D --defined-only '" + path + "'";
+    const std::string command = "nm " + options + " --defined-only '" + path + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return symbols;
@@ -107,10 +109,22 @@ bool WaitFor(const std::function<bool()>& condition) {
 }
 
 TEST(SetupModuleTest, ExportsOnlyItsEntryPoint) {
-    const std::vector<std::string> symbols = ExportedSymbols(OSTRELLE_SETUP_MODULE);
+    const std::vector<std::string> symbols = DefinedSymbols(OSTRELLE_SETUP_MODULE, "-D");
     ASSERT_FALSE(symbols.empty()) << "nm found nothing";
     for (const std::string& symbol : symbols) {
         EXPECT_EQ(symbol, "OstrelleRunSetup");
+    }
+}
+
+// The program hands its resources to the entry; a lookup of the module's own would drag a
+// second copy of every embedded picture and sound into it.
+TEST(SetupModuleTest, CarriesNoResourcesOfItsOwn) {
+    const std::vector<std::string> symbols = DefinedSymbols(OSTRELLE_SETUP_MODULE, "");
+    if (symbols.empty()) {
+        GTEST_SKIP() << "the module has no symbol table (stripped)";
+    }
+    for (const std::string& symbol : symbols) {
+        EXPECT_EQ(symbol.find("FindResourceData"), std::string::npos) << symbol;
     }
 }
 

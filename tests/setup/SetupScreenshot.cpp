@@ -1,6 +1,7 @@
 // Renders the Setup dialog as it looks on a first run (the default settings, gamma
 // supported) into a PNG file, on the offscreen platform unless told otherwise.
 
+#include "Resources.h"
 #include "SetupApplication.h"
 #include "SetupFakes.h"
 #include "TestStore.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     TFakeDisplayDriver driver;
     driver.DirectDraw.Caps2 = DDCAPS2_PRIMARYGAMMA;
     TFakeSetupPlatform platform;
-    TForm2 form(driver, platform);
+    TForm2 form(driver, platform, FindResourceData);
     form.show();
     if (!QTest::qWaitForWindowActive(&form)) {
         std::fprintf(stderr, "setup_screenshot: the dialog never became active\n");
