@@ -234,6 +234,61 @@ TEST_P(SdlPresenterOnXvfb, ResizedWindowIsRefitted) {
     SDL_DestroyWindow(window);
 }
 
+// Only the changed parts of a frame may be sent; what the window shows must still be the
+// whole frame after small changes, changes undone, and damage from outside.
+TEST_P(SdlPresenterOnXvfb, WindowShowsEveryFrameWhollyAfterChangesAndDamage) {
+    SDL_Window* window = MakeWindow(800, 600);
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
+    std::vector<uint8_t> frame = HalvesFrame();
+    const TFrameView view{frame.data(), 800, 600, 2400};
+    const auto paint = [&](int left, int top, int right, int bottom, uint32_t rgb) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                uint8_t* p = frame.data() + (size_t(y) * 800 + size_t(x)) * 3;
+                p[0] = uint8_t(rgb);
+                p[1] = uint8_t(rgb >> 8);
+                p[2] = uint8_t(rgb >> 16);
+            }
+    };
+    ASSERT_TRUE(presenter->Present(view, nullptr));
+
+    paint(600, 100, 605, 103, 0x00FF00); // a sprite-sized patch
+    paint(0, 300, 800, 310, 0xFFFFFF);   // a full-width band
+    ASSERT_TRUE(presenter->Present(view, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 602, 101), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(window, 10, 305), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(window, 599, 101), 0x0000FFu) << "beside the patch";
+    EXPECT_EQ(ScreenPixel(window, 10, 310), 0xFF0000u) << "below the band";
+
+    paint(600, 100, 605, 103, 0x0000FF); // the patch goes again
+    ASSERT_TRUE(presenter->Present(view, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 602, 101), 0x0000FFu);
+
+    // Something else draws over the window (as an exposure would leave it); the next frame
+    // after the notice shows the picture whole, though the frame did not change.
+    const auto scribble = [&] {
+        GC gc = XCreateGC(XDisplay, XWindowOf(window), 0, nullptr);
+        XSetForeground(XDisplay, gc, 0xFFFF00);
+        XFillRectangle(XDisplay, XWindowOf(window), gc, 50, 50, 20, 20);
+        XFreeGC(XDisplay, gc);
+        XSync(XDisplay, False);
+    };
+    scribble();
+    ASSERT_EQ(ScreenPixel(window, 55, 55), 0xFFFF00u);
+    presenter->RedrawWhole();
+    ASSERT_TRUE(presenter->Present(view, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 55, 55), 0xFF0000u);
+
+    // Without a notice the damage lasts at most a second of frames.
+    scribble();
+    for (int frameCount = 0; frameCount < 20; ++frameCount)
+        ASSERT_TRUE(presenter->Present(view, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 55, 55), 0xFF0000u);
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
 // Every pixel distinct, and a width the four-pixel conversion does not divide.
 TEST_P(SdlPresenterOnXvfb, EveryPixelKeepsItsChannels) {
     constexpr int Width = 7, Height = 3;

@@ -36,6 +36,9 @@ void ConvertRowRamp(const uint8_t* source, uint32_t* target, int32_t width,
         target[x] = uint32_t(red[source[2]]) << 16 | uint32_t(green[source[1]]) << 8 | blue[source[0]];
 }
 
+// At the saver's 20 frames a second, once a second.
+constexpr int32_t WholeFrameEvery = 20;
+
 bool IsSoftwareRasterizer(const char* rendererName) {
     std::string name(rendererName);
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -129,27 +132,38 @@ bool SdlPresenter::IsLost() {
     return FLost;
 }
 
-void SdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
+bool SdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
     // The ramp maps 8-bit channel values through its high bytes; a ramp that maps every
     // value to itself (any full-brightness straight line) costs nothing.
+    const auto before = FLookup;
+    const bool wasIdentity = FRampIsIdentity;
     FRampIsIdentity = true;
-    if (!ramp) return;
-    const WORD* channels[3] = {ramp->red, ramp->green, ramp->blue};
-    for (size_t c = 0; c < 3; ++c)
-        for (size_t i = 0; i < 256; ++i) {
-            FLookup[c][i] = uint8_t(channels[c][i] >> 8);
-            FRampIsIdentity = FRampIsIdentity && FLookup[c][i] == i;
-        }
+    if (ramp) {
+        const WORD* channels[3] = {ramp->red, ramp->green, ramp->blue};
+        for (size_t c = 0; c < 3; ++c)
+            for (size_t i = 0; i < 256; ++i) {
+                FLookup[c][i] = uint8_t(channels[c][i] >> 8);
+                FRampIsIdentity = FRampIsIdentity && FLookup[c][i] == i;
+            }
+    }
+    if (FRampIsIdentity || wasIdentity) return FRampIsIdentity != wasIdentity;
+    return FLookup != before;
 }
 
 void SdlPresenter::Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const {
-    for (int32_t y = 0; y < frame.Height; ++y, target += pitch) {
-        const uint8_t* source = frame.Pixels + ptrdiff_t(y) * frame.Pitch;
-        auto* row = reinterpret_cast<uint32_t*>(target);
+    ConvertBand(frame, {0, 0, frame.Width, frame.Height}, target, pitch);
+}
+
+void SdlPresenter::ConvertBand(const TFrameView& frame, const TChangedBand& band,
+                               uint8_t* target, int32_t pitch) const {
+    const int32_t width = band.Right - band.Left;
+    for (int32_t y = band.Top; y < band.Bottom; ++y) {
+        const uint8_t* source = frame.Pixels + ptrdiff_t(y) * frame.Pitch + ptrdiff_t(band.Left) * 3;
+        auto* row = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * pitch) + band.Left;
         if (FRampIsIdentity)
-            ConvertRowPlain(source, row, frame.Width);
+            ConvertRowPlain(source, row, width);
         else
-            ConvertRowRamp(source, row, frame.Width, FLookup);
+            ConvertRowRamp(source, row, width, FLookup);
     }
 }
 
@@ -208,10 +222,19 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     }
 
     const bool direct = TakesConvertedPixels(surface);
+    // Until this surface is known to show the previous frame, all of it is drawn.
+    const bool whole = fresh || !output.SurfaceCurrent || !FBands;
+    output.SurfaceCurrent = false;
     if (direct && fit.Width == frame.Width && fit.Height == frame.Height) {
+        if (!whole && FBands->empty()) {
+            output.SurfaceCurrent = true; // nothing changed: nothing to send
+            return true;
+        }
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(fit.Y) * surface->pitch + fit.X * 4;
-        if (FStagingFilled) {
+        if (!whole) {
+            for (const TChangedBand& band : *FBands) ConvertBand(frame, band, target, surface->pitch);
+        } else if (FStagingFilled) {
             for (int32_t y = 0; y < frame.Height; ++y)
                 std::memcpy(target + ptrdiff_t(y) * surface->pitch, FStaging.data() + size_t(y) * size_t(frame.Width),
                             size_t(frame.Width) * 4);
@@ -219,6 +242,21 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
             Convert(frame, target, surface->pitch);
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        bool shown;
+        if (fresh) {
+            shown = SDL_UpdateWindowSurface(output.Window) == 0;
+        } else if (whole) {
+            shown = SDL_UpdateWindowSurfaceRects(output.Window, &place, 1) == 0;
+        } else {
+            std::vector<SDL_Rect> rects;
+            rects.reserve(FBands->size());
+            for (const TChangedBand& band : *FBands)
+                rects.push_back({fit.X + band.Left, fit.Y + band.Top, band.Right - band.Left,
+                                 band.Bottom - band.Top});
+            shown = SDL_UpdateWindowSurfaceRects(output.Window, rects.data(), int(rects.size())) == 0;
+        }
+        output.SurfaceCurrent = shown;
+        return shown;
     } else {
         FillStaging(frame);
         SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -244,8 +282,20 @@ bool SdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     if (IsLost()) return false;
     if (!frame.Pixels || frame.Width <= 0 || frame.Height <= 0 || frame.Pitch < frame.Width * 3)
         return true; // nothing to show, and the output is still there
-    PrepareRamp(ramp);
+    const bool rampChanged = PrepareRamp(ramp);
     FStagingFilled = false;
+    // The changes are worked out only where a window surface can use them.
+    FBands = nullptr;
+    if (++FFramesSinceWhole >= WholeFrameEvery) {
+        FFramesSinceWhole = 0;
+        RedrawWhole();
+    }
+    for (const TOutput& output : FOutputs)
+        if (output.UsesSurface) {
+            if (rampChanged) FChanges.Forget(); // every pixel looks different now
+            FBands = &FChanges.Update(frame);
+            break;
+        }
     for (TOutput& output : FOutputs) {
         if (output.UsesSurface) {
             ShowOnSurface(output, frame);

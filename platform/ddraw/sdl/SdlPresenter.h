@@ -4,7 +4,8 @@
 // streaming texture per window; without one (a virtual X server, a machine with no GL
 // driver) SDL's "accelerated" renderer is a software rasterizer costing far more than the
 // scene itself, so the frame is then written straight into the window's own surface, which
-// X11 shows through shared memory. The gamma ramp is applied here, on the CPU while the
+// X11 shows through shared memory; there only the parts that changed since the last frame
+// are converted and sent (FrameChanges.h). The gamma ramp is applied here, on the CPU while the
 // frame is converted: the display's own ramp is never touched, so nothing is left dimmed
 // should the program end abruptly. Presenting does not wait for the vertical blank: the
 // 50 ms frame timer paces the frames, and waiting on each window in turn would add up
@@ -14,6 +15,7 @@
 // before destroying them (SDL2 cannot free a renderer once its window is gone) and call
 // MarkLost() when SDL reports one of them closed.
 
+#include "FrameChanges.h"
 #include "Presenter.h"
 
 #include <array>
@@ -54,6 +56,10 @@ public:
     // True once MarkLost was called or one of the windows no longer exists.
     bool IsLost() override;
     void MarkLost() { FLost = true; }
+    // The windows' content was damaged (exposed): the next frame is sent whole.
+    void RedrawWhole() {
+        for (TOutput& output : FOutputs) output.SurfaceCurrent = false;
+    }
 
 private:
     struct TOutput {
@@ -70,15 +76,21 @@ private:
         SDL_Surface* Surface = nullptr;
         int32_t SurfaceWidth = 0;
         int32_t SurfaceHeight = 0;
+        // The surface shows the frame before this one, so that the changes suffice.
+        bool SurfaceCurrent = false;
     };
 
     SdlPresenter() = default;
     bool WindowGone(const TOutput& output) const;
     bool ShowOn(TOutput& output, int32_t width, int32_t height);
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);
-    void PrepareRamp(const DDGAMMARAMP* ramp);
+    // Takes the ramp for this frame; true when it maps any value otherwise than the last.
+    bool PrepareRamp(const DDGAMMARAMP* ramp);
     // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
     void Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const;
+    // The same for one band of the frame, into the rows of target that hold the whole frame.
+    void ConvertBand(const TFrameView& frame, const TChangedBand& band, uint8_t* target,
+                     int32_t pitch) const;
     void FillStaging(const TFrameView& frame);
 
     std::vector<TOutput> FOutputs;
@@ -86,5 +98,11 @@ private:
     bool FStagingFilled = false; // FStaging holds the frame being presented
     std::array<std::array<uint8_t, 256>, 3> FLookup{}; // red, green, blue
     bool FRampIsIdentity = true;
+    // What changed since the last frame, for the outputs drawn on their window surface.
+    TFrameChanges FChanges;
+    const std::vector<TChangedBand>* FBands = nullptr;
+    // Frames since each window surface was last sent whole: a damage nobody reported
+    // (a daemon's window may not tell us of exposures) lasts at most a second.
+    int32_t FFramesSinceWhole = 0;
     bool FLost = false;
 };

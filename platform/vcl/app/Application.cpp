@@ -166,6 +166,8 @@ void TApplication::Dispatch(const SDL_Event& event) {
                                       ShiftStateFromSdl(event.key.keysym.mod));
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowExposed();
         } else if (event.type == SDL_SYSWMEVENT) {
             if (auto destroyed = DestroyedWindowOf(event))
                 if (TForm* form = FindForm(*destroyed)) form->DispatchWindowLost();

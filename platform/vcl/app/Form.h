@@ -64,6 +64,9 @@ public:
     // Runs when a window of the form was closed or destroyed from outside, before Close():
     // the output drawn into it is gone.
     std::function<void()> OnWindowLost;
+    // Runs when part of a window of the form must be drawn again (it was covered, or newly
+    // shown): the output must send its whole picture once more.
+    std::function<void()> OnWindowExposed;
 
     // Event handlers.
     virtual void FormCreate() {}
@@ -73,6 +76,9 @@ public:
     // Called by the application's message dispatch.
     void DispatchKeyDown(WORD key, TShiftState shift);
     void DispatchWindowLost();
+    void DispatchWindowExposed() {
+        if (OnWindowExposed) OnWindowExposed();
+    }
     // Keyboard grab on the form's own windows (never on an adopted one).
     void ApplyKeyboardGrab(bool grab);
 

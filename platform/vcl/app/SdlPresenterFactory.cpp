@@ -70,5 +70,9 @@ std::unique_ptr<IPresenter> SdlPresenterFactory::CreatePresenter(HWND window, st
         if (link->Presenter) link->Presenter->MarkLost();
         if (previous) previous();
     };
+    form->OnWindowExposed = [link, previous = std::move(form->OnWindowExposed)] {
+        if (link->Presenter) link->Presenter->RedrawWhole();
+        if (previous) previous();
+    };
     return presenter;
 }
