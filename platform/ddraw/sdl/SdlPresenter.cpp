@@ -1,6 +1,7 @@
 #include "SdlPresenter.h"
 
 #include "FrameFit.h"
+#include "PixelConvert.h"
 
 #include <SDL.h>
 
@@ -9,32 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// Four pixels at a time: three little-endian words hold B G R B | G R B G | R B G R.
-void ConvertRowPlain(const uint8_t* source, uint32_t* target, int32_t width) {
-    int32_t x = 0;
-    for (; x + 4 <= width; x += 4, source += 12, target += 4) {
-        uint32_t w0, w1, w2;
-        std::memcpy(&w0, source, 4);
-        std::memcpy(&w1, source + 4, 4);
-        std::memcpy(&w2, source + 8, 4);
-        target[0] = w0 & 0xFFFFFF;
-        target[1] = w0 >> 24 | (w1 & 0xFFFF) << 8;
-        target[2] = w1 >> 16 | (w2 & 0xFF) << 16;
-        target[3] = w2 >> 8;
-    }
-    for (; x < width; ++x, source += 3)
-        *target++ = uint32_t(source[2]) << 16 | uint32_t(source[1]) << 8 | source[0];
-}
-
-void ConvertRowRamp(const uint8_t* source, uint32_t* target, int32_t width,
-                    const std::array<std::array<uint8_t, 256>, 3>& lookup) {
-    const auto& red = lookup[0];
-    const auto& green = lookup[1];
-    const auto& blue = lookup[2];
-    for (int32_t x = 0; x < width; ++x, source += 3)
-        target[x] = uint32_t(red[source[2]]) << 16 | uint32_t(green[source[1]]) << 8 | blue[source[0]];
-}
 
 // At the saver's 20 frames a second, once a second.
 constexpr int32_t WholeFrameEvery = 20;
@@ -161,9 +136,9 @@ void SdlPresenter::ConvertBand(const TFrameView& frame, const TChangedBand& band
         const uint8_t* source = frame.Pixels + ptrdiff_t(y) * frame.Pitch + ptrdiff_t(band.Left) * 3;
         auto* row = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * pitch) + band.Left;
         if (FRampIsIdentity)
-            ConvertRowPlain(source, row, width);
+            PixelConvert::RowPlain(source, row, width);
         else
-            ConvertRowRamp(source, row, width, FLookup);
+            PixelConvert::RowThroughLookup(source, row, width, FLookup);
     }
 }
 
@@ -222,10 +197,14 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     }
 
     const bool direct = TakesConvertedPixels(surface);
-    // Until this surface is known to show the previous frame, all of it is drawn.
-    const bool whole = fresh || !output.SurfaceCurrent || !FBands;
+    const bool wasCurrent = output.SurfaceCurrent;
     output.SurfaceCurrent = false;
     if (direct && fit.Width == frame.Width && fit.Height == frame.Height) {
+        // The changes are worked out once a frame, and only where a window shows the frame
+        // pixel for pixel; until this surface is known to show the previous frame, all of
+        // it is drawn.
+        if (!FBands) FBands = &FChanges.Update(frame);
+        const bool whole = fresh || !wasCurrent;
         if (!whole && FBands->empty()) {
             output.SurfaceCurrent = true; // nothing changed: nothing to send
             return true;
@@ -284,18 +263,12 @@ bool SdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
         return true; // nothing to show, and the output is still there
     const bool rampChanged = PrepareRamp(ramp);
     FStagingFilled = false;
-    // The changes are worked out only where a window surface can use them.
     FBands = nullptr;
+    if (rampChanged) FChanges.Forget(); // every pixel looks different now
     if (++FFramesSinceWhole >= WholeFrameEvery) {
         FFramesSinceWhole = 0;
         RedrawWhole();
     }
-    for (const TOutput& output : FOutputs)
-        if (output.UsesSurface) {
-            if (rampChanged) FChanges.Forget(); // every pixel looks different now
-            FBands = &FChanges.Update(frame);
-            break;
-        }
     for (TOutput& output : FOutputs) {
         if (output.UsesSurface) {
             ShowOnSurface(output, frame);

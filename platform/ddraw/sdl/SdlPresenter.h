@@ -16,6 +16,7 @@
 // MarkLost() when SDL reports one of them closed.
 
 #include "FrameChanges.h"
+#include "PixelConvert.h"
 #include "Presenter.h"
 
 #include <array>
@@ -96,7 +97,7 @@ private:
     std::vector<TOutput> FOutputs;
     std::vector<uint32_t> FStaging; // the frame as 32-bit pixels, ramp applied
     bool FStagingFilled = false; // FStaging holds the frame being presented
-    std::array<std::array<uint8_t, 256>, 3> FLookup{}; // red, green, blue
+    PixelConvert::TLookup FLookup{};
     bool FRampIsIdentity = true;
     // What changed since the last frame, for the outputs drawn on their window surface.
     TFrameChanges FChanges;
