@@ -199,62 +199,58 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     const bool direct = TakesConvertedPixels(surface);
     const bool wasCurrent = output.SurfaceCurrent;
     output.SurfaceCurrent = false;
-    if (direct && fit.Width == frame.Width && fit.Height == frame.Height) {
-        // The changes are worked out once a frame, and only where a window shows the frame
-        // pixel for pixel; until this surface is known to show the previous frame, all of
-        // it is drawn.
-        if (!FBands) FBands = &FChanges.Update(frame);
-        const bool whole = fresh || !wasCurrent;
-        if (!whole && FBands->empty()) {
-            output.SurfaceCurrent = true; // nothing changed: nothing to send
-            return true;
-        }
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-        auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(fit.Y) * surface->pitch + fit.X * 4;
-        if (!whole) {
-            for (const TChangedBand& band : *FBands) ConvertBand(frame, band, target, surface->pitch);
-        } else if (FStagingFilled) {
-            for (int32_t y = 0; y < frame.Height; ++y)
-                std::memcpy(target + ptrdiff_t(y) * surface->pitch, FStaging.data() + size_t(y) * size_t(frame.Width),
-                            size_t(frame.Width) * 4);
-        } else {
-            Convert(frame, target, surface->pitch);
-        }
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        bool shown;
-        if (fresh) {
-            shown = SDL_UpdateWindowSurface(output.Window) == 0;
-        } else if (whole) {
-            shown = SDL_UpdateWindowSurfaceRects(output.Window, &place, 1) == 0;
-        } else {
-            std::vector<SDL_Rect> rects;
-            rects.reserve(FBands->size());
-            for (const TChangedBand& band : *FBands)
-                rects.push_back({fit.X + band.Left, fit.Y + band.Top, band.Right - band.Left,
-                                 band.Bottom - band.Top});
-            shown = SDL_UpdateWindowSurfaceRects(output.Window, rects.data(), int(rects.size())) == 0;
-        }
-        output.SurfaceCurrent = shown;
-        return shown;
-    } else {
+    if (!direct) {
+        // A window format the conversion does not write: SDL converts and scales it all.
         FillStaging(frame);
         SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormatFrom(
             FStaging.data(), frame.Width, frame.Height, 32, frame.Width * 4,
-            direct ? surface->format->format : uint32_t(SDL_PIXELFORMAT_RGB888));
+            uint32_t(SDL_PIXELFORMAT_RGB888));
         if (!staging) return false;
         SDL_Rect target = place;
-        int result;
-        if (!direct)
-            result = SDL_BlitScaled(staging, nullptr, surface, &target); // converts; nearest only
-        else if (fit.Nearest)
-            result = SDL_SoftStretch(staging, nullptr, surface, &target);
-        else
-            result = SDL_SoftStretchLinear(staging, nullptr, surface, &target);
+        const int result = SDL_BlitScaled(staging, nullptr, surface, &target); // nearest only
         SDL_FreeSurface(staging);
         if (result != 0) return false;
+        return fresh ? SDL_UpdateWindowSurface(output.Window) == 0
+                     : SDL_UpdateWindowSurfaceRects(output.Window, &place, 1) == 0;
     }
-    return fresh ? SDL_UpdateWindowSurface(output.Window) == 0
-                 : SDL_UpdateWindowSurfaceRects(output.Window, &place, 1) == 0;
+
+    // The changes are worked out once a frame; until this surface is known to show the
+    // previous frame, all of it is drawn.
+    if (!FBands) FBands = &FChanges.Update(frame);
+    const bool whole = fresh || !wasCurrent;
+    if (!whole && FBands->empty()) {
+        output.SurfaceCurrent = true; // nothing changed: nothing to send
+        return true;
+    }
+    const bool oneToOne = fit.Width == frame.Width && fit.Height == frame.Height;
+    if (!oneToOne) output.Scaler.Prepare(frame.Width, frame.Height, fit.Width, fit.Height, fit.Nearest);
+    const TChangedBand all{0, 0, frame.Width, frame.Height};
+    const std::vector<TChangedBand> wholeFrame{all};
+    const std::vector<TChangedBand>& bands = whole ? wholeFrame : *FBands;
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(fit.Y) * surface->pitch + fit.X * 4;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(bands.size());
+    for (const TChangedBand& band : bands) {
+        TChangedBand written = band;
+        if (oneToOne)
+            ConvertBand(frame, band, target, surface->pitch);
+        else
+            written = output.Scaler.Draw(frame, band, target, surface->pitch,
+                                         FRampIsIdentity ? nullptr : &FLookup);
+        if (written.Right > written.Left && written.Bottom > written.Top)
+            rects.push_back({fit.X + written.Left, fit.Y + written.Top, written.Right - written.Left,
+                             written.Bottom - written.Top});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    bool shown;
+    if (fresh)
+        shown = SDL_UpdateWindowSurface(output.Window) == 0;
+    else
+        shown = rects.empty() || SDL_UpdateWindowSurfaceRects(output.Window, rects.data(), int(rects.size())) == 0;
+    output.SurfaceCurrent = shown;
+    return shown;
 }
 
 bool SdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {

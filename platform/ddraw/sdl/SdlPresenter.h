@@ -5,7 +5,7 @@
 // driver) SDL's "accelerated" renderer is a software rasterizer costing far more than the
 // scene itself, so the frame is then written straight into the window's own surface, which
 // X11 shows through shared memory; there only the parts that changed since the last frame
-// are converted and sent (FrameChanges.h). The gamma ramp is applied here, on the CPU while the
+// are converted (and scaled, FrameScale.h) and sent (FrameChanges.h). The gamma ramp is applied here, on the CPU while the
 // frame is converted: the display's own ramp is never touched, so nothing is left dimmed
 // should the program end abruptly. Presenting does not wait for the vertical blank: the
 // 50 ms frame timer paces the frames, and waiting on each window in turn would add up
@@ -16,6 +16,7 @@
 // MarkLost() when SDL reports one of them closed.
 
 #include "FrameChanges.h"
+#include "FrameScale.h"
 #include "PixelConvert.h"
 #include "Presenter.h"
 
@@ -79,6 +80,8 @@ private:
         int32_t SurfaceHeight = 0;
         // The surface shows the frame before this one, so that the changes suffice.
         bool SurfaceCurrent = false;
+        // The mapping onto this window when it shows the frame scaled.
+        TFrameScaler Scaler;
     };
 
     SdlPresenter() = default;
