@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -265,6 +266,78 @@ TEST_P(DisplayLossTest, TheSaverEndsWhenItsXServerEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DisplayLossTest,
+                         testing::Values(TDisplayLossCase{"standalone", false},
+                                         TDisplayLossCase{"daemon_window", true}),
+                         [](const testing::TestParamInfo<TDisplayLossCase>& param) {
+                             return std::string(param.param.Name);
+                         });
+
+// --- A message box nobody can click ----------------------------------------------------------
+
+namespace {
+
+// The processes whose parent is pid (the message box runs in a forked copy of the saver).
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("PPid:", 0) == 0) {
+                if (std::stol(line.substr(5)) == long(pid))
+                    children.push_back(pid_t(std::stol(entry.path().filename().string())));
+                break;
+            }
+    }
+    return children;
+}
+
+} // namespace
+
+class MessageBoxTest : public testing::TestWithParam<TDisplayLossCase> {};
+
+// A damaged settings file stops start-up with a message box. Inside a daemon's window (or
+// on a locked screen) nobody can click it, so the daemon's SIGTERM must still end the saver
+// in order, and take the box with it.
+TEST_P(MessageBoxTest, SigtermEndsTheSaverWhileItsMessageBoxWaits) {
+    TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    if (!server.IsRunning())
+        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    TXSession x(server.Display());
+    ASSERT_TRUE(x.Valid());
+    TTempDir home;
+    fs::create_directories(home.Path() + "/.config/ostrelle");
+    std::ofstream(home.Path() + "/.config/ostrelle/user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup]\n"
+           "\"GammaCycle\"=dword:00000001\n"; // the other five values are missing
+
+    std::vector<std::string> arguments = {Program, "/s"};
+    std::vector<std::string> extra = {"XDG_CONFIG_HOME=" + home.Path() + "/.config"};
+    if (GetParam().InDaemonWindow) {
+        const unsigned long window = x.CreateWindow(400, 300, 0x00FF00);
+        arguments = {Program, "-root"};
+        extra.push_back("XSCREENSAVER_WINDOW=" + Hex(window));
+    }
+    TSaverProcess saver(arguments, SaverEnvironment(server.Display(), home.Path(), extra),
+                        home.Path() + "/saver.log");
+    ASSERT_TRUE(saver.Started());
+    std::vector<pid_t> box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = ChildrenOf(saver.Pid())).empty(); }, kDrawDeadline))
+        << "no message box came up\n" << saver.Output();
+
+    const TSaverProcess::TEnd end = saver.Terminate(kEndDeadline);
+    ASSERT_TRUE(end.Ended) << "still running after SIGTERM with its box up";
+    EXPECT_FALSE(end.Signalled);
+    EXPECT_EQ(end.ExitCode, 0);
+    EXPECT_LT(end.Took, kOrderlyEnd);
+    for (const pid_t child : box)
+        EXPECT_NE(kill(child, 0), 0) << "the box process " << child << " was left behind";
+    EXPECT_NE(saver.Output().find("Failed to get data for 'NumSeaGull'"), std::string::npos)
+        << saver.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MessageBoxTest,
                          testing::Values(TDisplayLossCase{"standalone", false},
                                          TDisplayLossCase{"daemon_window", true}),
                          [](const testing::TestParamInfo<TDisplayLossCase>& param) {

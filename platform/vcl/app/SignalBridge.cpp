@@ -27,6 +27,8 @@ void TSignalBridge::Uninstall() {
     FInstalled = false;
 }
 
+bool TSignalBridge::RequestPending() { return SignalReceived != 0; }
+
 bool TSignalBridge::TakeRequest() {
     if (!SignalReceived) return false;
     SignalReceived = 0;

@@ -17,6 +17,8 @@ public:
     void Uninstall();
     // True once for every batch of signals received since the last call.
     bool TakeRequest();
+    // Whether a signal waits to be taken, without taking it (safe from any thread).
+    static bool RequestPending();
 
 private:
     bool FInstalled = false;
