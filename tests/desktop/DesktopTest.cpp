@@ -331,8 +331,10 @@ TEST_P(MessageBoxTest, SigtermEndsTheSaverWhileItsMessageBoxWaits) {
     EXPECT_FALSE(end.Signalled);
     EXPECT_EQ(end.ExitCode, 0);
     EXPECT_LT(end.Took, kOrderlyEnd);
+    // The box's process goes with the saver (the kernel ends it right after).
     for (const pid_t child : box)
-        EXPECT_NE(kill(child, 0), 0) << "the box process " << child << " was left behind";
+        EXPECT_TRUE(WaitUntil([&] { return kill(child, 0) != 0; }, 2s))
+            << "the box process " << child << " was left behind";
     EXPECT_NE(saver.Output().find("Failed to get data for 'NumSeaGull'"), std::string::npos)
         << saver.Output();
 }

@@ -259,7 +259,7 @@ int TApplication::MessageBox(HWND owner, const std::string& text, const std::str
     // The box needs the keyboard; the saver's grab would keep it from getting any.
     const bool grabbed = FKeyboardGrab;
     if (grabbed) SetKeyboardGrab(false);
-    const int result = ShowMessageBox(parent, text, caption, type, TSignalBridge::RequestPending);
+    const int result = ShowMessageBox(parent, text, caption, type);
     if (grabbed) SetKeyboardGrab(true);
     return result;
 }

@@ -1,13 +1,25 @@
 #include "SignalBridge.h"
 
 #include <atomic>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 // Written by the signal handler, so it cannot live in an object the handler cannot reach.
 volatile sig_atomic_t SignalReceived = 0;
+std::atomic<const char*> EndMessage{nullptr};
 
-void NoteSignal(int) { SignalReceived = 1; }
+void NoteSignal(int) {
+    SignalReceived = 1;
+    if (const char* message = EndMessage.load()) {
+        const ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
+        (void)ignored;
+        _exit(0);
+    }
+}
 } // namespace
+
+void TSignalBridge::EndAtOnceWith(const char* message) { EndMessage.store(message); }
 
 void TSignalBridge::Install() {
     if (FInstalled) return;

@@ -19,6 +19,10 @@ public:
     bool TakeRequest();
     // Whether a signal waits to be taken, without taking it (safe from any thread).
     static bool RequestPending();
+    // While set, a signal ends the process at once with 0 after writing message (which must
+    // stay valid) to standard error: the message loop is blocked (a modal box) and cannot
+    // take the request. Cleared with nullptr.
+    static void EndAtOnceWith(const char* message);
 
 private:
     bool FInstalled = false;
