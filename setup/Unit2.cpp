@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "EditNumber.h"
-#include "FormPicture.h"
+#include "FormFraming.h"
 #include "Gamma.h"
 #include "QtColors.h"
 #include "SetupControls.h"

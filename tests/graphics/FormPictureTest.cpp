@@ -1,5 +1,6 @@
 // The picture framing of a form resource, and the picture that holds what it names.
 
+#include "FormFraming.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "MemoryDC.h"
@@ -7,6 +8,9 @@
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using Fixtures::TRgb;
 
@@ -76,6 +80,42 @@ TEST(Canvas, DrawsThroughItsHandleOnly) {
     EXPECT_EQ(Fixtures::PixelOf(target, 0, 0), (TRgb{}));
     EXPECT_EQ(Fixtures::PixelOf(target, 2, 2), Plain(0, 0));
     EXPECT_EQ(Fixtures::PixelOf(target, 3, 3), (TRgb{}));
+}
+
+std::vector<uint8_t> Framed(const std::string& className, const std::vector<uint8_t>& stream,
+                            uint32_t declaredCount) {
+    std::vector<uint8_t> data;
+    data.push_back(uint8_t(className.size()));
+    for (char c : className) {
+        data.push_back(uint8_t(c));
+    }
+    for (int shift = 0; shift < 32; shift += 8) {
+        data.push_back(uint8_t(declaredCount >> shift));
+    }
+    for (uint8_t byte : stream) {
+        data.push_back(byte);
+    }
+    return data;
+}
+
+TEST(UnframeFormPicture, GivesClassNameAndStream) {
+    const std::vector<uint8_t> stream{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
+    const auto data = Framed("TJPEGImage", stream, uint32_t(stream.size()));
+    const auto picture = UnframeFormPicture(data);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->ClassName, "TJPEGImage");
+    EXPECT_EQ(std::vector<uint8_t>(picture->Stream.begin(), picture->Stream.end()), stream);
+}
+
+TEST(UnframeFormPicture, RefusesDataShorterThanItsFraming) {
+    const std::vector<uint8_t> stream{1, 2, 3};
+    EXPECT_FALSE(UnframeFormPicture(Framed("TJPEGImage", stream, 4)));
+    EXPECT_FALSE(UnframeFormPicture(Framed("TJPEGImage", stream, 0xFFFFFFFFu)));
+    auto truncated = Framed("TJPEGImage", {}, 0);
+    truncated.resize(5); // the name is cut short
+    EXPECT_FALSE(UnframeFormPicture(truncated));
+    EXPECT_FALSE(UnframeFormPicture({}));
+    EXPECT_FALSE(UnframeFormPicture(Framed("", stream, 3))) << "a picture names its class";
 }
 
 } // namespace
