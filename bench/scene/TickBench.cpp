@@ -93,8 +93,8 @@ private:
         if (!data) return false;
         TPicture picture;
         picture.LoadFromFormData(*data);
-        const bool jpeg = !keyed;
-        if (!(jpeg ? LoadJpegSurface(field, picture) : LoadBitmapSurface(field, picture)))
+        // The keyed pictures are bitmaps, the others JPEG images.
+        if (!(keyed ? LoadBitmapSurface(field, picture) : LoadJpegSurface(field, picture)))
             return false;
         if (keyed) SetSurfaceColorKey(field, CLR_INVALID);
         return true;

@@ -25,27 +25,6 @@ inline uint32_t PixelValue(const uint8_t* p) {
 
 } // namespace
 
-void Keyed(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* target, ptrdiff_t targetPitch,
-           int32_t width, int32_t height, uint32_t key) {
-    if (key > 0x00FFFFFFu) { // no 24-bit pixel can hold it: nothing is left out
-        Opaque(source, sourcePitch, target, targetPitch, width, height);
-        return;
-    }
-    // Each row is walked as runs: a keyed run is skipped, an opaque run is one memcpy.
-    const uint8_t* const sourceEnd = source + height * sourcePitch;
-    for (; source != sourceEnd; source += sourcePitch, target += targetPitch) {
-        const uint8_t* p = source;
-        const uint8_t* const rowEnd = source + size_t(width) * 3;
-        while (p != rowEnd) {
-            while (p != rowEnd && PixelValue(p) == key) p += 3;
-            const uint8_t* const runStart = p;
-            while (p != rowEnd && PixelValue(p) != key) p += 3;
-            if (p != runStart)
-                std::memcpy(target + (runStart - source), runStart, size_t(p - runStart));
-        }
-    }
-}
-
 TOpaqueSpans FindOpaqueSpans(const uint8_t* pixels, ptrdiff_t pitch, int32_t width,
                              int32_t height, uint32_t key) {
     TOpaqueSpans spans;
@@ -81,6 +60,16 @@ void KeyedBySpans(const TOpaqueSpans& spans, const uint8_t* pixels, ptrdiff_t pi
                             size_t(end - begin) * 3);
         }
     }
+}
+
+void Keyed(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* target, ptrdiff_t targetPitch,
+           int32_t width, int32_t height, uint32_t key) {
+    if (key > 0x00FFFFFFu) { // no 24-bit pixel can hold it: nothing is left out
+        Opaque(source, sourcePitch, target, targetPitch, width, height);
+        return;
+    }
+    KeyedBySpans(FindOpaqueSpans(source, sourcePitch, width, height, key), source, sourcePitch, 0, 0,
+                 width, height, target, targetPitch);
 }
 
 } // namespace PixelCopy

@@ -1,5 +1,5 @@
-// The keyed copy by kept spans must leave out exactly what the pixel-by-pixel copy leaves out,
-// for any pattern and any rectangle of the picture.
+// The keyed copies (by kept spans, and the one-off Keyed) must leave out exactly the pixels
+// of the key colour, for any pattern and any rectangle of the picture.
 
 #include "PixelCopy.h"
 
@@ -49,21 +49,31 @@ struct SpanCase {
 
 class KeyedBySpans : public testing::TestWithParam<SpanCase> {};
 
-TEST_P(KeyedBySpans, LeavesOutWhatThePixelByPixelCopyLeavesOut) {
+TEST_P(KeyedBySpans, LeaveOutExactlyTheKeyColour) {
     const SpanCase& c = GetParam();
     const TPicture picture = MakePicture(c.Width, c.Height, c.KeyShare, c.RunLength, 17);
     const ptrdiff_t targetPitch = c.CopyWidth * 3 + 5; // a pitch unlike the source's
     std::vector<uint8_t> expected(size_t(targetPitch) * size_t(c.CopyHeight), 0xA5);
     std::vector<uint8_t> actual = expected;
-    const uint8_t* from = picture.Pixels.data() + c.Top * picture.Pitch + c.Left * 3;
-    PixelCopy::Keyed(from, picture.Pitch, expected.data(), targetPitch, c.CopyWidth,
-                     c.CopyHeight, c.CopyKey);
+    // Pixel by pixel: every source pixel that is not the key, in place.
+    for (int32_t y = 0; y < c.CopyHeight; ++y)
+        for (int32_t x = 0; x < c.CopyWidth; ++x) {
+            const uint8_t* p = picture.Pixels.data() + (c.Top + y) * picture.Pitch + (c.Left + x) * 3;
+            if ((uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) != c.CopyKey)
+                std::memcpy(expected.data() + y * targetPitch + x * 3, p, 3);
+        }
     const auto spans = PixelCopy::FindOpaqueSpans(picture.Pixels.data(), picture.Pitch,
                                                   picture.Width, picture.Height, c.CopyKey);
     ASSERT_EQ(spans.RowStart.size(), size_t(c.Height) + 1);
     PixelCopy::KeyedBySpans(spans, picture.Pixels.data(), picture.Pitch, c.Left, c.Top,
                             c.CopyWidth, c.CopyHeight, actual.data(), targetPitch);
     EXPECT_EQ(actual, expected);
+
+    std::vector<uint8_t> oneOff(expected.size(), 0xA5);
+    const uint8_t* from = picture.Pixels.data() + c.Top * picture.Pitch + c.Left * 3;
+    PixelCopy::Keyed(from, picture.Pitch, oneOff.data(), targetPitch, c.CopyWidth, c.CopyHeight,
+                     c.CopyKey);
+    EXPECT_EQ(oneOff, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
