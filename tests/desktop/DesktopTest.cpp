@@ -39,8 +39,13 @@ constexpr auto kDrawDeadline = 20s;
 constexpr auto kResizeDeadline = 5s;
 // Bound for the wait on the end only; the time it took is checked separately.
 constexpr auto kEndDeadline = 5s;
-// A daemon's SIGTERM ends the saver in order within a second.
+// A daemon's SIGTERM ends the saver in order within a second. A sanitized build also scans
+// its whole heap for leaks on the way out (about a second more on a busy machine).
+#ifdef OSTRELLE_SANITIZED_PROGRAM
+constexpr auto kOrderlyEnd = 3000ms;
+#else
 constexpr auto kOrderlyEnd = 1000ms;
+#endif
 
 const std::string Program = OSTRELLE_EXECUTABLE;
 
