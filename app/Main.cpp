@@ -1,5 +1,6 @@
 // The program's entry point: the screen-saver command line picks saver, preview, setup or
-// change password. Every way out ends with the exit code 0.
+// change password. Every way out ends with the exit code 0, but for a saver command line
+// with a bad option, which ends with 1 before anything starts.
 
 #include "CommandLine.h"
 #include "EntryPoint.h"
@@ -7,8 +8,10 @@
 #include "LinuxWin32.h"
 #include "Resources.h"
 #include "SaverMode.h"
+#include "SaverOptions.h"
 #include "SysUtils.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,18 +19,33 @@
 int main(int argc, char** argv) {
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
 
+    // The saver's options are read before anything starts, so that a bad one applies none.
+    TSaverOptions options;
+    if (ChooseMode(ParamStr(1)) == TSaverMode::Saver) {
+        std::vector<std::string> arguments;
+        for (int i = 1; i <= ParamCount(); ++i) arguments.push_back(ParamStr(i));
+        std::string error;
+        const auto parsed = ParseSaverOptions(arguments, error);
+        if (!parsed) {
+            std::fprintf(stderr, "ostrelle: %s\n", error.c_str());
+            return ExitBadCommandLine;
+        }
+        if (parsed->Help) {
+            std::fputs(SaverUsage().c_str(), stdout);
+            return 0;
+        }
+        options = *parsed;
+    }
+
     LinuxWin32 win32;
     TEntryHooks hooks;
     hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
     hooks.Resources = FindResourceData;
-    hooks.RunSaver = [&win32] {
+    hooks.RunSaver = [&win32, &options] {
         // XScreenSaver's settings preview names its window on the command line; the saver
         // window takes it from the same variable the daemon sets when it runs us.
-        std::vector<std::string> arguments;
-        for (int i = 1; i <= ParamCount(); ++i) arguments.push_back(ParamStr(i));
-        if (auto window = WindowIdArgument(arguments))
-            setenv("XSCREENSAVER_WINDOW", window->c_str(), 1);
-        RunSaverMode(win32);
+        if (options.WindowId) setenv("XSCREENSAVER_WINDOW", options.WindowId->c_str(), 1);
+        RunSaverMode(win32, options);
     };
     hooks.ShowException = [](const Exception& error) { Application.ShowException(error); };
     hooks.Argc = argc;

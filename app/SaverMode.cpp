@@ -17,12 +17,14 @@ struct TFormsShutdown {
 
 } // namespace
 
-void RunSaverMode(IWin32& win32) {
-    SdlPresenterFactory presenters;
+void RunSaverMode(IWin32& win32, const TSaverOptions& options) {
+    SdlPresenterFactory presenters(options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
+                                                                   : TFrameFitMode::Letterbox);
     SoftwareDisplayDriver displayDriver(presenters);
     TFormsShutdown formsShutdown;
 
     Application.Initialize();
-    Application.CreateForm<TForm1>(win32, displayDriver);
+    Application.CreateForm<TForm1>(win32, displayDriver,
+                                   TSaverRunOptions{options.Settings, options.ShowFrameRate});
     Application.Run();
 }

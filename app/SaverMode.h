@@ -1,7 +1,10 @@
 #pragma once
 // Saver mode: the application runs the saver window Form1 until it ends.
 
+#include "SaverOptions.h"
+
 class IWin32;
 
-// Initialize, CreateForm<TForm1>, Run. Returns when the application terminates.
-void RunSaverMode(IWin32& win32);
+// Initialize, CreateForm<TForm1>, Run, with what the command line asked of this run.
+// Returns when the application terminates.
+void RunSaverMode(IWin32& win32, const TSaverOptions& options);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -26,8 +27,8 @@ void LoadPictureResource(TImage& image, const char* name) {
 
 } // namespace
 
-TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver)
-    : TSaverScene(displayDriver, win32) {
+TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions run)
+    : TSaverScene(displayDriver, win32), FRun(std::move(run)) {
     SetCaption("Ostrelle");
     Timer1.SetEnabled(false);
     Timer1.SetInterval(50);
@@ -79,6 +80,8 @@ bool TForm1::LoadPictures() {
 
 void TForm1::FormCreate() {
     LoadSettings(FSettings);
+    ApplySettingOverrides(FRun.Settings, FSettings);
+    FShowFrameRate = FRun.ShowFrameRate;
     if (!InitDisplay()) return;
     if (!LoadPictures()) return;
 

@@ -5,11 +5,18 @@
 #include "Forms.h"
 #include "Graphics.h"
 #include "SaverScene.h"
+#include "SettingOverrides.h"
 #include "Win32.h"
+
+// What the command line asks of this run beyond the stored settings.
+struct TSaverRunOptions {
+    TSettingOverrides Settings; // laid over the loaded settings, never stored
+    bool ShowFrameRate = false;
+};
 
 class TForm1 : public TForm, public TSaverScene {
 public:
-    TForm1(IWin32& win32, IDisplayDriver& displayDriver);
+    TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions run = {});
     ~TForm1() override;
 
     // The scene pictures the form carries, and the frame timer.
@@ -39,6 +46,7 @@ private:
     // since then no tick will ever come to end the wait.
     bool WaitForEvents();
 
+    TSaverRunOptions FRun;
     bool FShutDown = false;
     bool FKeyHandlerRunning = false;
 };

@@ -13,6 +13,8 @@ constexpr uint32_t LastTickCount = 2001;
 constexpr uint32_t WatchdogMilliseconds = 2000;
 constexpr int32_t GammaTickMask = 3;
 constexpr int32_t ClockRefreshTicks = 20;
+constexpr int32_t FrameRateLeft = 8;
+constexpr int32_t FrameRateTop = 8;
 
 // Clears the busy flag however the tick ends.
 class TBusyScope {
@@ -84,6 +86,7 @@ void TSaverScene::Timer1Timer() {
     FLastTick = now;
 
     if (FSettings.ClockVisible) DrawClock();
+    if (FShowFrameRate) DrawFrameRate(now);
 
     FlipFrame();
 }
@@ -97,6 +100,21 @@ void TSaverScene::DrawClock() {
     SetTextColor(dc, ColorToRGB(FSettings.ClockColor));
     const int32_t length = FormatClock(FClockHour, FClockMinute, FClockSecond, FClockText);
     TextOutA(dc, Layers::ClockLeft, Layers::ClockTop, FClockText, length);
+    FBackBuffer->ReleaseDC(dc);
+}
+
+void TSaverScene::DrawFrameRate(uint32_t now) {
+    FFrameRate.Frame(now);
+    HDC dc = nullptr;
+    if (FBackBuffer == nullptr || FBackBuffer->GetDC(&dc) != DD_OK) return;
+    char text[FrameRateTextSize];
+    const int32_t length = FormatFrameRate(FFrameRate.PerSecond(), text);
+    SetBkMode(dc, TRANSPARENT);
+    // A dark shadow keeps the figure readable on the bright sky.
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, FrameRateLeft + 1, FrameRateTop + 1, text, length);
+    SetTextColor(dc, RGB(255, 255, 255));
+    TextOutA(dc, FrameRateLeft, FrameRateTop, text, length);
     FBackBuffer->ReleaseDC(dc);
 }
 

@@ -4,6 +4,7 @@
 // StartScene, StartGamma and StartTickState; Timer1 calls Timer1Timer.
 
 #include "Clock.h"
+#include "FrameRate.h"
 #include "Gulls.h"
 #include "SaverDisplay.h"
 #include "SaverSettings.h"
@@ -54,7 +55,11 @@ protected:
     uint16_t FClockMinute = 0;
     uint16_t FClockSecond = 0;
     char FClockText[ClockTextSize] = {};
+    // The frames-per-second figure in the top-left corner, when asked for on the command line.
+    bool FShowFrameRate = false;
+    TFrameRateMeter FFrameRate;
 
 private:
     void DrawClock();
+    void DrawFrameRate(uint32_t now);
 };

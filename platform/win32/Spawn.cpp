@@ -77,9 +77,14 @@ bool SpawnDetached(const std::vector<std::string>& argv, const std::string& dire
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string ShellOpenTarget(const std::string& file) {
+    if (file.size() > 4 && strncasecmp(file.c_str(), "www.", 4) == 0) return "http://" + file;
+    return file;
+}
+
 HINSTANCE ShellOpen(const char* operation, const char* file, const char* directory) {
     if (operation && *operation && strcasecmp(operation, "open") != 0) return SE_ERR_NOASSOC;
     if (!file || !*file) return SE_ERR_FNF;
-    return SpawnDetached({"xdg-open", file}, directory ? directory : "") ? SHELL_STARTED
+    return SpawnDetached({"xdg-open", ShellOpenTarget(file)}, directory ? directory : "") ? SHELL_STARTED
                                                                           : SE_ERR_FNF;
 }

@@ -20,7 +20,12 @@ constexpr HINSTANCE SHELL_STARTED = 42; // any value above 32 means success
 // directory keeps ours. True when the program was started.
 bool SpawnDetached(const std::vector<std::string>& argv, const std::string& directory = {});
 
-// The shell's "open": hands file to xdg-open. Parameters are not passed on (xdg-open takes
+// What the shell's "open" hands on for file: a web address written without its scheme
+// ("www." at the start, as a link's caption shows it) gets "http://" in front, since
+// xdg-open takes a text without a scheme for a file name; anything else is unchanged.
+std::string ShellOpenTarget(const std::string& file);
+
+// The shell's "open": hands ShellOpenTarget(file) to xdg-open. Parameters are not passed on (xdg-open takes
 // exactly one argument). SHELL_STARTED when xdg-open was started, SE_ERR_FNF when it could
 // not be or file is empty, SE_ERR_NOASSOC for any operation but "open".
 HINSTANCE ShellOpen(const char* operation, const char* file, const char* directory);

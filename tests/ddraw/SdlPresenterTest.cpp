@@ -18,32 +18,55 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 TEST(FrameFit, KeepsTheAspectAndChoosesTheFilter) {
+    using enum TFrameFitMode;
     struct Case {
         int32_t Width, Height;
-        TFrameFit Expected;
+        TFrameFitMode Mode;
+        int32_t X, Y, FitWidth, FitHeight;             // where the frame lands
+        int32_t SourceX, SourceY, SourceWidth, SourceHeight; // what of it is shown
+        bool Nearest;
     };
     const Case cases[] = {
-        {800, 600, {0, 0, 800, 600, true}},
-        {1024, 768, {0, 0, 1024, 768, false}},    // 1.28x
-        {1600, 1200, {0, 0, 1600, 1200, true}},   // 2x
-        {1920, 1080, {240, 0, 1440, 1080, false}}, // 1.8x, bars left and right
-        {2560, 1440, {320, 0, 1920, 1440, true}},  // 2.4x
-        {3840, 2160, {480, 0, 2880, 2160, true}},  // 3.6x
-        {400, 400, {0, 50, 400, 300, false}},      // shrunk, bars above and below
-        {0, 600, {0, 0, 0, 0, true}},
+        {800, 600, Letterbox, 0, 0, 800, 600, 0, 0, 800, 600, true},
+        {1024, 768, Letterbox, 0, 0, 1024, 768, 0, 0, 800, 600, false},    // 1.28x
+        {1600, 1200, Letterbox, 0, 0, 1600, 1200, 0, 0, 800, 600, true},   // 2x
+        {1920, 1080, Letterbox, 240, 0, 1440, 1080, 0, 0, 800, 600, false}, // 1.8x, bars left and right
+        {2560, 1440, Letterbox, 320, 0, 1920, 1440, 0, 0, 800, 600, true},  // 2.4x
+        {3840, 2160, Letterbox, 480, 0, 2880, 2160, 0, 0, 800, 600, true},  // 3.6x
+        {400, 400, Letterbox, 0, 50, 400, 300, 0, 0, 800, 600, false},      // shrunk, bars above and below
+        {0, 600, Letterbox, 0, 0, 0, 0, 0, 0, 0, 0, true},
+        // Fill: the whole window; a wider one loses rows from the top of the sky only.
+        {800, 600, Fill, 0, 0, 800, 600, 0, 0, 800, 600, true},
+        {1600, 1200, Fill, 0, 0, 1600, 1200, 0, 0, 800, 600, true},
+        {1920, 1080, Fill, 0, 0, 1920, 1080, 0, 150, 800, 450, true},  // 16:9 at 2.4x
+        {1280, 720, Fill, 0, 0, 1280, 720, 0, 150, 800, 450, false},   // 16:9 at 1.6x
+        {1920, 1200, Fill, 0, 0, 1920, 1200, 0, 100, 800, 500, true},  // 16:10
+        {2560, 1080, Fill, 0, 0, 2560, 1080, 0, 262, 800, 338, true},  // 64:27
+        {3440, 1440, Fill, 0, 0, 3440, 1440, 0, 265, 800, 335, true},  // 43:18
+        // A taller window loses columns from both sides alike.
+        {1280, 1024, Fill, 0, 0, 1280, 1024, 25, 0, 750, 600, false},  // 5:4
+        {300, 400, Fill, 0, 0, 300, 400, 175, 0, 450, 600, false},
+        {0, 600, Fill, 0, 0, 0, 0, 0, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
-        const TFrameFit fit = FitFrame(800, 600, c.Width, c.Height);
-        EXPECT_EQ(fit.X, c.Expected.X) << c.Width << "x" << c.Height;
-        EXPECT_EQ(fit.Y, c.Expected.Y) << c.Width << "x" << c.Height;
-        EXPECT_EQ(fit.Width, c.Expected.Width) << c.Width << "x" << c.Height;
-        EXPECT_EQ(fit.Height, c.Expected.Height) << c.Width << "x" << c.Height;
-        EXPECT_EQ(fit.Nearest, c.Expected.Nearest) << c.Width << "x" << c.Height;
+        const TFrameFit fit = FitFrame(800, 600, c.Width, c.Height, c.Mode);
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) +
+                     (c.Mode == Fill ? " fill" : " letterbox"));
+        EXPECT_EQ(fit.X, c.X);
+        EXPECT_EQ(fit.Y, c.Y);
+        EXPECT_EQ(fit.Width, c.FitWidth);
+        EXPECT_EQ(fit.Height, c.FitHeight);
+        EXPECT_EQ(fit.SourceX, c.SourceX);
+        EXPECT_EQ(fit.SourceY, c.SourceY);
+        EXPECT_EQ(fit.SourceWidth, c.SourceWidth);
+        EXPECT_EQ(fit.SourceHeight, c.SourceHeight);
+        EXPECT_EQ(fit.Nearest, c.Nearest);
     }
 }
 
@@ -150,6 +173,55 @@ TEST_P(SdlPresenterOnXvfb, FrameIsFittedWithBlackBars) {
     EXPECT_FALSE(presenter->IsLost());
     presenter.reset();
     SDL_DestroyWindow(window);
+}
+
+TEST_P(SdlPresenterOnXvfb, FillCoversTheWindowAndCutsTheTopOfTheSky) {
+    SDL_Window* wide = MakeWindow(640, 360);
+    auto presenter = MakePresenter({wide});
+    ASSERT_NE(presenter, nullptr);
+    presenter->SetFitMode(TFrameFitMode::Fill);
+    // The top 150 rows green: at 16:9 exactly they are cut.
+    std::vector<uint8_t> frame = HalvesFrame();
+    const auto paint = [&frame](int top, int bottom, int left, int right, uint8_t b, uint8_t g, uint8_t r) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                uint8_t* p = frame.data() + (size_t(y) * 800 + size_t(x)) * 3;
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            }
+    };
+    paint(0, 150, 0, 800, 0, 255, 0);
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    for (int x : {0, 100, 300}) EXPECT_EQ(ScreenPixel(wide, x, 0), 0xFF0000u) << "no bar, no green at x " << x;
+    EXPECT_EQ(ScreenPixel(wide, 639, 0), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(wide, 0, 359), 0xFF0000u) << "the bottom row stays";
+    EXPECT_EQ(ScreenPixel(wide, 639, 359), 0x0000FFu);
+
+    // A change in the rows cut off shows nothing; one in the rows shown appears.
+    paint(0, 150, 0, 800, 255, 255, 255);
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(wide, 100, 0), 0xFF0000u);
+    paint(590, 600, 0, 100, 255, 255, 255);
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(wide, 10, 358), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(wide, 200, 358), 0xFF0000u);
+    presenter.reset();
+    SDL_DestroyWindow(wide);
+
+    // A window taller than the frame loses columns on both sides alike.
+    SDL_Window* tall = MakeWindow(300, 400);
+    presenter = MakePresenter({tall});
+    ASSERT_NE(presenter, nullptr);
+    presenter->SetFitMode(TFrameFitMode::Fill);
+    frame = HalvesFrame();
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(tall, 0, 0), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(tall, 140, 399), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(tall, 160, 0), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(tall, 299, 399), 0x0000FFu);
+    presenter.reset();
+    SDL_DestroyWindow(tall);
 }
 
 TEST_P(SdlPresenterOnXvfb, RampDarkensOnlyTheShownPicture) {

@@ -82,6 +82,7 @@ public:
     using TSaverScene::FSeaFrame;
     using TSaverScene::FSeaSurface;
     using TSaverScene::FSettings;
+    using TSaverScene::FShowFrameRate;
     using TSaverScene::FSkySurface;
     using TSaverScene::FSmallGullSurface;
     using TSaverScene::FStoneSurface;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -75,6 +76,14 @@ TEST_F(FakeXdgOpen, RunsInTheGivenFolder) {
     EXPECT_EQ(std::filesystem::canonical(lines[1]), std::filesystem::canonical(other.Path()));
 }
 
+TEST_F(FakeXdgOpen, AWebAddressWithoutSchemeOpensAsHttp) {
+    // The Setup dialog's link shows its address without a scheme.
+    EXPECT_EQ(ShellOpen("open", "www.ostrelle.example", ""), SHELL_STARTED);
+    const auto lines = Recorded();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "http://www.ostrelle.example");
+}
+
 TEST_F(FakeXdgOpen, LeavesNoChildBehind) {
     EXPECT_EQ(ShellOpen(nullptr, "https://example.org", nullptr), SHELL_STARTED);
     Recorded();
@@ -87,6 +96,21 @@ TEST_F(FakeXdgOpen, MissingXdgOpenIsFileNotFound) {
     TTempDir empty;
     setenv("PATH", empty.Path().c_str(), 1);
     EXPECT_EQ(ShellOpen("open", "https://example.org", ""), SE_ERR_FNF);
+}
+
+TEST(ShellOpen, OnlyAWwwTextGetsAScheme) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"www.ostrelle.example", "http://www.ostrelle.example"},
+        {"WWW.Example.org/a", "http://WWW.Example.org/a"},
+        {"https://www.example.org", "https://www.example.org"},
+        {"http://www.example.org", "http://www.example.org"},
+        {"mailto:www.someone@example.org", "mailto:www.someone@example.org"},
+        {"www.", "www."},           // nothing after the prefix: no address
+        {"wwwexample.org", "wwwexample.org"},
+        {"/home/user/www.txt", "/home/user/www.txt"},
+        {"www", "www"},
+    };
+    for (const auto& [file, expected] : cases) EXPECT_EQ(ShellOpenTarget(file), expected) << file;
 }
 
 TEST(ShellOpen, RefusesOtherOperationsAndEmptyFiles) {

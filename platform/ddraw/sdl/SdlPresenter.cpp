@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 
@@ -164,16 +165,17 @@ bool SdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
 
     int outputWidth = 0, outputHeight = 0;
     if (SDL_GetRendererOutputSize(output.Renderer, &outputWidth, &outputHeight) != 0) return false;
-    const TFrameFit fit = FitFrame(width, height, outputWidth, outputHeight);
+    const TFrameFit fit = FitFrame(width, height, outputWidth, outputHeight, FFitMode);
     const int mode = fit.Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
     if (mode != output.ScaleMode) {
         SDL_SetTextureScaleMode(output.Texture, SDL_ScaleMode(mode));
         output.ScaleMode = mode;
     }
     const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
+    const SDL_Rect shown{fit.SourceX, fit.SourceY, fit.SourceWidth, fit.SourceHeight};
     SDL_SetRenderDrawColor(output.Renderer, 0, 0, 0, 255);
     SDL_RenderClear(output.Renderer);
-    SDL_RenderCopy(output.Renderer, output.Texture, nullptr, &place);
+    SDL_RenderCopy(output.Renderer, output.Texture, &shown, &place);
     SDL_RenderPresent(output.Renderer);
     return true;
 }
@@ -182,8 +184,11 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = SDL_GetWindowSurface(output.Window);
     if (!surface) return false;
-    const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h);
+    const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
+    // The part of the frame this window shows, as a frame of its own.
+    const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch + ptrdiff_t(fit.SourceX) * 3,
+                           fit.SourceWidth, fit.SourceHeight, frame.Pitch};
     const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
     // The bars never change while the size stays, so a surface is blackened once.
     const bool fresh = surface != output.Surface || surface->w != output.SurfaceWidth ||
@@ -205,8 +210,9 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
             FStaging.data(), frame.Width, frame.Height, 32, frame.Width * 4,
             uint32_t(SDL_PIXELFORMAT_RGB888));
         if (!staging) return false;
+        SDL_Rect source{fit.SourceX, fit.SourceY, fit.SourceWidth, fit.SourceHeight};
         SDL_Rect target = place;
-        const int result = SDL_BlitScaled(staging, nullptr, surface, &target); // nearest only
+        const int result = SDL_BlitScaled(staging, &source, surface, &target); // nearest only
         SDL_FreeSurface(staging);
         if (result != 0) return false;
         return fresh ? SDL_UpdateWindowSurface(output.Window) == 0
@@ -221,11 +227,24 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
         output.SurfaceCurrent = true; // nothing changed: nothing to send
         return true;
     }
-    const bool oneToOne = fit.Width == frame.Width && fit.Height == frame.Height;
-    if (!oneToOne) output.Scaler.Prepare(frame.Width, frame.Height, fit.Width, fit.Height, fit.Nearest);
-    const TChangedBand all{0, 0, frame.Width, frame.Height};
-    const std::vector<TChangedBand> wholeFrame{all};
-    const std::vector<TChangedBand>& bands = whole ? wholeFrame : *FBands;
+    const bool oneToOne = fit.Width == part.Width && fit.Height == part.Height;
+    if (!oneToOne) output.Scaler.Prepare(part.Width, part.Height, fit.Width, fit.Height, fit.Nearest);
+    // The changed bands, cut to the part shown and counted from its corner.
+    std::vector<TChangedBand> bands;
+    if (whole) {
+        bands.push_back({0, 0, part.Width, part.Height});
+    } else {
+        for (const TChangedBand& band : *FBands) {
+            const TChangedBand cut{std::max(band.Left - fit.SourceX, 0), std::max(band.Top - fit.SourceY, 0),
+                                   std::min(band.Right - fit.SourceX, part.Width),
+                                   std::min(band.Bottom - fit.SourceY, part.Height)};
+            if (cut.Right > cut.Left && cut.Bottom > cut.Top) bands.push_back(cut);
+        }
+        if (bands.empty()) {
+            output.SurfaceCurrent = true; // the changes lie outside the part shown
+            return true;
+        }
+    }
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(fit.Y) * surface->pitch + fit.X * 4;
@@ -234,9 +253,9 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     for (const TChangedBand& band : bands) {
         TChangedBand written = band;
         if (oneToOne)
-            ConvertBand(frame, band, target, surface->pitch);
+            ConvertBand(part, band, target, surface->pitch);
         else
-            written = output.Scaler.Draw(frame, band, target, surface->pitch,
+            written = output.Scaler.Draw(part, band, target, surface->pitch,
                                          FRampIsIdentity ? nullptr : &FLookup);
         if (written.Right > written.Left && written.Bottom > written.Top)
             rects.push_back({fit.X + written.Left, fit.Y + written.Top, written.Right - written.Left,

@@ -16,6 +16,7 @@
 // MarkLost() when SDL reports one of them closed.
 
 #include "FrameChanges.h"
+#include "FrameFit.h"
 #include "FrameScale.h"
 #include "PixelConvert.h"
 #include "Presenter.h"
@@ -53,6 +54,12 @@ public:
     ~SdlPresenter() override;
     SdlPresenter(const SdlPresenter&) = delete;
     SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+    // How the frame meets each window's shape (FrameFit.h); letterbox unless set.
+    void SetFitMode(TFrameFitMode mode) {
+        FFitMode = mode;
+        RedrawWhole();
+    }
 
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override;
     // True once MarkLost was called or one of the windows no longer exists.
@@ -109,4 +116,5 @@ private:
     // (a daemon's window may not tell us of exposures) lasts at most a second.
     int32_t FFramesSinceWhole = 0;
     bool FLost = false;
+    TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
 };

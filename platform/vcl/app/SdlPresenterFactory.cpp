@@ -63,6 +63,7 @@ std::unique_ptr<IPresenter> SdlPresenterFactory::CreatePresenter(HWND window, st
     }
     auto sdl = SdlPresenter::Create(windows, error);
     if (!sdl) return nullptr;
+    sdl->SetFitMode(FFit);
     auto link = std::make_shared<TLostLink>();
     auto presenter = std::make_unique<TFormPresenter>(std::move(sdl), link);
     // Whatever else listened keeps listening.
