@@ -16,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -443,6 +447,11 @@ std::array<uint32_t, 2> PngSize(const fs::path& path) {
 struct TSaverDescription {
     std::string Error; // empty when the file is well formed
     std::string Root, Name, Label, Command, Description;
+    // Each control's id and kind ("slider", "boolean", "select", "updater").
+    std::vector<std::pair<std::string, std::string>> Controls;
+    // Every command-line text a control can add: a slider's at its low, high and default
+    // values, each option's and checkbox's as written.
+    std::vector<std::string> Arguments;
 };
 
 TSaverDescription ReadSaverDescription(const fs::path& path) {
@@ -465,6 +474,27 @@ TSaverDescription ReadSaverDescription(const fs::path& path) {
                 d.Label = xml.attributes().value("_label").toString().toStdString();
             } else if (element == "command") {
                 d.Command = xml.attributes().value("arg").toString().toStdString();
+            } else if (element == "number" || element == "boolean" || element == "select" ||
+                       element == "option" || element == "xscreensaver-updater") {
+                const auto attribute = [&](const char* name) {
+                    return xml.attributes().value(name).toString().toStdString();
+                };
+                if (element == "number") {
+                    d.Controls.emplace_back(attribute("id"), attribute("type"));
+                    const std::string arg = attribute("arg");
+                    for (const char* value : {"low", "high", "default"}) {
+                        std::string filled = arg;
+                        if (const size_t at = filled.find('%'); at != std::string::npos)
+                            filled.replace(at, 1, attribute(value));
+                        d.Arguments.push_back(filled);
+                    }
+                } else if (element == "xscreensaver-updater") {
+                    d.Controls.emplace_back("", "updater");
+                } else {
+                    if (element != "option") d.Controls.emplace_back(attribute("id"), element);
+                    for (const char* name : {"arg-set", "arg-unset"})
+                        if (!attribute(name).empty()) d.Arguments.push_back(attribute(name));
+                }
             } else if (element == "_description") {
                 d.Description = xml.readElementText().trimmed().toStdString();
                 --depth;
@@ -479,6 +509,114 @@ TSaverDescription ReadSaverDescription(const fs::path& path) {
 }
 
 } // namespace
+
+// The entry XScreenSaver's settings build Ostrelle's panel from: a control for each
+// setting, and every text a control can put on the command line taken by the program.
+TEST(XScreenSaverEntry, HasAControlPerSettingAndTheProgramTakesEveryArgument) {
+    const TSaverDescription description =
+        ReadSaverDescription(fs::path(OSTRELLE_DESKTOP_DIR) / "ostrelle.xml");
+    ASSERT_EQ(description.Error, "");
+    EXPECT_EQ(description.Command, "--root");
+    const std::vector<std::pair<std::string, std::string>> controls = {
+        {"gulls", "slider"},      {"pulse", "boolean"}, {"pulselow", "slider"},
+        {"clock", "boolean"},     {"clockcolor", "select"}, {"sound", "boolean"},
+        {"fit", "select"},        {"showfps", "boolean"}, {"", "updater"}};
+    EXPECT_EQ(description.Controls, controls);
+    // The description ends with the year, as every entry's does.
+    const std::string& text = description.Description;
+    const std::string lastLine = text.substr(text.rfind('\n') + 1);
+    EXPECT_TRUE(lastLine.size() >= 5 && lastLine.ends_with(".") &&
+                std::all_of(lastLine.end() - 5, lastLine.end() - 1, ::isdigit))
+        << lastLine;
+
+    ASSERT_GE(description.Arguments.size(), 18u);
+    TTempDir scratch;
+    for (const std::string& argument : description.Arguments) {
+        SCOPED_TRACE(argument);
+        // XScreenSaver splits the line at blanks; --help after it makes the program read
+        // every option and end, with 0 only if each was good.
+        const std::string out = scratch.Path() + "/out.txt";
+        const std::string command = "\"" + Program + "\" --root " + argument + " --help > \"" +
+                                    out + "\" 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out);
+        EXPECT_EQ(ReadText(out).rfind("Usage: ostrelle", 0), 0u) << ReadText(out);
+    }
+}
+
+// --- Adding Ostrelle to a user's XScreenSaver list --------------------------------------------
+
+namespace {
+
+const std::string AddScript = std::string(OSTRELLE_DESKTOP_DIR) + "/ostrelle-add-to-xscreensaver";
+
+// XScreenSaver's own defaults, as its app-defaults file holds them.
+const std::string SystemDefaults = "*mode:\t\trandom\n"
+                                   "*programs:\t\t\\\n"
+                                   "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+                                   "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"
+                                   "\n*pointerHysteresis:\t10\n";
+
+const std::string Entry = "\t\t\t\tostrelle --root\t\t\t\t    \\n\\\n";
+
+struct TAddCase {
+    const char* Name;
+    std::optional<std::string> Before; // nullopt: no file
+    std::string After;
+};
+
+void PrintTo(const TAddCase& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<TAddCase> AddCases() {
+    const std::string list = "programs:\t\\\n  maze --root \\n\\\n  - qix --root \\n\n";
+    const std::string listWithEntry = "programs:\t\\\n" + Entry + "  maze --root \\n\\\n  - qix --root \\n\n";
+    return {
+        {"NoFile", std::nullopt,
+         "programs:\t\\\n" + Entry + "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+         "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"},
+        {"ListOnItsOwnLines", "mode:\t\trandom\n" + list + "lock:\tFalse\n",
+         "mode:\t\trandom\n" + listWithEntry + "lock:\tFalse\n"},
+        {"NoNewlineAtTheEnd", "mode: one\n" + list + "lock:\tFalse",
+         "mode: one\n" + listWithEntry + "lock:\tFalse"},
+        {"FirstEntryOnTheNameLine", "programs:  maze --root \\n\\\n  qix --root \\n\nlock: True\n",
+         "programs:\t\\\n" + Entry + "  maze --root \\n\\\n  qix --root \\n\nlock: True\n"},
+        {"AlreadyThere", "programs:\t\\\n  maze --root \\n\\\n  ostrelle --root --gulls 3 \\n\n",
+         "programs:\t\\\n  maze --root \\n\\\n  ostrelle --root --gulls 3 \\n\n"},
+        {"AlreadyThereDisabledByPath",
+         "programs:\t\\\n-  /usr/libexec/xscreensaver/ostrelle --root \\n\n",
+         "programs:\t\\\n-  /usr/libexec/xscreensaver/ostrelle --root \\n\n"},
+        // A name elsewhere in the file is not an entry of the list.
+        {"NamedOnlyOutsideTheList", "# ostrelle \n" + list + "textProgram: ostrelle\n",
+         "# ostrelle \n" + listWithEntry + "textProgram: ostrelle\n"},
+        {"NoListYet", "mode:\t\trandom\nlock:\tFalse",
+         "mode:\t\trandom\nlock:\tFalse\nprograms:\t\\\n" + Entry +
+             "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+             "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"},
+    };
+}
+
+class AddToXScreenSaver : public testing::TestWithParam<TAddCase> {};
+
+} // namespace
+
+TEST_P(AddToXScreenSaver, InsertsTheEntryOnceAndKeepsTheRest) {
+    const TAddCase& c = GetParam();
+    TTempDir home;
+    const fs::path file = fs::path(home.Path()) / ".xscreensaver";
+    const fs::path defaults = fs::path(home.Path()) / "XScreenSaver";
+    std::ofstream(defaults, std::ios::binary) << SystemDefaults;
+    if (c.Before) std::ofstream(file, std::ios::binary) << *c.Before;
+    const std::string command = "HOME=\"" + home.Path() + "\" sh \"" + AddScript + "\" --defaults \"" +
+                                defaults.string() + "\" > /dev/null";
+    // Twice: the second run finds the entry and changes nothing.
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(std::system(command.c_str()), 0) << "run " << run;
+        EXPECT_EQ(ReadText(file), c.After) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddToXScreenSaver, testing::ValuesIn(AddCases()),
+                         [](const testing::TestParamInfo<TAddCase>& row) { return std::string(row.param.Name); });
 
 TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
     TTempDir prefix;
