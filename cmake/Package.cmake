@@ -7,12 +7,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Ostrelle authors")
 set(CPACK_PACKAGE_CONTACT "Ostrelle authors <ostrelle@mail.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "coastal scene at dusk as a screen saver")
+# Lines of the long description stay within 80 columns in the control file.
 set(CPACK_PACKAGE_DESCRIPTION
     "A sea rolling under a dusk sky, rocks and up to ten seagulls, on every monitor.\n\
-Runs under XScreenSaver (its settings list it as Ostrelle) and xsecurelock\n\
-(XSECURELOCK_SAVER=/usr/libexec/xscreensaver/ostrelle), or on its own; its Setup\n\
-dialog (ostrelle /c) chooses the seagulls, a clock, the sea sound and a brightness\n\
-pulse.")
+Runs under XScreenSaver (ostrelle-add-to-xscreensaver lists it there) and\n\
+xsecurelock (XSECURELOCK_SAVER=/usr/libexec/xscreensaver/ostrelle), or on its\n\
+own. Its Setup dialog (ostrelle /c) or its command-line options choose the\n\
+seagulls, a clock, the sea sound and a brightness pulse.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -21,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock")
+# The X core fonts the saver's message boxes are drawn with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base")
 
 # The libraries come from what the program and the Setup module link (dpkg-shlibdeps, in
 # dpkg-dev); the font is read at run time by the Setup dialog, so it is named here.

@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick tigervnc-standalone-server
     clang libclang-rt-14-dev
-    dpkg-dev file
+    dpkg-dev file lintian
 )
 
 missing=()

@@ -627,7 +627,8 @@ TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
 
     const fs::path root = prefix.Path();
     const fs::path program = root / OSTRELLE_INSTALL_BINDIR / "ostrelle";
-    const fs::path module = root / OSTRELLE_INSTALL_LIBDIR / "ostrelle" / "libostrelle-setup.so";
+    const fs::path module =
+        root / OSTRELLE_INSTALL_LIBDIR / "ostrelle" / "modules" / "libostrelle-setup.so";
     const fs::path hack = root / OSTRELLE_INSTALL_LIBEXECDIR / "xscreensaver" / "ostrelle";
     const fs::path share = root / OSTRELLE_INSTALL_DATADIR;
 
@@ -651,14 +652,17 @@ TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     for (const char* line :
          {"Type=Application\n", "Name=Ostrelle\n", "Exec=ostrelle /c\n", "Icon=ostrelle\n",
-          "Categories=Settings;DesktopSettings;Screensaver;\n"})
+          "Categories=Settings;DesktopSettings;\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
 
     EXPECT_EQ(PngSize(share / "icons/hicolor/256x256/apps/ostrelle.png"),
               (std::array<uint32_t, 2>{256, 256}));
     EXPECT_EQ(PngSize(share / "icons/hicolor/32x32/apps/ostrelle.png"),
               (std::array<uint32_t, 2>{32, 32}));
-    EXPECT_TRUE(fs::is_regular_file(share / "man/man6/ostrelle.6"));
+    EXPECT_TRUE(fs::is_regular_file(share / "man/man6/ostrelle.6.gz"));
+    EXPECT_TRUE(fs::is_regular_file(share / "man/man1/ostrelle-add-to-xscreensaver.1.gz"));
+    EXPECT_TRUE(fs::is_regular_file(share / "doc/ostrelle/copyright"));
+    EXPECT_EQ(access((root / OSTRELLE_INSTALL_BINDIR / "ostrelle-add-to-xscreensaver").c_str(), X_OK), 0);
 
     // The installed program, started as XScreenSaver starts it (through the link), draws
     // into the daemon's window; and its setup mode loads the module from the install.
