@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,6 +57,46 @@ TEST(ProgramErrorPaths, ShowTheirMessageAndEndWithZero) {
         ExpectEndedWithZero(run);
         EXPECT_NE(run.Output.find(c.Message), std::string::npos) << run.Output;
     }
+}
+
+// A bad saver option ends the run at once with 1 and one line naming the option: no
+// settings are read or written, no display is asked for. --help prints the usage with 0.
+TEST(ProgramOptions, ABadOneEndsWithOneAndALineBeforeAnythingStarts) {
+    const std::string home = testing::TempDir() + "ostrelle-options-home";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::vector<std::string> environment =
+        EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + home});
+    struct TCase {
+        std::vector<std::string> Arguments;
+        const char* Line;
+    };
+    const std::vector<TCase> cases = {
+        {{"--gulls", "0"}, "ostrelle: --gulls takes a whole number from 1 to 10, not '0'\n"},
+        {{"/s", "--gulls", "11"}, "ostrelle: --gulls takes a whole number from 1 to 10, not '11'\n"},
+        {{"--root", "--pulse-low", "300"}, "ostrelle: --pulse-low takes a whole number from 0 to 256, not '300'\n"},
+        {{"--sound", "--fit"}, "ostrelle: --fit needs a value: letterbox or fill\n"},
+        {{"--clock", "--bogus", "--gulls", "3"}, "ostrelle: unknown option '--bogus' (ostrelle --help lists them)\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const TChildResult run = RunOstrelle(c.Arguments, environment);
+        ASSERT_TRUE(run.Finished) << run.Output;
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Output, c.Line);
+        EXPECT_TRUE(std::filesystem::is_empty(home)) << "the settings were touched";
+    }
+
+    const TChildResult help = RunOstrelle({"--help"}, environment);
+    ExpectEndedWithZero(help);
+    EXPECT_EQ(help.Output.rfind("Usage: ostrelle", 0), 0u) << help.Output;
+    EXPECT_TRUE(std::filesystem::is_empty(home));
+
+    // Good options reach the saver, which then looks for a display as always.
+    const TChildResult good = RunOstrelle({"--gulls", "3", "--fit", "fill", "-fps"}, environment);
+    ExpectEndedWithZero(good);
+    EXPECT_NE(good.Output.find("no display to show the saver on"), std::string::npos) << good.Output;
+    std::filesystem::remove_all(home);
 }
 
 // The preview picture as 0xRRGGBB values, top row first.
