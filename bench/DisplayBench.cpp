@@ -42,33 +42,39 @@ public:
         load(FStone, "TBitmap", BenchPictures::Bitmap("stone.bmp", 800, 177, 0x010101, 0.35));
         load(FBird, "TBitmap", BenchPictures::Bitmap("bird.bmp", 30, 440, 0x2D0DFF, 0.6));
         load(FBirdSmall, "TBitmap", BenchPictures::Bitmap("birdsmall.bmp", 19, 280, 0x27FF0A, 0.6));
-        if (!LoadJpegSurface(FSkySurface, FGround) || !LoadJpegSurface(FSeaSurface, FSea) ||
-            !LoadBitmapSurface(FStoneSurface, FStone) || !LoadBitmapSurface(FGullSurface, FBird) ||
-            !LoadBitmapSurface(FSmallGullSurface, FBirdSmall))
+        if (!Keep(FSkySurface, LoadJpegSurface(FGround)) || !Keep(FSeaSurface, LoadJpegSurface(FSea)) ||
+            !Keep(FStoneSurface, LoadBitmapSurface(FStone)) ||
+            !Keep(FGullSurface, LoadBitmapSurface(FBird)) ||
+            !Keep(FSmallGullSurface, LoadBitmapSurface(FBirdSmall)))
             return false;
-        for (IDirectDrawSurface* keyed : {FStoneSurface, FGullSurface, FSmallGullSurface})
+        for (IDirectDrawSurface* keyed : {FStoneSurface.Get(), FGullSurface.Get(), FSmallGullSurface.Get()})
             SetSurfaceColorKey(keyed, CLR_INVALID);
         return true;
     }
 
     // One tick's drawing, as the frame tick makes it.
     void Compose(int32_t tick) {
-        BlitSprite(tick % 32, 166, FSeaSurface, DDBLTFAST_NOCOLORKEY, 0, 381, 800, 166);
-        BlitImage(FSkySurface, DDBLTFAST_NOCOLORKEY, 0, 0, 800, 385);
-        BlitImage(FStoneSurface, DDBLTFAST_SRCCOLORKEY, 0, 423, 800, 177);
+        BlitSprite(tick % 32, 166, FSeaSurface.Get(), DDBLTFAST_NOCOLORKEY, 0, 381, 800, 166);
+        BlitImage(FSkySurface.Get(), DDBLTFAST_NOCOLORKEY, 0, 0, 800, 385);
+        BlitImage(FStoneSurface.Get(), DDBLTFAST_SRCCOLORKEY, 0, 423, 800, 177);
         for (int32_t i = 0; i < 10; ++i) {
             const int32_t x = (tick * 3 + i * 79) % 760 + 10;
             const int32_t y = 200 + i * 19;
             const int32_t frame = (tick + i) % 40;
             if (i < 5)
-                BlitSprite(frame, 11, FGullSurface, DDBLTFAST_SRCCOLORKEY, x, y, 30, 11);
+                BlitSprite(frame, 11, FGullSurface.Get(), DDBLTFAST_SRCCOLORKEY, x, y, 30, 11);
             else
-                BlitSprite(frame, 7, FSmallGullSurface, DDBLTFAST_SRCCOLORKEY, x, y, 19, 7);
+                BlitSprite(frame, 7, FSmallGullSurface.Get(), DDBLTFAST_SRCCOLORKEY, x, y, 19, 7);
         }
         FlipFrame();
     }
 
 private:
+    static bool Keep(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded) {
+        field = std::move(loaded.Surface);
+        return loaded.Loaded;
+    }
+
     TPicture FGround, FSea, FStone, FBird, FBirdSmall;
 };
 

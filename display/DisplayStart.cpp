@@ -3,17 +3,6 @@
 
 #include "SaverDisplay.h"
 
-namespace {
-
-template <class T>
-void ReleaseField(T*& field) {
-    if (!field) return;
-    field->Release();
-    field = nullptr;
-}
-
-} // namespace
-
 TSaverDisplay::~TSaverDisplay() { ReleaseDisplayObjects(); }
 
 bool TSaverDisplay::InitDisplay() {
@@ -54,16 +43,17 @@ HRESULT TSaverDisplay::CreateFlipChain() {
 
 void TSaverDisplay::ReleaseDisplayObjects() {
     if (FDirectDraw) {
-        ReleaseField(FPrimary);
-        ReleaseField(FSkySurface);
-        ReleaseField(FSeaSurface);
-        ReleaseField(FStoneSurface);
-        ReleaseField(FGammaControl);
-        ReleaseField(FDirectDraw);
+        FPrimary.Reset();
+        FSkySurface.Reset();
+        FSeaSurface.Reset();
+        FStoneSurface.Reset();
+        FGammaControl.Reset();
+        FDirectDraw.Reset();
     }
-    // These end with the chain and the DirectDraw object; their fields must not outlive them.
-    FBackBuffer = nullptr;
-    FGullSurface = nullptr;
-    FSmallGullSurface = nullptr;
+    // No release of their own: the back buffer ended with its chain, the two gull strips
+    // with the DirectDraw object that made them. Their holders must not outlive them.
+    (void)FBackBuffer.Detach();
+    (void)FGullSurface.Detach();
+    (void)FSmallGullSurface.Detach();
     FKeptPictures.clear();
 }

@@ -6,39 +6,42 @@
 
 #include <vector>
 
-bool TSaverDisplay::LoadJpegSurface(IDirectDrawSurface*& field, TPicture& picture) {
-    if (!FDirectDraw) return false;
+TPictureSurface TSaverDisplay::LoadJpegSurface(TPicture& picture) {
+    if (!FDirectDraw) return {};
     TJPEGImage jpeg; // freed on every path, an exception from decoding included
     jpeg.Assign(picture);
     jpeg.DIBNeeded();
-    return MakePictureSurface(field, jpeg);
+    return MakePictureSurface(jpeg);
 }
 
-bool TSaverDisplay::LoadBitmapSurface(IDirectDrawSurface*& field, TPicture& picture) {
-    if (!FDirectDraw) return false;
-    return MakePictureSurface(field, picture.Bitmap());
+TPictureSurface TSaverDisplay::LoadBitmapSurface(TPicture& picture) {
+    if (!FDirectDraw) return {};
+    return MakePictureSurface(picture.Bitmap());
 }
 
-bool TSaverDisplay::MakePictureSurface(IDirectDrawSurface*& field, TGraphic& graphic) {
+TPictureSurface TSaverDisplay::MakePictureSurface(TGraphic& graphic) {
     DDSURFACEDESC desc{};
     desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
     desc.dwWidth = DWORD(graphic.Width());
     desc.dwHeight = DWORD(graphic.Height());
-    if (FDirectDraw->CreateSurface(&desc, &field, nullptr) < 0) return false;
+    TPictureSurface made;
+    if (FDirectDraw->CreateSurface(&desc, &made.Surface, nullptr) < 0) return {};
+    IDirectDrawSurface* surface = made.Surface.Get();
     HDC dc = nullptr;
-    if (field->GetDC(&dc) < 0) return false; // the surface stays in the field
+    if (surface->GetDC(&dc) < 0) return made; // made, but without its picture
     {
         TCanvas canvas;
         canvas.Handle = dc;
         canvas.Draw(0, 0, graphic);
     }
-    field->ReleaseDC(dc);
+    surface->ReleaseDC(dc);
     // A stale entry could name the same address as the new surface.
-    std::erase_if(FKeptPictures, [&](const TKeptPicture& kept) { return kept.Surface == field; });
-    FKeptPictures.push_back(TKeptPicture{field, graphic.Image()});
-    return true;
+    std::erase_if(FKeptPictures, [&](const TKeptPicture& kept) { return kept.Surface == surface; });
+    FKeptPictures.push_back(TKeptPicture{surface, graphic.Image()});
+    made.Loaded = true;
+    return made;
 }
 
 bool TSaverDisplay::RedrawPicture(IDirectDrawSurface* surface) {

@@ -4,6 +4,7 @@
 // from it (through the scene), so these fields and operations are the saver window's own.
 
 #include "BgrImage.h"
+#include "ComPtr.h"
 #include "DDraw.h"
 
 #include <vector>
@@ -30,6 +31,14 @@ struct TSpriteClip {
 TSpriteClip ClipSprite(int32_t frame, int32_t frameHeight, int32_t x, int32_t width,
                        int32_t height);
 
+// What a picture load gives back: the surface it made, and whether the picture is in it.
+// A surface made before the picture could not be drawn still comes back, to be given up
+// with the other display objects.
+struct TPictureSurface {
+    TComPtr<IDirectDrawSurface> Surface;
+    bool Loaded = false;
+};
+
 class TSaverDisplay {
 public:
     explicit TSaverDisplay(IDisplayDriver& driver) : FDisplayDriver(driver) {}
@@ -53,25 +62,25 @@ public:
                     int32_t x, int32_t y, int32_t width, int32_t height);
     void FlipFrame();
 
-    bool LoadJpegSurface(IDirectDrawSurface*& field, TPicture& picture);
-    bool LoadBitmapSurface(IDirectDrawSurface*& field, TPicture& picture);
+    [[nodiscard]] TPictureSurface LoadJpegSurface(TPicture& picture);
+    [[nodiscard]] TPictureSurface LoadBitmapSurface(TPicture& picture);
 
     // Step 1 of the shutdown: releases FPrimary, FSkySurface, FSeaSurface, FStoneSurface,
-    // FGammaControl and FDirectDraw in that order, each only if set, clearing each field.
-    // FBackBuffer, FGullSurface and FSmallGullSurface end with them and are cleared too.
+    // FGammaControl and FDirectDraw in that order, each only if set. FBackBuffer,
+    // FGullSurface and FSmallGullSurface end with them and are let go without a release.
     void ReleaseDisplayObjects();
 
 protected:
     IDisplayDriver& FDisplayDriver;
-    IDirectDraw* FDirectDraw = nullptr;
-    IDirectDrawSurface* FPrimary = nullptr;
-    IDirectDrawSurface* FBackBuffer = nullptr;
-    IDirectDrawSurface* FSkySurface = nullptr;
-    IDirectDrawSurface* FSeaSurface = nullptr;
-    IDirectDrawSurface* FStoneSurface = nullptr;
-    IDirectDrawSurface* FGullSurface = nullptr;
-    IDirectDrawSurface* FSmallGullSurface = nullptr;
-    IDirectDrawGammaControl* FGammaControl = nullptr;
+    TComPtr<IDirectDraw> FDirectDraw;
+    TComPtr<IDirectDrawSurface> FPrimary;
+    TComPtr<IDirectDrawSurface> FBackBuffer;
+    TComPtr<IDirectDrawSurface> FSkySurface;
+    TComPtr<IDirectDrawSurface> FSeaSurface;
+    TComPtr<IDirectDrawSurface> FStoneSurface;
+    TComPtr<IDirectDrawSurface> FGullSurface;
+    TComPtr<IDirectDrawSurface> FSmallGullSurface;
+    TComPtr<IDirectDrawGammaControl> FGammaControl;
 
 private:
     // A decoded picture kept beside its surface, to draw it again should the display take
@@ -81,7 +90,7 @@ private:
         TBgrImage Image;
     };
 
-    bool MakePictureSurface(IDirectDrawSurface*& field, TGraphic& graphic);
+    TPictureSurface MakePictureSurface(TGraphic& graphic);
     void CopyToBackBuffer(IDirectDrawSurface* surface, DWORD flags, int32_t x, int32_t y,
                           const RECT& source, bool restoreBackBuffer);
     bool RecoverLostCopy(IDirectDrawSurface* surface, bool restoreBackBuffer);

@@ -51,30 +51,29 @@ void TForm1::StartUpFailed(const char* message) {
     ShutdownAndQuit();
 }
 
+bool TForm1::KeepPicture(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded,
+                         const char* failure) {
+    // A surface made without its picture stays until the shutdown gives it up.
+    field = std::move(loaded.Surface);
+    if (!loaded.Loaded) StartUpFailed(failure);
+    return loaded.Loaded;
+}
+
 bool TForm1::LoadPictures() {
-    if (!LoadJpegSurface(FSkySurface, Image_ground.Picture)) {
-        StartUpFailed("Load ground image FAILED");
+    if (!KeepPicture(FSkySurface, LoadJpegSurface(Image_ground.Picture), "Load ground image FAILED"))
         return false;
-    }
-    if (!LoadJpegSurface(FSeaSurface, Image_sea.Picture)) {
-        StartUpFailed("Load sea image FAILED");
+    if (!KeepPicture(FSeaSurface, LoadJpegSurface(Image_sea.Picture), "Load sea image FAILED"))
         return false;
-    }
-    if (!LoadBitmapSurface(FStoneSurface, Image_stone.Picture)) {
-        StartUpFailed("Load Stone image FAILED");
+    if (!KeepPicture(FStoneSurface, LoadBitmapSurface(Image_stone.Picture), "Load Stone image FAILED"))
         return false;
-    }
-    SetSurfaceColorKey(FStoneSurface, CLR_INVALID);
-    if (!LoadBitmapSurface(FGullSurface, Image_bird.Picture)) {
-        StartUpFailed("Load bird image FAILED");
+    SetSurfaceColorKey(FStoneSurface.Get(), CLR_INVALID);
+    if (!KeepPicture(FGullSurface, LoadBitmapSurface(Image_bird.Picture), "Load bird image FAILED"))
         return false;
-    }
-    SetSurfaceColorKey(FGullSurface, CLR_INVALID);
-    if (!LoadBitmapSurface(FSmallGullSurface, Image_birdsmall.Picture)) {
-        StartUpFailed("Load birdsm image FAILED");
+    SetSurfaceColorKey(FGullSurface.Get(), CLR_INVALID);
+    if (!KeepPicture(FSmallGullSurface, LoadBitmapSurface(Image_birdsmall.Picture),
+                     "Load birdsm image FAILED"))
         return false;
-    }
-    SetSurfaceColorKey(FSmallGullSurface, CLR_INVALID);
+    SetSurfaceColorKey(FSmallGullSurface.Get(), CLR_INVALID);
     return true;
 }
 

@@ -41,6 +41,10 @@ public:
 private:
     void LoadFormPictures();
     bool LoadPictures();
+    // The loaded surface into its field; false, after the start-up failure, when the
+    // picture is not in it.
+    bool KeepPicture(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded,
+                     const char* failure);
     void StartUpFailed(const char* message);
     // Lets events run while the key handler waits; false once the saver has shut down,
     // since then no tick will ever come to end the wait.

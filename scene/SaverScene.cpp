@@ -62,15 +62,15 @@ void TSaverScene::Timer1Timer() {
 
     ++FSeaFrame;
     if (FSeaFrame > LastSeaFrame) FSeaFrame = 0;
-    BlitSprite(FSeaFrame, Layers::SeaFrameHeight, FSeaSurface, DDBLTFAST_NOCOLORKEY,
+    BlitSprite(FSeaFrame, Layers::SeaFrameHeight, FSeaSurface.Get(), DDBLTFAST_NOCOLORKEY,
                Layers::SeaLeft, Layers::SeaTop, Layers::SeaWidth, Layers::SeaHeight);
-    BlitImage(FSkySurface, DDBLTFAST_NOCOLORKEY, Layers::SkyLeft, Layers::SkyTop,
+    BlitImage(FSkySurface.Get(), DDBLTFAST_NOCOLORKEY, Layers::SkyLeft, Layers::SkyTop,
               Layers::SkyWidth, Layers::SkyHeight);
-    BlitImage(FStoneSurface, DDBLTFAST_SRCCOLORKEY, Layers::RockLeft, Layers::RockTop,
+    BlitImage(FStoneSurface.Get(), DDBLTFAST_SRCCOLORKEY, Layers::RockLeft, Layers::RockTop,
               Layers::RockWidth, Layers::RockHeight);
 
     for (int32_t i = 0; i < FSettings.GullCount && i < GullTableSize; ++i) {
-        MoveGull(i, FGullSurface, FSmallGullSurface);
+        MoveGull(i, FGullSurface.Get(), FSmallGullSurface.Get());
     }
 
     ++FTickCount;
@@ -127,7 +127,7 @@ void TSaverScene::StartGamma() {
     FGammaSupported = false;
     FGammaLevel = FullGammaLevel;
     FGammaStep = -1;
-    if (ProbeGammaSupport(FDirectDraw)) {
+    if (ProbeGammaSupport(FDirectDraw.Get())) {
         FGammaSupported = true;
         // The result is not examined: an empty control just makes every ramp a no-op.
         if (FPrimary != nullptr) {

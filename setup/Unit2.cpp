@@ -78,21 +78,6 @@ void SetLinkLook(TLabel* label) {
     label->setCursor(Qt::PointingHandCursor);
 }
 
-// Releases the probe's DirectDraw object however the probe ends, and clears the field.
-class TReleaseOnExit {
-  public:
-    explicit TReleaseOnExit(IDirectDraw*& object) : FObject(object) {}
-    TReleaseOnExit(const TReleaseOnExit&) = delete;
-    TReleaseOnExit& operator=(const TReleaseOnExit&) = delete;
-    ~TReleaseOnExit() {
-        FObject->Release();
-        FObject = nullptr;
-    }
-
-  private:
-    IDirectDraw*& FObject;
-};
-
 } // namespace
 
 TForm2::TForm2(IDisplayDriver& displayDriver, ISetupPlatform& platform,
@@ -265,12 +250,12 @@ void TForm2::FormActivate() {
     // 1. Ask the primary display driver whether it can set the gamma ramp.
     if (FDisplayDriver.DirectDrawCreate(nullptr, &FDirectDraw, nullptr) != DD_OK ||
         FDirectDraw == nullptr) {
-        FDirectDraw = nullptr;
+        (void)FDirectDraw.Detach(); // a failed create hands back no reference
         FPlatform.MessageBoxA(this, "DirectDraw Init FAILED", "Screen saver", MB_OK);
         FGammaSupported = false;
     } else {
-        TReleaseOnExit release(FDirectDraw);
-        FGammaSupported = ProbeGammaSupport(FDirectDraw);
+        FGammaSupported = ProbeGammaSupport(FDirectDraw.Get());
+        FDirectDraw.Reset(); // held only while the probe runs
     }
 
     // 2.

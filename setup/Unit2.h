@@ -4,6 +4,7 @@
 // controls without it and shows the stored settings; Save stores what the controls show.
 
 #include "Colors.h"
+#include "ComPtr.h"
 #include "DDraw.h"
 #include "SaverSettings.h"
 #include "SetupResources.h"
@@ -92,5 +93,5 @@ class TForm2 : public QDialog {
 
     bool FGammaSupported = false;
     TColor FClockColor = clBlack;
-    IDirectDraw* FDirectDraw = nullptr;
+    TComPtr<IDirectDraw> FDirectDraw;
 };

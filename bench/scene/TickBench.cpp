@@ -88,27 +88,28 @@ public:
 
 private:
     // One of the program's pictures, loaded as the saver loads it.
-    bool Load(IDirectDrawSurface*& field, const char* name, bool keyed) {
+    bool Load(TComPtr<IDirectDrawSurface>& field, const char* name, bool keyed) {
         const auto data = FindResourceData(name, "FORMPICTURE");
         if (!data) return false;
         TPicture picture;
         picture.LoadFromFormData(*data);
         // The keyed pictures are bitmaps, the others JPEG images.
-        if (!(keyed ? LoadBitmapSurface(field, picture) : LoadJpegSurface(field, picture)))
-            return false;
-        if (keyed) SetSurfaceColorKey(field, CLR_INVALID);
+        TPictureSurface loaded = keyed ? LoadBitmapSurface(picture) : LoadJpegSurface(picture);
+        field = std::move(loaded.Surface);
+        if (!loaded.Loaded) return false;
+        if (keyed) SetSurfaceColorKey(field.Get(), CLR_INVALID);
         return true;
     }
 
     // A picture with some texture, the keyed ones with their key in runs of a few pixels.
-    IDirectDrawSurface* Picture(int32_t width, int32_t height, bool keyed) {
+    TComPtr<IDirectDrawSurface> Picture(int32_t width, int32_t height, bool keyed) {
         DDSURFACEDESC desc{};
         desc.dwSize = DDSURFACEDESC_SIZE;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
         desc.dwWidth = DWORD(width);
         desc.dwHeight = DWORD(height);
-        IDirectDrawSurface* surface = nullptr;
+        TComPtr<IDirectDrawSurface> surface;
         if (FDirectDraw->CreateSurface(&desc, &surface, nullptr) != DD_OK) return nullptr;
         DDSURFACEDESC locked{};
         locked.dwSize = DDSURFACEDESC_SIZE;

@@ -50,9 +50,9 @@ public:
             !Load(FGullSurface, "TForm1.Image_bird", false) ||
             !Load(FSmallGullSurface, "TForm1.Image_birdsmall", false))
             return "a scene picture did not load";
-        SetSurfaceColorKey(FStoneSurface, CLR_INVALID);
-        SetSurfaceColorKey(FGullSurface, CLR_INVALID);
-        SetSurfaceColorKey(FSmallGullSurface, CLR_INVALID);
+        SetSurfaceColorKey(FStoneSurface.Get(), CLR_INVALID);
+        SetSurfaceColorKey(FGullSurface.Get(), CLR_INVALID);
+        SetSurfaceColorKey(FSmallGullSurface.Get(), CLR_INVALID);
         StartScene(SceneSeed);
         StartGamma();
         StartTickState();
@@ -69,12 +69,14 @@ public:
     const GullState& Gull(int index) const { return FGulls[size_t(index)]; }
 
 private:
-    bool Load(IDirectDrawSurface*& field, const char* name, bool jpeg) {
+    bool Load(TComPtr<IDirectDrawSurface>& field, const char* name, bool jpeg) {
         const auto data = FindResourceData(name, "FORMPICTURE");
         if (!data) return false;
         TPicture picture;
         picture.LoadFromFormData(*data);
-        return jpeg ? LoadJpegSurface(field, picture) : LoadBitmapSurface(field, picture);
+        TPictureSurface loaded = jpeg ? LoadJpegSurface(picture) : LoadBitmapSurface(picture);
+        field = std::move(loaded.Surface);
+        return loaded.Loaded;
     }
 };
 

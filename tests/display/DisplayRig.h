@@ -30,6 +30,13 @@ public:
         CallsAfterShutdown = FDisplay.TotalCalls();
     }
 
+    // Loads a picture into a field the way start-up does: a made surface stays even when
+    // its picture is not in it.
+    bool LoadInto(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded) {
+        field = std::move(loaded.Surface);
+        return loaded.Loaded;
+    }
+
     using TSaverDisplay::FBackBuffer;
     using TSaverDisplay::FDirectDraw;
     using TSaverDisplay::FGammaControl;

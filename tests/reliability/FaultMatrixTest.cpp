@@ -511,12 +511,12 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
     // What the shutdown is to release, in its order, when start-up got all the way.
     std::vector<const void*> toRelease;
     if (!form.IsShutDown() && form.FDirectDraw) {
-        for (const void* object : {static_cast<const void*>(form.FPrimary),
-                                   static_cast<const void*>(form.FSkySurface),
-                                   static_cast<const void*>(form.FSeaSurface),
-                                   static_cast<const void*>(form.FStoneSurface),
-                                   static_cast<const void*>(form.FGammaControl),
-                                   static_cast<const void*>(form.FDirectDraw)})
+        for (const void* object : {static_cast<const void*>(form.FPrimary.Get()),
+                                   static_cast<const void*>(form.FSkySurface.Get()),
+                                   static_cast<const void*>(form.FSeaSurface.Get()),
+                                   static_cast<const void*>(form.FStoneSurface.Get()),
+                                   static_cast<const void*>(form.FGammaControl.Get()),
+                                   static_cast<const void*>(form.FDirectDraw.Get())})
             if (object) toRelease.push_back(object);
     }
 
@@ -579,8 +579,9 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
     if (c.FinishWithKey || c.Outcome == TOutcome::EndsAtStart || endedAtTick > 0) {
         EXPECT_TRUE(EndRequested());
     }
-    for (auto* field : {form.FPrimary, form.FBackBuffer, form.FSkySurface, form.FSeaSurface,
-                        form.FStoneSurface, form.FGullSurface, form.FSmallGullSurface}) {
+    for (auto* field : {form.FPrimary.Get(), form.FBackBuffer.Get(), form.FSkySurface.Get(),
+                        form.FSeaSurface.Get(), form.FStoneSurface.Get(), form.FGullSurface.Get(),
+                        form.FSmallGullSurface.Get()}) {
         EXPECT_EQ(field, nullptr);
     }
     EXPECT_EQ(form.FGammaControl, nullptr);

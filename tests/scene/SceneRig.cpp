@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-IDirectDrawSurface* MakePicture(IDirectDraw* directDraw, int32_t width, int32_t height,
+TComPtr<IDirectDrawSurface> MakePicture(IDirectDraw* directDraw, int32_t width, int32_t height,
                                 const std::function<TBgr(int32_t, int32_t)>& pixel, bool keyed) {
     DDSURFACEDESC desc{};
     desc.dwSize = DDSURFACEDESC_SIZE;
@@ -10,7 +10,7 @@ IDirectDrawSurface* MakePicture(IDirectDraw* directDraw, int32_t width, int32_t 
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
     desc.dwWidth = DWORD(width);
     desc.dwHeight = DWORD(height);
-    IDirectDrawSurface* surface = nullptr;
+    TComPtr<IDirectDrawSurface> surface;
     EXPECT_EQ(directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
     if (surface == nullptr) return nullptr;
 
@@ -49,7 +49,7 @@ TSceneRig::TSceneRig(const SaverSettings& settings, uint32_t seed) {
     Presenters.Frames().KeepFrames = true;
     Scene.FSettings = settings;
     EXPECT_TRUE(Scene.InitDisplay());
-    IDirectDraw* dd = Scene.FDirectDraw;
+    IDirectDraw* dd = Scene.FDirectDraw.Get();
     if (dd == nullptr) return;
     Scene.FSkySurface = MakePicture(dd, 800, 600, Pictures::Sky, false);
     Scene.FSeaSurface = MakePicture(dd, 800, 166 * 32, Pictures::Sea, false);

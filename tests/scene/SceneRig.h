@@ -92,7 +92,7 @@ public:
 
 // Fills a new off-screen surface of the display's format from pixel(x, y); keyed surfaces
 // get the colour of their top-left pixel as source key.
-IDirectDrawSurface* MakePicture(IDirectDraw* directDraw, int32_t width, int32_t height,
+TComPtr<IDirectDrawSurface> MakePicture(IDirectDraw* directDraw, int32_t width, int32_t height,
                                 const std::function<TBgr(int32_t, int32_t)>& pixel, bool keyed);
 
 struct TSceneRig {
