@@ -26,14 +26,12 @@ namespace {
 // five small gulls.
 constexpr size_t FrameBytes = (799 * 166 + 800 * 385 + 800 * 177 + 5 * 30 * 11 + 5 * 19 * 7) * 3;
 
-class TBenchDisplay final : public TSaverDisplay {
+class TBenchDisplay final : private ISaverHost {
 public:
-    using TSaverDisplay::TSaverDisplay;
-    HWND DisplayWindowHandle() override { return 1; }
-    void ShutdownAndQuit() override { ReleaseDisplayObjects(); }
+    explicit TBenchDisplay(IDisplayDriver& driver) : FDisplay(driver, *this) {}
 
     bool LoadScene() {
-        if (!InitDisplay()) return false;
+        if (!FDisplay.InitDisplay()) return false;
         auto load = [](TPicture& picture, const char* className, const std::vector<uint8_t>& stream) {
             picture.LoadFromFormData(BenchPictures::FormData(className, stream));
         };
@@ -42,39 +40,45 @@ public:
         load(FStone, "TBitmap", BenchPictures::Bitmap("stone.bmp", 800, 177, 0x010101, 0.35));
         load(FBird, "TBitmap", BenchPictures::Bitmap("bird.bmp", 30, 440, 0x2D0DFF, 0.6));
         load(FBirdSmall, "TBitmap", BenchPictures::Bitmap("birdsmall.bmp", 19, 280, 0x27FF0A, 0.6));
-        if (!Keep(FSkySurface, LoadJpegSurface(FGround)) || !Keep(FSeaSurface, LoadJpegSurface(FSea)) ||
-            !Keep(FStoneSurface, LoadBitmapSurface(FStone)) ||
-            !Keep(FGullSurface, LoadBitmapSurface(FBird)) ||
-            !Keep(FSmallGullSurface, LoadBitmapSurface(FBirdSmall)))
+        if (!Keep(&TSaverDisplay::SetSkySurface, FDisplay.LoadJpegSurface(FGround)) ||
+            !Keep(&TSaverDisplay::SetSeaSurface, FDisplay.LoadJpegSurface(FSea)) ||
+            !Keep(&TSaverDisplay::SetStoneSurface, FDisplay.LoadBitmapSurface(FStone)) ||
+            !Keep(&TSaverDisplay::SetGullSurface, FDisplay.LoadBitmapSurface(FBird)) ||
+            !Keep(&TSaverDisplay::SetSmallGullSurface, FDisplay.LoadBitmapSurface(FBirdSmall)))
             return false;
-        for (IDirectDrawSurface* keyed : {FStoneSurface.Get(), FGullSurface.Get(), FSmallGullSurface.Get()})
+        for (IDirectDrawSurface* keyed :
+             {FDisplay.StoneSurface(), FDisplay.GullSurface(), FDisplay.SmallGullSurface()})
             SetSurfaceColorKey(keyed, CLR_INVALID);
         return true;
     }
 
     // One tick's drawing, as the frame tick makes it.
     void Compose(int32_t tick) {
-        BlitSprite(tick % 32, 166, FSeaSurface.Get(), DDBLTFAST_NOCOLORKEY, 0, 381, 800, 166);
-        BlitImage(FSkySurface.Get(), DDBLTFAST_NOCOLORKEY, 0, 0, 800, 385);
-        BlitImage(FStoneSurface.Get(), DDBLTFAST_SRCCOLORKEY, 0, 423, 800, 177);
+        FDisplay.BlitSprite(tick % 32, 166, FDisplay.SeaSurface(), DDBLTFAST_NOCOLORKEY, 0, 381, 800, 166);
+        FDisplay.BlitImage(FDisplay.SkySurface(), DDBLTFAST_NOCOLORKEY, 0, 0, 800, 385);
+        FDisplay.BlitImage(FDisplay.StoneSurface(), DDBLTFAST_SRCCOLORKEY, 0, 423, 800, 177);
         for (int32_t i = 0; i < 10; ++i) {
             const int32_t x = (tick * 3 + i * 79) % 760 + 10;
             const int32_t y = 200 + i * 19;
             const int32_t frame = (tick + i) % 40;
             if (i < 5)
-                BlitSprite(frame, 11, FGullSurface.Get(), DDBLTFAST_SRCCOLORKEY, x, y, 30, 11);
+                FDisplay.BlitSprite(frame, 11, FDisplay.GullSurface(), DDBLTFAST_SRCCOLORKEY, x, y, 30, 11);
             else
-                BlitSprite(frame, 7, FSmallGullSurface.Get(), DDBLTFAST_SRCCOLORKEY, x, y, 19, 7);
+                FDisplay.BlitSprite(frame, 7, FDisplay.SmallGullSurface(), DDBLTFAST_SRCCOLORKEY, x, y, 19, 7);
         }
-        FlipFrame();
+        FDisplay.FlipFrame();
     }
 
 private:
-    static bool Keep(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded) {
-        field = std::move(loaded.Surface);
+    HWND DisplayWindowHandle() override { return 1; }
+    void ShutdownAndQuit() override { FDisplay.ReleaseDisplayObjects(); }
+
+    bool Keep(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), TPictureSurface loaded) {
+        (FDisplay.*keep)(std::move(loaded.Surface));
         return loaded.Loaded;
     }
 
+    TSaverDisplay FDisplay;
     TPicture FGround, FSea, FStone, FBird, FBirdSmall;
 };
 

@@ -57,7 +57,7 @@ bool TSaverDisplay::RecoverLostCopy(IDirectDrawSurface* surface, bool restoreBac
 void TSaverDisplay::FlipFrame() {
     if (!FPrimary) return;
     if (FPrimary->IsLost() != DD_OK) {
-        ShutdownAndQuit();
+        FHost.ShutdownAndQuit();
         return;
     }
     for (int refused = 0;;) {
@@ -67,7 +67,7 @@ void TSaverDisplay::FlipFrame() {
         // without ShutdownAndQuit has flipped exactly once, which the key handler's wait
         // for an even tick count relies on.
         if (result == DDERR_SURFACELOST || ++refused >= BusyRetryLimit) {
-            ShutdownAndQuit();
+            FHost.ShutdownAndQuit();
             return;
         }
     }

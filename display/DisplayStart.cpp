@@ -7,20 +7,20 @@ TSaverDisplay::~TSaverDisplay() { ReleaseDisplayObjects(); }
 
 bool TSaverDisplay::InitDisplay() {
     if (FDisplayDriver.DirectDrawCreate(nullptr, &FDirectDraw, nullptr) != DD_OK) {
-        ShutdownAndQuit();
+        FHost.ShutdownAndQuit();
         return false;
     }
-    if (FDirectDraw->SetCooperativeLevel(DisplayWindowHandle(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) !=
+    if (FDirectDraw->SetCooperativeLevel(FHost.DisplayWindowHandle(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) !=
         DD_OK) {
-        ShutdownAndQuit();
+        FHost.ShutdownAndQuit();
         return false;
     }
     if (FDirectDraw->SetDisplayMode(800, 600, 24) != DD_OK) {
-        ShutdownAndQuit();
+        FHost.ShutdownAndQuit();
         return false;
     }
     if (CreateFlipChain() != DD_OK) {
-        ShutdownAndQuit();
+        FHost.ShutdownAndQuit();
         return false;
     }
     return true;
@@ -56,4 +56,9 @@ void TSaverDisplay::ReleaseDisplayObjects() {
     (void)FGullSurface.Detach();
     (void)FSmallGullSurface.Detach();
     FKeptPictures.clear();
+}
+
+void TSaverDisplay::FetchGammaControl() {
+    if (!FPrimary) return;
+    FPrimary->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&FGammaControl));
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The saver window's display: the DirectDraw object, the flip chain, the five picture
-// surfaces and the operations that copy into the back buffer and flip it. TForm1 derives
-// from it (through the scene), so these fields and operations are the saver window's own.
+// surfaces and the operations that copy into the back buffer and flip it. The scene owns
+// it; the saver window is its host (the window handle and the orderly end).
 
 #include "BgrImage.h"
 #include "ComPtr.h"
 #include "DDraw.h"
+#include "SaverHost.h"
 
+#include <utility>
 #include <vector>
 
 class TGraphic;
@@ -41,16 +43,11 @@ struct TPictureSurface {
 
 class TSaverDisplay {
 public:
-    explicit TSaverDisplay(IDisplayDriver& driver) : FDisplayDriver(driver) {}
+    TSaverDisplay(IDisplayDriver& driver, ISaverHost& host) : FDisplayDriver(driver), FHost(host) {}
     TSaverDisplay(const TSaverDisplay&) = delete;
     TSaverDisplay& operator=(const TSaverDisplay&) = delete;
     // Releases whatever is still held (normally nothing: every way out runs the shutdown).
-    virtual ~TSaverDisplay();
-
-    // Implemented by the saver window: its native handle (made on first request), and the
-    // orderly end that releases everything and asks the application to quit.
-    virtual HWND DisplayWindowHandle() = 0;
-    virtual void ShutdownAndQuit() = 0;
+    ~TSaverDisplay();
 
     bool InitDisplay();
     // Makes the primary with its back buffer. Refuses (DDERR_PRIMARYSURFACEALREADYEXISTS)
@@ -70,8 +67,34 @@ public:
     // FGullSurface and FSmallGullSurface end with them and are let go without a release.
     void ReleaseDisplayObjects();
 
-protected:
+    // The primary's gamma control into FGammaControl; the result is not examined, an empty
+    // control makes every ramp a no-op.
+    void FetchGammaControl();
+
+    // The scene pictures, handed over by the start-up as it loads them.
+    void SetSkySurface(TComPtr<IDirectDrawSurface> surface) { FSkySurface = std::move(surface); }
+    void SetSeaSurface(TComPtr<IDirectDrawSurface> surface) { FSeaSurface = std::move(surface); }
+    void SetStoneSurface(TComPtr<IDirectDrawSurface> surface) { FStoneSurface = std::move(surface); }
+    void SetGullSurface(TComPtr<IDirectDrawSurface> surface) { FGullSurface = std::move(surface); }
+    void SetSmallGullSurface(TComPtr<IDirectDrawSurface> surface) {
+        FSmallGullSurface = std::move(surface);
+    }
+
+    // The objects, for the frame tick, the gamma pulse and the shutdown; empty when not made
+    // or already released.
+    IDirectDraw* DirectDraw() const { return FDirectDraw.Get(); }
+    IDirectDrawSurface* Primary() const { return FPrimary.Get(); }
+    IDirectDrawSurface* BackBuffer() const { return FBackBuffer.Get(); }
+    IDirectDrawSurface* SkySurface() const { return FSkySurface.Get(); }
+    IDirectDrawSurface* SeaSurface() const { return FSeaSurface.Get(); }
+    IDirectDrawSurface* StoneSurface() const { return FStoneSurface.Get(); }
+    IDirectDrawSurface* GullSurface() const { return FGullSurface.Get(); }
+    IDirectDrawSurface* SmallGullSurface() const { return FSmallGullSurface.Get(); }
+    IDirectDrawGammaControl* GammaControl() const { return FGammaControl.Get(); }
+
+private:
     IDisplayDriver& FDisplayDriver;
+    ISaverHost& FHost;
     TComPtr<IDirectDraw> FDirectDraw;
     TComPtr<IDirectDrawSurface> FPrimary;
     TComPtr<IDirectDrawSurface> FBackBuffer;
@@ -82,7 +105,6 @@ protected:
     TComPtr<IDirectDrawSurface> FSmallGullSurface;
     TComPtr<IDirectDrawGammaControl> FGammaControl;
 
-private:
     // A decoded picture kept beside its surface, to draw it again should the display take
     // the surface's memory away.
     struct TKeptPicture {

@@ -28,7 +28,7 @@ void LoadPictureResource(TImage& image, const char* name) {
 } // namespace
 
 TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions run)
-    : TSaverScene(displayDriver, win32), FRun(std::move(run)) {
+    : FWin32(win32), FRun(std::move(run)), FScene(displayDriver, win32, FSettings, *this) {
     SetCaption("Ostrelle");
     Timer1.SetEnabled(false);
     Timer1.SetInterval(50);
@@ -51,46 +51,51 @@ void TForm1::StartUpFailed(const char* message) {
     ShutdownAndQuit();
 }
 
-bool TForm1::KeepPicture(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded,
+bool TForm1::KeepPicture(TPictureSurface loaded,
+                         void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>),
                          const char* failure) {
-    // A surface made without its picture stays until the shutdown gives it up.
-    field = std::move(loaded.Surface);
+    (Display().*keep)(std::move(loaded.Surface));
     if (!loaded.Loaded) StartUpFailed(failure);
     return loaded.Loaded;
 }
 
 bool TForm1::LoadPictures() {
-    if (!KeepPicture(FSkySurface, LoadJpegSurface(Image_ground.Picture), "Load ground image FAILED"))
+    TSaverDisplay& display = Display();
+    if (!KeepPicture(display.LoadJpegSurface(Image_ground.Picture), &TSaverDisplay::SetSkySurface,
+                     "Load ground image FAILED"))
         return false;
-    if (!KeepPicture(FSeaSurface, LoadJpegSurface(Image_sea.Picture), "Load sea image FAILED"))
+    if (!KeepPicture(display.LoadJpegSurface(Image_sea.Picture), &TSaverDisplay::SetSeaSurface,
+                     "Load sea image FAILED"))
         return false;
-    if (!KeepPicture(FStoneSurface, LoadBitmapSurface(Image_stone.Picture), "Load Stone image FAILED"))
+    if (!KeepPicture(display.LoadBitmapSurface(Image_stone.Picture),
+                     &TSaverDisplay::SetStoneSurface, "Load Stone image FAILED"))
         return false;
-    SetSurfaceColorKey(FStoneSurface.Get(), CLR_INVALID);
-    if (!KeepPicture(FGullSurface, LoadBitmapSurface(Image_bird.Picture), "Load bird image FAILED"))
+    SetSurfaceColorKey(display.StoneSurface(), CLR_INVALID);
+    if (!KeepPicture(display.LoadBitmapSurface(Image_bird.Picture), &TSaverDisplay::SetGullSurface,
+                     "Load bird image FAILED"))
         return false;
-    SetSurfaceColorKey(FGullSurface.Get(), CLR_INVALID);
-    if (!KeepPicture(FSmallGullSurface, LoadBitmapSurface(Image_birdsmall.Picture),
-                     "Load birdsm image FAILED"))
+    SetSurfaceColorKey(display.GullSurface(), CLR_INVALID);
+    if (!KeepPicture(display.LoadBitmapSurface(Image_birdsmall.Picture),
+                     &TSaverDisplay::SetSmallGullSurface, "Load birdsm image FAILED"))
         return false;
-    SetSurfaceColorKey(FSmallGullSurface.Get(), CLR_INVALID);
+    SetSurfaceColorKey(display.SmallGullSurface(), CLR_INVALID);
     return true;
 }
 
 void TForm1::FormCreate() {
     LoadSettings(FSettings);
     ApplySettingOverrides(FRun.Settings, FSettings);
-    FShowFrameRate = FRun.ShowFrameRate;
-    if (!InitDisplay()) return;
+    FScene.SetShowFrameRate(FRun.ShowFrameRate);
+    if (!Display().InitDisplay()) return;
     if (!LoadPictures()) return;
 
-    StartScene(static_cast<uint32_t>(std::time(nullptr)));
-    StartGamma();
+    FScene.StartScene(static_cast<uint32_t>(std::time(nullptr)));
+    FScene.StartGamma();
 
     DWORD previousState = 0;
     FWin32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &previousState, 0);
 
-    StartTickState();
+    FScene.StartTickState();
     Timer1.SetEnabled(true);
     if (FSettings.SoundEnabled)
         FWin32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
@@ -119,9 +124,9 @@ void TForm1::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
     } reset{FKeyHandlerRunning};
 
     // An even number of flips puts the buffer that was in front at start-up in front again.
-    while (FTickCount % 2 != 0)
+    while (FScene.TickCount() % 2 != 0)
         if (!WaitForEvents()) return;
-    while (FTickBusy)
+    while (FScene.TickBusy())
         if (!WaitForEvents()) return;
     if (Timer1.Enabled()) Timer1.SetEnabled(false);
     FWin32.ShowCursor(TRUE);
@@ -134,12 +139,14 @@ void TForm1::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
         return;
     }
     // The time spent in the password dialog is not a stalled tick.
-    FLastTick = FWin32.timeGetTime();
+    FScene.RestartWatchdog();
     if (!Timer1.Enabled()) Timer1.SetEnabled(true);
     FWin32.ShowCursor(FALSE);
 }
 
 void TForm1::FormClose(TCloseAction& /*action*/) { ShutdownSaver(); }
+
+void TForm1::Timer1Timer() { FScene.Timer1Timer(); }
 
 bool TForm1::VerifySaverPassword(HWND window) {
     OSVERSIONINFOA version;
@@ -160,7 +167,7 @@ bool TForm1::VerifySaverPassword(HWND window) {
 }
 
 void TForm1::ShutdownSaver() {
-    if (FDirectDraw) ReleaseDisplayObjects();
+    if (Display().DirectDraw()) Display().ReleaseDisplayObjects();
     if (Timer1.Enabled()) Timer1.SetEnabled(false);
     if (FSettings.SoundEnabled) FWin32.PlaySoundA(nullptr, nullptr, 0);
     DWORD previousState = 0;

@@ -1,10 +1,13 @@
 #pragma once
 // The saver window: start-up in its fixed order, the key that ends it (after the password
-// check), the close handler and the orderly shutdown that every way out runs.
+// check), the close handler and the orderly shutdown that every way out runs. It owns its
+// settings and its scene (which owns the display), and is the host they call back to.
 
 #include "Forms.h"
 #include "Graphics.h"
+#include "SaverHost.h"
 #include "SaverScene.h"
+#include "SaverSettings.h"
 #include "SettingOverrides.h"
 #include "Win32.h"
 
@@ -14,7 +17,7 @@ struct TSaverRunOptions {
     bool ShowFrameRate = false;
 };
 
-class TForm1 : public TForm, public TSaverScene {
+class TForm1 : public TForm, private ISaverHost {
 public:
     TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions run = {});
     ~TForm1() override;
@@ -30,27 +33,37 @@ public:
     void FormCreate() override;
     void FormKeyDown(WORD& key, TShiftState shift) override;
     void FormClose(TCloseAction& action) override;
+    // The frame timer's event: one frame tick of the scene.
+    void Timer1Timer();
 
     bool VerifySaverPassword(HWND window);
     void ShutdownSaver();
     void ShutdownAndQuit() override;
-    HWND DisplayWindowHandle() override { return Handle(); }
 
     bool IsShutDown() const { return FShutDown; }
+    const SaverSettings& Settings() const { return FSettings; }
+    const TSaverScene& Scene() const { return FScene; }
 
 private:
+    HWND DisplayWindowHandle() override { return Handle(); }
+    TSaverDisplay& Display() { return FScene.Display(); }
+
     void LoadFormPictures();
     bool LoadPictures();
-    // The loaded surface into its field; false, after the start-up failure, when the
-    // picture is not in it.
-    bool KeepPicture(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded,
+    // The loaded surface goes to the display; false, after the start-up failure, when the
+    // picture is not in it (a surface made without its picture is kept all the same).
+    bool KeepPicture(TPictureSurface loaded,
+                     void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>),
                      const char* failure);
     void StartUpFailed(const char* message);
     // Lets events run while the key handler waits; false once the saver has shut down,
     // since then no tick will ever come to end the wait.
     bool WaitForEvents();
 
+    IWin32& FWin32;
     TSaverRunOptions FRun;
+    SaverSettings FSettings{};
+    TSaverScene FScene;
     bool FShutDown = false;
     bool FKeyHandlerRunning = false;
 };

@@ -30,8 +30,9 @@ private:
 
 } // namespace
 
-TSaverScene::TSaverScene(IDisplayDriver& driver, IWin32& win32)
-    : TSaverDisplay(driver), FWin32(win32) {}
+TSaverScene::TSaverScene(IDisplayDriver& driver, IWin32& win32, const SaverSettings& settings,
+                         ISaverHost& host)
+    : FWin32(win32), FSettings(settings), FHost(host), FDisplay(driver, host) {}
 
 void TSaverScene::MoveGull(int32_t index, IDirectDrawSurface* bigGulls,
                            IDirectDrawSurface* smallGulls) {
@@ -39,10 +40,10 @@ void TSaverScene::MoveGull(int32_t index, IDirectDrawSurface* bigGulls,
     GullState& gull = FGulls[size_t(index)];
     const int32_t frame = StepGull(gull, FRandom);
     if (gull.Small == 0) {
-        BlitSprite(frame, Layers::GullHeight, bigGulls, DDBLTFAST_SRCCOLORKEY, gull.X, gull.Y,
+        FDisplay.BlitSprite(frame, Layers::GullHeight, bigGulls, DDBLTFAST_SRCCOLORKEY, gull.X, gull.Y,
                    Layers::GullWidth, Layers::GullHeight);
     } else {
-        BlitSprite(frame, Layers::SmallGullHeight, smallGulls, DDBLTFAST_SRCCOLORKEY, gull.X,
+        FDisplay.BlitSprite(frame, Layers::SmallGullHeight, smallGulls, DDBLTFAST_SRCCOLORKEY, gull.X,
                    gull.Y, Layers::SmallGullWidth, Layers::SmallGullHeight);
     }
 }
@@ -54,23 +55,25 @@ void TSaverScene::Timer1Timer() {
     const uint32_t elapsed = now - FLastTick; // unsigned: right across the counter's wrap
 
     // No primary at all means the display is already shut down; nothing is left to draw.
-    if (FPrimary == nullptr) return;
-    if (FPrimary->IsLost() != DD_OK) {
-        ShutdownAndQuit();
+    IDirectDrawSurface* primary = FDisplay.Primary();
+    if (primary == nullptr) return;
+    if (primary->IsLost() != DD_OK) {
+        FHost.ShutdownAndQuit();
         return;
     }
 
     ++FSeaFrame;
     if (FSeaFrame > LastSeaFrame) FSeaFrame = 0;
-    BlitSprite(FSeaFrame, Layers::SeaFrameHeight, FSeaSurface.Get(), DDBLTFAST_NOCOLORKEY,
-               Layers::SeaLeft, Layers::SeaTop, Layers::SeaWidth, Layers::SeaHeight);
-    BlitImage(FSkySurface.Get(), DDBLTFAST_NOCOLORKEY, Layers::SkyLeft, Layers::SkyTop,
-              Layers::SkyWidth, Layers::SkyHeight);
-    BlitImage(FStoneSurface.Get(), DDBLTFAST_SRCCOLORKEY, Layers::RockLeft, Layers::RockTop,
-              Layers::RockWidth, Layers::RockHeight);
+    FDisplay.BlitSprite(FSeaFrame, Layers::SeaFrameHeight, FDisplay.SeaSurface(),
+                        DDBLTFAST_NOCOLORKEY, Layers::SeaLeft, Layers::SeaTop, Layers::SeaWidth,
+                        Layers::SeaHeight);
+    FDisplay.BlitImage(FDisplay.SkySurface(), DDBLTFAST_NOCOLORKEY, Layers::SkyLeft,
+                       Layers::SkyTop, Layers::SkyWidth, Layers::SkyHeight);
+    FDisplay.BlitImage(FDisplay.StoneSurface(), DDBLTFAST_SRCCOLORKEY, Layers::RockLeft,
+                       Layers::RockTop, Layers::RockWidth, Layers::RockHeight);
 
     for (int32_t i = 0; i < FSettings.GullCount && i < GullTableSize; ++i) {
-        MoveGull(i, FGullSurface.Get(), FSmallGullSurface.Get());
+        MoveGull(i, FDisplay.GullSurface(), FDisplay.SmallGullSurface());
     }
 
     ++FTickCount;
@@ -80,7 +83,7 @@ void TSaverScene::Timer1Timer() {
 
     // A stalled timer ends the saver; the partly drawn frame is never shown.
     if (elapsed > WatchdogMilliseconds) {
-        ShutdownAndQuit();
+        FHost.ShutdownAndQuit();
         return;
     }
     FLastTick = now;
@@ -88,25 +91,27 @@ void TSaverScene::Timer1Timer() {
     if (FSettings.ClockVisible) DrawClock();
     if (FShowFrameRate) DrawFrameRate(now);
 
-    FlipFrame();
+    FDisplay.FlipFrame();
 }
 
 void TSaverScene::DrawClock() {
     if (FTickCount % ClockRefreshTicks == 0) ReadClock();
 
+    IDirectDrawSurface* backBuffer = FDisplay.BackBuffer();
     HDC dc = nullptr;
-    if (FBackBuffer == nullptr || FBackBuffer->GetDC(&dc) != DD_OK) return;
+    if (backBuffer == nullptr || backBuffer->GetDC(&dc) != DD_OK) return;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(FSettings.ClockColor));
     const int32_t length = FormatClock(FClockHour, FClockMinute, FClockSecond, FClockText);
     TextOutA(dc, Layers::ClockLeft, Layers::ClockTop, FClockText, length);
-    FBackBuffer->ReleaseDC(dc);
+    backBuffer->ReleaseDC(dc);
 }
 
 void TSaverScene::DrawFrameRate(uint32_t now) {
     FFrameRate.Frame(now);
+    IDirectDrawSurface* backBuffer = FDisplay.BackBuffer();
     HDC dc = nullptr;
-    if (FBackBuffer == nullptr || FBackBuffer->GetDC(&dc) != DD_OK) return;
+    if (backBuffer == nullptr || backBuffer->GetDC(&dc) != DD_OK) return;
     char text[FrameRateTextSize];
     const int32_t length = FormatFrameRate(FFrameRate.PerSecond(), text);
     SetBkMode(dc, TRANSPARENT);
@@ -115,7 +120,7 @@ void TSaverScene::DrawFrameRate(uint32_t now) {
     TextOutA(dc, FrameRateLeft + 1, FrameRateTop + 1, text, length);
     SetTextColor(dc, RGB(255, 255, 255));
     TextOutA(dc, FrameRateLeft, FrameRateTop, text, length);
-    FBackBuffer->ReleaseDC(dc);
+    backBuffer->ReleaseDC(dc);
 }
 
 void TSaverScene::StartScene(uint32_t seed) {
@@ -127,13 +132,9 @@ void TSaverScene::StartGamma() {
     FGammaSupported = false;
     FGammaLevel = FullGammaLevel;
     FGammaStep = -1;
-    if (ProbeGammaSupport(FDirectDraw.Get())) {
+    if (ProbeGammaSupport(FDisplay.DirectDraw())) {
         FGammaSupported = true;
-        // The result is not examined: an empty control just makes every ramp a no-op.
-        if (FPrimary != nullptr) {
-            FPrimary->QueryInterface(IID_IDirectDrawGammaControl,
-                                     reinterpret_cast<void**>(&FGammaControl));
-        }
+        FDisplay.FetchGammaControl();
     }
 }
 
@@ -144,6 +145,8 @@ void TSaverScene::StartTickState() {
     ReadClock();
     FLastTick = FWin32.timeGetTime();
 }
+
+void TSaverScene::RestartWatchdog() { FLastTick = FWin32.timeGetTime(); }
 
 void TSaverScene::ReadClock() {
     SYSTEMTIME now{};
@@ -162,12 +165,13 @@ void TSaverScene::GammaStep() {
 }
 
 HRESULT TSaverScene::ApplyGammaRamp() {
-    if (FGammaControl == nullptr) return DD_OK;
+    IDirectDrawGammaControl* control = FDisplay.GammaControl();
+    if (control == nullptr) return DD_OK;
     DDGAMMARAMP ramp{};
     // Fetched only to learn that the control answers; every entry is replaced below.
-    const HRESULT fetched = FGammaControl->GetGammaRamp(0, &ramp);
+    const HRESULT fetched = control->GetGammaRamp(0, &ramp);
     if (fetched < 0) return fetched;
     BuildGammaRamp(FGammaLevel, ramp);
-    const HRESULT set = FGammaControl->SetGammaRamp(0, &ramp);
+    const HRESULT set = control->SetGammaRamp(0, &ramp);
     return set < 0 ? set : DD_OK;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The living scene of the saver window: the gulls, the frame tick with its clock and
-// watchdog, and the gamma pulse. TForm1 derives from it and drives it: FormCreate calls
-// StartScene, StartGamma and StartTickState; Timer1 calls Timer1Timer.
+// watchdog, and the gamma pulse, drawn on the display the scene owns. TForm1 owns the scene
+// and drives it: FormCreate calls StartScene, StartGamma and StartTickState; Timer1 calls
+// Timer1Timer. The settings are the window's, read here.
 
 #include "Clock.h"
 #include "FrameRate.h"
@@ -13,9 +14,15 @@
 #include <array>
 #include <cstdint>
 
-class TSaverScene : public TSaverDisplay {
+class TSaverScene {
 public:
-    TSaverScene(IDisplayDriver& driver, IWin32& win32);
+    TSaverScene(IDisplayDriver& driver, IWin32& win32, const SaverSettings& settings,
+                ISaverHost& host);
+    TSaverScene(const TSaverScene&) = delete;
+    TSaverScene& operator=(const TSaverScene&) = delete;
+
+    TSaverDisplay& Display() { return FDisplay; }
+    const TSaverDisplay& Display() const { return FDisplay; }
 
     // Advances gull index one tick and draws it from the big or the small strip.
     void MoveGull(int32_t index, IDirectDrawSurface* bigGulls, IDirectDrawSurface* smallGulls);
@@ -38,9 +45,38 @@ public:
     // Hands the ramp for FGammaLevel to the display; DD_OK or the first negative result.
     HRESULT ApplyGammaRamp();
 
-protected:
+    // The watchdog's reference time becomes now, so a pause (the password dialog) does not
+    // count as a stalled tick.
+    void RestartWatchdog();
+
+    bool TickBusy() const { return FTickBusy; }
+    int32_t TickCount() const { return FTickCount; }
+    int32_t SeaFrame() const { return FSeaFrame; }
+    uint32_t LastTick() const { return FLastTick; }
+    const std::array<GullState, GullTableSize>& Gulls() const { return FGulls; }
+    bool GammaSupported() const { return FGammaSupported; }
+    int32_t GammaLevel() const { return FGammaLevel; }
+    int32_t GammaStepDirection() const { return FGammaStep; }
+    double ClockTime() const { return FClockTime; }
+    uint16_t ClockHour() const { return FClockHour; }
+    const char* ClockText() const { return FClockText; }
+
+    // The frames-per-second figure in the top-left corner, drawn each tick when on.
+    void SetShowFrameRate(bool shown) { FShowFrameRate = shown; }
+
+    // For tests that start from a chosen point of the cycles.
+    void SetTickCount(int32_t count) { FTickCount = count; }
+    void SetGammaLevel(int32_t level) { FGammaLevel = level; }
+    void SetLastTick(uint32_t milliseconds) { FLastTick = milliseconds; }
+
+private:
+    void DrawClock();
+    void DrawFrameRate(uint32_t now);
+
     IWin32& FWin32;
-    SaverSettings FSettings{};
+    const SaverSettings& FSettings;
+    ISaverHost& FHost;
+    TSaverDisplay FDisplay;
     std::array<GullState, GullTableSize> FGulls{};
     TCrtRandom FRandom;
     bool FGammaSupported = false;
@@ -58,8 +94,4 @@ protected:
     // The frames-per-second figure in the top-left corner, when asked for on the command line.
     bool FShowFrameRate = false;
     TFrameRateMeter FFrameRate;
-
-private:
-    void DrawClock();
-    void DrawFrameRate(uint32_t now);
 };

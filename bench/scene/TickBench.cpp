@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,14 +48,9 @@ private:
     DWORD FNow = 0;
 };
 
-class TBenchScene final : public TSaverScene {
+class TBenchScene final : private ISaverHost {
 public:
-    using TSaverScene::TSaverScene;
-    HWND DisplayWindowHandle() override { return 1; }
-    void ShutdownAndQuit() override {
-        ++Quits;
-        ReleaseDisplayObjects();
-    }
+    TBenchScene(IDisplayDriver& driver, IWin32& win32) : FScene(driver, win32, FSettings, *this) {}
     int Quits = 0;
 
     bool Start(bool ownPictures) {
@@ -62,42 +58,56 @@ public:
         FSettings.GullCount = 10;
         FSettings.ClockVisible = true;
         FSettings.GammaCycleEnabled = true;
-        if (!InitDisplay()) return false;
+        TSaverDisplay& display = FScene.Display();
+        if (!display.InitDisplay()) return false;
         if (ownPictures) {
-            if (!Load(FSkySurface, "TForm1.Image_ground", false) ||
-                !Load(FSeaSurface, "TForm1.Image_sea", false) ||
-                !Load(FStoneSurface, "TForm1.Image_stone", true) ||
-                !Load(FGullSurface, "TForm1.Image_bird", true) ||
-                !Load(FSmallGullSurface, "TForm1.Image_birdsmall", true))
+            if (!Load(&TSaverDisplay::SetSkySurface, "TForm1.Image_ground", false) ||
+                !Load(&TSaverDisplay::SetSeaSurface, "TForm1.Image_sea", false) ||
+                !Load(&TSaverDisplay::SetStoneSurface, "TForm1.Image_stone", true) ||
+                !Load(&TSaverDisplay::SetGullSurface, "TForm1.Image_bird", true) ||
+                !Load(&TSaverDisplay::SetSmallGullSurface, "TForm1.Image_birdsmall", true))
                 return false;
         } else {
-            FSkySurface = Picture(800, 600, false);
-            FSeaSurface = Picture(800, 166 * 32, false);
-            FStoneSurface = Picture(800, 177, true);
-            FGullSurface = Picture(30, 440, true);
-            FSmallGullSurface = Picture(19, 280, true);
-            if (!FSkySurface || !FSeaSurface || !FStoneSurface || !FGullSurface ||
-                !FSmallGullSurface)
+            display.SetSkySurface(Picture(800, 600, false));
+            display.SetSeaSurface(Picture(800, 166 * 32, false));
+            display.SetStoneSurface(Picture(800, 177, true));
+            display.SetGullSurface(Picture(30, 440, true));
+            display.SetSmallGullSurface(Picture(19, 280, true));
+            if (!display.SkySurface() || !display.SeaSurface() || !display.StoneSurface() ||
+                !display.GullSurface() || !display.SmallGullSurface())
                 return false;
         }
-        StartScene(4711);
-        StartGamma();
-        StartTickState();
-        return FGammaSupported;
+        FScene.StartScene(4711);
+        FScene.StartGamma();
+        FScene.StartTickState();
+        return FScene.GammaSupported();
     }
 
+    void Timer1Timer() { FScene.Timer1Timer(); }
+    void ReleaseDisplayObjects() { FScene.Display().ReleaseDisplayObjects(); }
+
 private:
+    HWND DisplayWindowHandle() override { return 1; }
+    void ShutdownAndQuit() override {
+        ++Quits;
+        ReleaseDisplayObjects();
+    }
+
     // One of the program's pictures, loaded as the saver loads it.
-    bool Load(TComPtr<IDirectDrawSurface>& field, const char* name, bool keyed) {
+    bool Load(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), const char* name,
+              bool keyed) {
         const auto data = FindResourceData(name, "FORMPICTURE");
         if (!data) return false;
         TPicture picture;
         picture.LoadFromFormData(*data);
         // The keyed pictures are bitmaps, the others JPEG images.
-        TPictureSurface loaded = keyed ? LoadBitmapSurface(picture) : LoadJpegSurface(picture);
-        field = std::move(loaded.Surface);
+        TSaverDisplay& display = FScene.Display();
+        TPictureSurface loaded =
+            keyed ? display.LoadBitmapSurface(picture) : display.LoadJpegSurface(picture);
+        IDirectDrawSurface* surface = loaded.Surface.Get();
+        (display.*keep)(std::move(loaded.Surface));
         if (!loaded.Loaded) return false;
-        if (keyed) SetSurfaceColorKey(field.Get(), CLR_INVALID);
+        if (keyed) SetSurfaceColorKey(surface, CLR_INVALID);
         return true;
     }
 
@@ -110,7 +120,8 @@ private:
         desc.dwWidth = DWORD(width);
         desc.dwHeight = DWORD(height);
         TComPtr<IDirectDrawSurface> surface;
-        if (FDirectDraw->CreateSurface(&desc, &surface, nullptr) != DD_OK) return nullptr;
+        if (FScene.Display().DirectDraw()->CreateSurface(&desc, &surface, nullptr) != DD_OK)
+            return nullptr;
         DDSURFACEDESC locked{};
         locked.dwSize = DDSURFACEDESC_SIZE;
         if (surface->Lock(nullptr, &locked, 0, nullptr) != DD_OK) return surface;
@@ -132,6 +143,9 @@ private:
         }
         return surface;
     }
+
+    SaverSettings FSettings{};
+    TSaverScene FScene;
 };
 
 void BM_Timer1Timer(benchmark::State& state) {

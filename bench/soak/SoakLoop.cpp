@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -24,17 +25,10 @@ constexpr int32_t LastTickCount = 2001;
 constexpr int32_t LastSeaFrame = Layers::SeaFrameCount - 1;
 constexpr uint32_t SceneSeed = 20240611;
 
-// The scene as the saver window runs it, without the window: the handle is a stand-in the
-// null presenter accepts, and the end only counts and lets go of the display.
-class TSoakScene final : public TSaverScene {
+// The scene as the saver window runs it, without the window.
+class TSoakScene final : private ISaverHost {
 public:
-    using TSaverScene::TSaverScene;
-
-    HWND DisplayWindowHandle() override { return 1; }
-    void ShutdownAndQuit() override {
-        ++Quits;
-        ReleaseDisplayObjects();
-    }
+    TSoakScene(IDisplayDriver& driver, IWin32& win32) : FScene(driver, win32, FSettings, *this) {}
 
     // FormCreate's order without the window: settings, display, the five pictures with the
     // keys of the three drawn over others, gulls, gamma, tick state.
@@ -43,41 +37,59 @@ public:
         FSettings.GullCount = GullTableSize;
         FSettings.ClockVisible = true;
         FSettings.GammaCycleEnabled = true;
-        if (!InitDisplay()) return "the display did not start";
-        if (!Load(FSkySurface, "TForm1.Image_ground", true) ||
-            !Load(FSeaSurface, "TForm1.Image_sea", true) ||
-            !Load(FStoneSurface, "TForm1.Image_stone", false) ||
-            !Load(FGullSurface, "TForm1.Image_bird", false) ||
-            !Load(FSmallGullSurface, "TForm1.Image_birdsmall", false))
+        TSaverDisplay& display = FScene.Display();
+        if (!display.InitDisplay()) return "the display did not start";
+        if (!Load(&TSaverDisplay::SetSkySurface, "TForm1.Image_ground", true) ||
+            !Load(&TSaverDisplay::SetSeaSurface, "TForm1.Image_sea", true) ||
+            !Load(&TSaverDisplay::SetStoneSurface, "TForm1.Image_stone", false) ||
+            !Load(&TSaverDisplay::SetGullSurface, "TForm1.Image_bird", false) ||
+            !Load(&TSaverDisplay::SetSmallGullSurface, "TForm1.Image_birdsmall", false))
             return "a scene picture did not load";
-        SetSurfaceColorKey(FStoneSurface.Get(), CLR_INVALID);
-        SetSurfaceColorKey(FGullSurface.Get(), CLR_INVALID);
-        SetSurfaceColorKey(FSmallGullSurface.Get(), CLR_INVALID);
-        StartScene(SceneSeed);
-        StartGamma();
-        StartTickState();
-        if (!FGammaSupported) return "the software display reports no gamma support";
+        SetSurfaceColorKey(display.StoneSurface(), CLR_INVALID);
+        SetSurfaceColorKey(display.GullSurface(), CLR_INVALID);
+        SetSurfaceColorKey(display.SmallGullSurface(), CLR_INVALID);
+        FScene.StartScene(SceneSeed);
+        FScene.StartGamma();
+        FScene.StartTickState();
+        if (!FScene.GammaSupported()) return "the software display reports no gamma support";
         return {};
     }
 
+    void Timer1Timer() { FScene.Timer1Timer(); }
+    void ReleaseDisplayObjects() { FScene.Display().ReleaseDisplayObjects(); }
+
     int Quits = 0;
-    int32_t TickCount() const { return FTickCount; }
-    int32_t SeaFrame() const { return FSeaFrame; }
-    uint32_t LastTick() const { return FLastTick; }
-    int32_t GammaLevel() const { return FGammaLevel; }
+    int32_t TickCount() const { return FScene.TickCount(); }
+    int32_t SeaFrame() const { return FScene.SeaFrame(); }
+    uint32_t LastTick() const { return FScene.LastTick(); }
+    int32_t GammaLevel() const { return FScene.GammaLevel(); }
     int32_t LowerGamma() const { return FSettings.LowerGamma; }
-    const GullState& Gull(int index) const { return FGulls[size_t(index)]; }
+    const GullState& Gull(int index) const { return FScene.Gulls()[size_t(index)]; }
 
 private:
-    bool Load(TComPtr<IDirectDrawSurface>& field, const char* name, bool jpeg) {
+    // The handle is a stand-in the null presenter accepts; the end only counts and lets go
+    // of the display.
+    HWND DisplayWindowHandle() override { return 1; }
+    void ShutdownAndQuit() override {
+        ++Quits;
+        ReleaseDisplayObjects();
+    }
+
+    bool Load(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), const char* name,
+              bool jpeg) {
         const auto data = FindResourceData(name, "FORMPICTURE");
         if (!data) return false;
         TPicture picture;
         picture.LoadFromFormData(*data);
-        TPictureSurface loaded = jpeg ? LoadJpegSurface(picture) : LoadBitmapSurface(picture);
-        field = std::move(loaded.Surface);
+        TSaverDisplay& display = FScene.Display();
+        TPictureSurface loaded =
+            jpeg ? display.LoadJpegSurface(picture) : display.LoadBitmapSurface(picture);
+        (display.*keep)(std::move(loaded.Surface));
         return loaded.Loaded;
     }
+
+    SaverSettings FSettings{};
+    TSaverScene FScene;
 };
 
 std::string GullOutOfBounds(const GullState& gull) {
@@ -213,7 +225,7 @@ TSoakReport RunSoak(const TSoakOptions& options, const std::function<void(uint64
     report.FramesPresented = presented;
     report.ResidentKbAtEnd = ResidentKilobytes();
 
-    scene->ShutdownAndQuit();
+    scene->ReleaseDisplayObjects();
     scene.reset();
     return report;
 }

@@ -71,9 +71,9 @@ protected:
         TPicture wide, narrow;
         DisplayFixtures::SetBitmap(wide, 800, 30, StripPixel);
         DisplayFixtures::SetBitmap(narrow, 30, 30, StripPixel);
-        ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FSeaSurface, Rig.Saver.LoadBitmapSurface(wide)));
-        ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FGullSurface, Rig.Saver.LoadBitmapSurface(narrow)));
-        FillAll(Rig.Saver.FBackBuffer.Get(), Sentinel);
+        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSeaSurface, Rig.Saver.LoadBitmapSurface(wide)));
+        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetGullSurface, Rig.Saver.LoadBitmapSurface(narrow)));
+        FillAll(Rig.Saver.BackBuffer(), Sentinel);
         Rig.Display.ResetCalls();
     }
 
@@ -81,7 +81,7 @@ protected:
     // [left, right) of frame `frame` landing at destX (nothing when left == right).
     void ExpectRows(int32_t frame, int32_t left, int32_t right, int32_t destX) {
         DDSURFACEDESC desc = LockedDesc();
-        ASSERT_EQ(Rig.Saver.FBackBuffer->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+        ASSERT_EQ(Rig.Saver.BackBuffer()->Lock(nullptr, &desc, 0, nullptr), DD_OK);
         for (int32_t y = 0; y < 600; ++y)
             for (int32_t x = 0; x < 800; ++x) {
                 const uint8_t* p = static_cast<uint8_t*>(desc.lpSurface) + ptrdiff_t(y) * desc.lPitch + x * 3;
@@ -90,34 +90,34 @@ protected:
                 const uint32_t expected =
                     drawn ? DisplayFixtures::Value(StripPixel(left + x - destX, frame * 10 + y - Top)) : Sentinel;
                 if (value != expected) {
-                    Rig.Saver.FBackBuffer->Unlock(nullptr);
+                    Rig.Saver.BackBuffer()->Unlock(nullptr);
                     FAIL() << "pixel " << x << ", " << y << " is " << std::hex << value << " not " << expected;
                 }
             }
-        Rig.Saver.FBackBuffer->Unlock(nullptr);
+        Rig.Saver.BackBuffer()->Unlock(nullptr);
     }
 
     TDisplayRig Rig;
 };
 
 TEST_F(SpriteOnPixels, SeaWidthStripLeavesColumn799) {
-    Rig.Saver.BlitSprite(1, 10, Rig.Saver.FSeaSurface.Get(), 0, 0, Top, 800, 10);
+    Rig.Saver.BlitSprite(1, 10, Rig.Saver.SeaSurface(), 0, 0, Top, 800, 10);
     ExpectRows(1, 0, 799, 0);
-    EXPECT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), 799, Top), Sentinel);
+    EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 799, Top), Sentinel);
 }
 
 TEST_F(SpriteOnPixels, CutBeforeColumn799) {
-    Rig.Saver.BlitSprite(2, 10, Rig.Saver.FGullSurface.Get(), 0, 770, Top, 30, 10);
+    Rig.Saver.BlitSprite(2, 10, Rig.Saver.GullSurface(), 0, 770, Top, 30, 10);
     ExpectRows(2, 0, 29, 770);
 }
 
 TEST_F(SpriteOnPixels, CutAtTheLeftEdge) {
-    Rig.Saver.BlitSprite(0, 10, Rig.Saver.FGullSurface.Get(), 0, -10, Top, 30, 10);
+    Rig.Saver.BlitSprite(0, 10, Rig.Saver.GullSurface(), 0, -10, Top, 30, 10);
     ExpectRows(0, 10, 30, 0);
 }
 
 TEST_F(SpriteOnPixels, FiveColumnsAtTheLeftEdge) {
-    Rig.Saver.BlitSprite(0, 10, Rig.Saver.FGullSurface.Get(), 0, -25, Top, 30, 10);
+    Rig.Saver.BlitSprite(0, 10, Rig.Saver.GullSurface(), 0, -25, Top, 30, 10);
     ExpectRows(0, 25, 30, 0);
 }
 
@@ -131,7 +131,7 @@ class SpriteNotDrawn : public SpriteOnPixels, public testing::WithParamInterface
 
 TEST_P(SpriteNotDrawn, LeavesTheBackBufferAlone) {
     const NothingCase& c = GetParam();
-    Rig.Saver.BlitSprite(c.Frame, 10, Rig.Saver.FGullSurface.Get(), 0, c.X, Top, 30, 10);
+    Rig.Saver.BlitSprite(c.Frame, 10, Rig.Saver.GullSurface(), 0, c.X, Top, 30, 10);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), c.Attempts) << c.Name;
     EXPECT_EQ(Rig.Display.Calls("Restore"), 0);
     ExpectRows(0, 0, 0, 0);
@@ -145,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpriteNotDrawn,
                          [](const testing::TestParamInfo<NothingCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(SpriteOnPixels, NoSpriteEverWritesColumn799) {
-    for (int32_t x = 700; x <= 805; ++x) Rig.Saver.BlitSprite(x % 3, 10, Rig.Saver.FGullSurface.Get(), 1, x, Top, 30, 10);
-    Rig.Saver.BlitSprite(0, 10, Rig.Saver.FSeaSurface.Get(), 0, 0, Top, 800, 10);
-    for (int32_t y = 0; y < 600; ++y) ASSERT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), 799, y), Sentinel) << y;
+    for (int32_t x = 700; x <= 805; ++x) Rig.Saver.BlitSprite(x % 3, 10, Rig.Saver.GullSurface(), 1, x, Top, 30, 10);
+    Rig.Saver.BlitSprite(0, 10, Rig.Saver.SeaSurface(), 0, 0, Top, 800, 10);
+    for (int32_t y = 0; y < 600; ++y) ASSERT_EQ(Pixel(Rig.Saver.BackBuffer(), 799, y), Sentinel) << y;
 }
 
 } // namespace

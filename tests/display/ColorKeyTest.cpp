@@ -18,7 +18,7 @@ class ColourKeys : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Rig.Saver.InitDisplay());
-        FillAll(Rig.Saver.FBackBuffer.Get(), SeaColour);
+        FillAll(Rig.Saver.BackBuffer(), SeaColour);
     }
     TDisplayRig Rig;
 };
@@ -30,16 +30,16 @@ TEST_F(ColourKeys, RocksLetTheSeaThroughOnlyWhereTheyHoldTheKey) {
     TPicture picture;
     picture.LoadFromFormData(Fixtures::FormData(
         "TBitmap", Fixtures::BitmapFile8(8, 3, palette, [&](int32_t x, int32_t) { return row[x]; })));
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
-    EXPECT_EQ(SetSurfaceColorKey(Rig.Saver.FStoneSurface.Get(), CLR_INVALID), DD_OK);
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    EXPECT_EQ(SetSurfaceColorKey(Rig.Saver.StoneSurface(), CLR_INVALID), DD_OK);
 
-    Rig.Saver.BlitImage(Rig.Saver.FStoneSurface.Get(), DDBLTFAST_SRCCOLORKEY, 0, 423, 8, 3);
+    Rig.Saver.BlitImage(Rig.Saver.StoneSurface(), DDBLTFAST_SRCCOLORKEY, 0, 423, 8, 3);
     for (int32_t y = 423; y < 426; ++y)
         for (int32_t x = 0; x < 8; ++x) {
             const uint32_t expected = row[x] == 0 ? SeaColour : DisplayFixtures::Value(palette[row[x]]);
-            EXPECT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), x, y), expected) << x << ", " << y;
+            EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), x, y), expected) << x << ", " << y;
         }
-    EXPECT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), 8, 423), SeaColour);
+    EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 8, 423), SeaColour);
 }
 
 TEST_F(ColourKeys, GullBackgroundIsOneExactColour) {
@@ -47,59 +47,59 @@ TEST_F(ColourKeys, GullBackgroundIsOneExactColour) {
     const TRgb pixels[6] = {key, {0, 0, 0}, {46, 13, 255}, {45, 13, 254}, key, {255, 255, 255}};
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 6, 2, [&](int32_t x, int32_t) { return pixels[x]; });
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
-    SetSurfaceColorKey(Rig.Saver.FGullSurface.Get(), CLR_INVALID);
-    Rig.Saver.BlitSprite(0, 2, Rig.Saver.FGullSurface.Get(), DDBLTFAST_SRCCOLORKEY, 100, 200, 6, 2);
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    SetSurfaceColorKey(Rig.Saver.GullSurface(), CLR_INVALID);
+    Rig.Saver.BlitSprite(0, 2, Rig.Saver.GullSurface(), DDBLTFAST_SRCCOLORKEY, 100, 200, 6, 2);
     for (int32_t x = 0; x < 6; ++x)
-        EXPECT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), 100 + x, 201), pixels[x] == key ? SeaColour : DisplayFixtures::Value(pixels[x]))
+        EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 100 + x, 201), pixels[x] == key ? SeaColour : DisplayFixtures::Value(pixels[x]))
             << x;
     // The opaque copy ignores the key.
-    Rig.Saver.BlitSprite(0, 2, Rig.Saver.FGullSurface.Get(), DDBLTFAST_NOCOLORKEY, 300, 200, 6, 2);
-    EXPECT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), 300, 200), DisplayFixtures::Value(key));
+    Rig.Saver.BlitSprite(0, 2, Rig.Saver.GullSurface(), DDBLTFAST_NOCOLORKEY, 300, 200, 6, 2);
+    EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 300, 200), DisplayFixtures::Value(key));
 }
 
 TEST_F(ColourKeys, MatchingAColourLeavesTheTopLeftPixelAsItWas) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 3, 3, [](int32_t x, int32_t y) { return TRgb{uint8_t(x), uint8_t(y), 77}; });
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
-    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.FStoneSurface.Get(), RGB(255, 0, 255)), 0xFF00FFu);
-    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.FStoneSurface.Get(), RGB(1, 2, 3)), 0x010203u);
-    EXPECT_EQ(Pixel(Rig.Saver.FStoneSurface.Get(), 0, 0), 0x00004Du);
-    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.FStoneSurface.Get(), CLR_INVALID), 0x00004Du);
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), RGB(255, 0, 255)), 0xFF00FFu);
+    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), RGB(1, 2, 3)), 0x010203u);
+    EXPECT_EQ(Pixel(Rig.Saver.StoneSurface(), 0, 0), 0x00004Du);
+    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), CLR_INVALID), 0x00004Du);
     EXPECT_EQ(MatchSurfaceColor(nullptr, CLR_INVALID), CLR_INVALID);
 }
 
 TEST_F(ColourKeys, OnePixelPictureIsReadWithoutReachingPastIt) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 1, 1, [](int32_t, int32_t) { return TRgb{39, 255, 10}; });
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
-    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.FSmallGullSurface.Get(), CLR_INVALID), 0x27FF0Au);
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.SmallGullSurface(), CLR_INVALID), 0x27FF0Au);
 }
 
 TEST_F(ColourKeys, LockFailureInstallsNoUsableKey) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 2, 1, [](int32_t x, int32_t) { return TRgb{uint8_t(x), 0, 0}; });
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
     Rig.Display.ResetCalls();
     Rig.Display.Script("Lock", TFault::Failed);
-    EXPECT_EQ(SetSurfaceColorKey(Rig.Saver.FStoneSurface.Get(), CLR_INVALID), DD_OK);
+    EXPECT_EQ(SetSurfaceColorKey(Rig.Saver.StoneSurface(), CLR_INVALID), DD_OK);
     EXPECT_EQ(Rig.Display.Calls("Unlock"), 0) << "no unlock without a lock";
-    Rig.Saver.BlitImage(Rig.Saver.FStoneSurface.Get(), DDBLTFAST_SRCCOLORKEY, 0, 0, 2, 1);
-    EXPECT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), 0, 0), 0u) << "the key CLR_INVALID matches no pixel";
+    Rig.Saver.BlitImage(Rig.Saver.StoneSurface(), DDBLTFAST_SRCCOLORKEY, 0, 0, 2, 1);
+    EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 0, 0), 0u) << "the key CLR_INVALID matches no pixel";
 }
 
 TEST_F(ColourKeys, BusyLockIsRepeatedThenBounded) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 2, 1, [](int32_t, int32_t) { return TRgb{9, 8, 7}; });
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
     Rig.Display.ResetCalls();
     Rig.Display.Script("Lock", TFault::Busy, 4);
-    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.FStoneSurface.Get(), CLR_INVALID), 0x090807u);
+    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), CLR_INVALID), 0x090807u);
     EXPECT_EQ(Rig.Display.Calls("Lock"), 5);
 
     Rig.Display.ResetCalls();
     Rig.Display.Script("Lock", TFault::Busy, -1);
-    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.FStoneSurface.Get(), CLR_INVALID), CLR_INVALID);
+    EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), CLR_INVALID), CLR_INVALID);
     EXPECT_EQ(Rig.Display.Calls("Lock"), BusyRetryLimit);
 }
 

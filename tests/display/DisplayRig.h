@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
-class TTestDisplay final : public TSaverDisplay {
+// The saver window's part as the display tests play it: the window handle, and a
+// ShutdownAndQuit that releases the display objects as the saver's does and records itself.
+class TTestHost final : public ISaverHost {
 public:
-    explicit TTestDisplay(FaultyDisplayDriver& display) : TSaverDisplay(display), FDisplay(display) {}
+    explicit TTestHost(FaultyDisplayDriver& display) : FDisplay(display) {}
 
     static constexpr HWND Window = 0x5A00001;
 
@@ -23,30 +26,13 @@ public:
         ++HandleRequests;
         return Window;
     }
-    // As the saver window's: release the display objects (and the rest of its shutdown).
     void ShutdownAndQuit() override {
         ++Shutdowns;
-        ReleaseDisplayObjects();
+        if (Saver) Saver->ReleaseDisplayObjects();
         CallsAfterShutdown = FDisplay.TotalCalls();
     }
 
-    // Loads a picture into a field the way start-up does: a made surface stays even when
-    // its picture is not in it.
-    bool LoadInto(TComPtr<IDirectDrawSurface>& field, TPictureSurface loaded) {
-        field = std::move(loaded.Surface);
-        return loaded.Loaded;
-    }
-
-    using TSaverDisplay::FBackBuffer;
-    using TSaverDisplay::FDirectDraw;
-    using TSaverDisplay::FGammaControl;
-    using TSaverDisplay::FGullSurface;
-    using TSaverDisplay::FPrimary;
-    using TSaverDisplay::FSeaSurface;
-    using TSaverDisplay::FSkySurface;
-    using TSaverDisplay::FSmallGullSurface;
-    using TSaverDisplay::FStoneSurface;
-
+    TSaverDisplay* Saver = nullptr;
     int HandleRequests = 0;
     int Shutdowns = 0;
     int CallsAfterShutdown = -1;
@@ -59,7 +45,19 @@ struct TDisplayRig {
     NullPresenterFactory Presenters;
     SoftwareDisplayDriver Software{Presenters};
     FaultyDisplayDriver Display{Software};
-    TTestDisplay Saver{Display};
+    TTestHost Host{Display};
+    TSaverDisplay Saver{Display, Host};
+
+    TDisplayRig() { Host.Saver = &Saver; }
+    TDisplayRig(const TDisplayRig&) = delete;
+    TDisplayRig& operator=(const TDisplayRig&) = delete;
+
+    // Hands a loaded picture to the display the way start-up does: a made surface is kept
+    // even when its picture is not in it.
+    bool Keep(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), TPictureSurface loaded) {
+        (Saver.*keep)(std::move(loaded.Surface));
+        return loaded.Loaded;
+    }
 };
 
 namespace DisplayFixtures {

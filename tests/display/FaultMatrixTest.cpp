@@ -13,11 +13,11 @@ using namespace SurfaceHelpers;
 TEST(InitDisplay, TakesTheDisplayInOrder) {
     TDisplayRig rig;
     ASSERT_TRUE(rig.Saver.InitDisplay());
-    EXPECT_EQ(rig.Saver.Shutdowns, 0);
-    EXPECT_EQ(rig.Saver.HandleRequests, 1);
-    EXPECT_NE(rig.Saver.FPrimary.Get(), nullptr);
-    EXPECT_NE(rig.Saver.FBackBuffer.Get(), nullptr);
-    EXPECT_EQ(rig.Presenters.Frames().Window, TTestDisplay::Window);
+    EXPECT_EQ(rig.Host.Shutdowns, 0);
+    EXPECT_EQ(rig.Host.HandleRequests, 1);
+    EXPECT_NE(rig.Saver.Primary(), nullptr);
+    EXPECT_NE(rig.Saver.BackBuffer(), nullptr);
+    EXPECT_EQ(rig.Presenters.Frames().Window, TTestHost::Window);
     std::vector<std::string> order;
     for (const TDisplayCall& call : rig.Display.CallLog()) order.push_back(call.Operation);
     EXPECT_EQ(order, (std::vector<std::string>{"DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode",
@@ -30,11 +30,11 @@ TEST_P(InitDisplayStep, FailureEndsTheSaverOnceWithNoFurtherCall) {
     TDisplayRig rig;
     rig.Display.Script(GetParam(), TFault::Failed);
     EXPECT_FALSE(rig.Saver.InitDisplay());
-    EXPECT_EQ(rig.Saver.Shutdowns, 1);
-    EXPECT_EQ(rig.Display.TotalCalls(), rig.Saver.CallsAfterShutdown) << "a call after ShutdownAndQuit";
-    EXPECT_EQ(rig.Saver.FDirectDraw.Get(), nullptr);
-    EXPECT_EQ(rig.Saver.FPrimary.Get(), nullptr);
-    EXPECT_EQ(rig.Saver.FBackBuffer.Get(), nullptr);
+    EXPECT_EQ(rig.Host.Shutdowns, 1);
+    EXPECT_EQ(rig.Display.TotalCalls(), rig.Host.CallsAfterShutdown) << "a call after ShutdownAndQuit";
+    EXPECT_EQ(rig.Saver.DirectDraw(), nullptr);
+    EXPECT_EQ(rig.Saver.Primary(), nullptr);
+    EXPECT_EQ(rig.Saver.BackBuffer(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InitDisplayStep,
@@ -47,19 +47,19 @@ TEST(InitDisplay, NoDisplayAtAllEndsTheSaver) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(rig.Saver.InitDisplay());
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(rig.Saver.Shutdowns, 1);
+    EXPECT_EQ(rig.Host.Shutdowns, 1);
 }
 
 TEST(CreateFlipChain, NeverMakesASecondChain) {
     TDisplayRig rig;
     ASSERT_TRUE(rig.Saver.InitDisplay());
-    IDirectDrawSurface* primary = rig.Saver.FPrimary.Get();
-    IDirectDrawSurface* back = rig.Saver.FBackBuffer.Get();
+    IDirectDrawSurface* primary = rig.Saver.Primary();
+    IDirectDrawSurface* back = rig.Saver.BackBuffer();
     rig.Display.ResetCalls();
     EXPECT_EQ(rig.Saver.CreateFlipChain(), DDERR_PRIMARYSURFACEALREADYEXISTS);
     EXPECT_EQ(rig.Display.TotalCalls(), 0);
-    EXPECT_EQ(rig.Saver.FPrimary.Get(), primary);
-    EXPECT_EQ(rig.Saver.FBackBuffer.Get(), back);
+    EXPECT_EQ(rig.Saver.Primary(), primary);
+    EXPECT_EQ(rig.Saver.BackBuffer(), back);
 }
 
 // A running display with a sky picture: the copy and flip cases.
@@ -71,36 +71,36 @@ protected:
         ASSERT_TRUE(Rig.Saver.InitDisplay());
         TPicture picture;
         DisplayFixtures::SetBitmap(picture, 40, 20, Sky);
-        ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FSkySurface, Rig.Saver.LoadBitmapSurface(picture)));
-        FillAll(Rig.Saver.FBackBuffer.Get(), 0);
+        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadBitmapSurface(picture)));
+        FillAll(Rig.Saver.BackBuffer(), 0);
         Rig.Display.ResetCalls();
     }
 
-    bool SkyDrawn() { return Pixel(Rig.Saver.FBackBuffer.Get(), 39, 19) == DisplayFixtures::Value(Sky(39, 19)); }
+    bool SkyDrawn() { return Pixel(Rig.Saver.BackBuffer(), 39, 19) == DisplayFixtures::Value(Sky(39, 19)); }
 
     TDisplayRig Rig;
 };
 
 TEST_F(Faults, BusyCopyIsRepeatedUntilItGoesThrough) {
     Rig.Display.Script("BltFast", TFault::Busy, 5);
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 6);
     EXPECT_TRUE(SkyDrawn());
 }
 
 TEST_F(Faults, BusyForeverIsGivenUp) {
     Rig.Display.Script("BltFast", TFault::Busy, -1);
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), BusyRetryLimit);
     Rig.Display.ResetCalls();
-    Rig.Saver.BlitSprite(0, 20, Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitSprite(0, 20, Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), BusyRetryLimit);
-    EXPECT_EQ(Rig.Saver.Shutdowns, 0);
+    EXPECT_EQ(Rig.Host.Shutdowns, 0);
 }
 
 TEST_F(Faults, LostCopyRestoresTheChainAndGoesOn) {
     Rig.Display.Script("BltFast", TFault::Lost);
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("Restore"), 2) << "the primary and the back buffer";
     EXPECT_EQ(Rig.Display.Calls("CreateSurface"), 0) << "the chain is restored, not made anew";
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 2);
@@ -108,7 +108,7 @@ TEST_F(Faults, LostCopyRestoresTheChainAndGoesOn) {
 
     Rig.Display.ResetCalls();
     Rig.Display.Script("BltFast", TFault::Lost);
-    Rig.Saver.BlitSprite(0, 20, Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitSprite(0, 20, Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("Restore"), 1) << "the sprite copy restores the primary only";
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 2);
 }
@@ -116,48 +116,48 @@ TEST_F(Faults, LostCopyRestoresTheChainAndGoesOn) {
 TEST_F(Faults, FailingRestoreLeavesThePictureOutAndTheFrameIsStillShown) {
     Rig.Display.Script("BltFast", TFault::Lost);
     Rig.Display.Script("Restore", TFault::Failed);
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 1);
     EXPECT_FALSE(SkyDrawn());
     Rig.Saver.FlipFrame();
     EXPECT_EQ(Rig.Presenters.Frames().Count, 1);
-    EXPECT_EQ(Rig.Saver.Shutdowns, 0);
+    EXPECT_EQ(Rig.Host.Shutdowns, 0);
 
     // The back buffer's restore failing gives the picture up just the same.
     Rig.Display.ResetCalls();
     Rig.Display.Script("BltFast", TFault::Lost);
     Rig.Display.ScriptResult("Restore", DD_OK);
     Rig.Display.Script("Restore", TFault::Failed);
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 1);
     EXPECT_EQ(Rig.Display.Calls("Restore"), 2);
 }
 
 TEST_F(Faults, OtherRefusalsAreNotRetried) {
     Rig.Display.Script("BltFast", TFault::Failed);
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 1);
     EXPECT_FALSE(SkyDrawn());
 }
 
 TEST_F(Faults, LostForeverIsBounded) {
     Rig.Display.Script("BltFast", TFault::Lost, -1);
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_EQ(Rig.Display.Calls("BltFast"), LostRecoveryLimit + 1);
 }
 
 TEST_F(Faults, LostPictureIsRestoredAndDrawnAgain) {
-    ASSERT_TRUE(Rig.Display.LoseSurface(Rig.Saver.FSkySurface.Get()));
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    ASSERT_TRUE(Rig.Display.LoseSurface(Rig.Saver.SkySurface()));
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_TRUE(SkyDrawn());
-    EXPECT_EQ(Pixel(Rig.Saver.FBackBuffer.Get(), 3, 7), DisplayFixtures::Value(Sky(3, 7)));
+    EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 3, 7), DisplayFixtures::Value(Sky(3, 7)));
     EXPECT_EQ(Rig.Display.Calls("Restore"), 3) << "primary, back buffer, picture";
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 2);
 }
 
 TEST_F(Faults, LostChainIsRestoredInPlace) {
-    ASSERT_TRUE(Rig.Display.LoseSurface(Rig.Saver.FPrimary.Get()));
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
+    ASSERT_TRUE(Rig.Display.LoseSurface(Rig.Saver.Primary()));
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
     EXPECT_TRUE(SkyDrawn());
     Rig.Saver.FlipFrame();
     EXPECT_EQ(Rig.Presenters.Frames().Count, 1);
@@ -166,7 +166,7 @@ TEST_F(Faults, LostChainIsRestoredInPlace) {
 TEST_F(Faults, LostPrimaryAtTheFlipEndsTheSaverWithoutFlipping) {
     Rig.Display.Script("IsLost", TFault::Lost);
     Rig.Saver.FlipFrame();
-    EXPECT_EQ(Rig.Saver.Shutdowns, 1);
+    EXPECT_EQ(Rig.Host.Shutdowns, 1);
     EXPECT_EQ(Rig.Display.Calls("Flip"), 0);
     EXPECT_EQ(Rig.Presenters.Frames().Count, 0);
 }
@@ -174,14 +174,14 @@ TEST_F(Faults, LostPrimaryAtTheFlipEndsTheSaverWithoutFlipping) {
 TEST_F(Faults, ClosedWindowEndsTheSaverAtTheFlip) {
     Rig.Presenters.Frames().Lost = true;
     Rig.Saver.FlipFrame();
-    EXPECT_EQ(Rig.Saver.Shutdowns, 1);
+    EXPECT_EQ(Rig.Host.Shutdowns, 1);
     EXPECT_EQ(Rig.Display.Calls("Flip"), 0);
 }
 
 TEST_F(Faults, FlipAnsweringLostEndsTheSaver) {
     Rig.Display.Script("Flip", TFault::Lost);
     Rig.Saver.FlipFrame();
-    EXPECT_EQ(Rig.Saver.Shutdowns, 1);
+    EXPECT_EQ(Rig.Host.Shutdowns, 1);
     EXPECT_EQ(Rig.Display.Calls("Flip"), 1);
 }
 
@@ -191,32 +191,31 @@ TEST_F(Faults, BusyFlipIsRepeatedAndFlipsOnce) {
     Rig.Saver.FlipFrame();
     EXPECT_EQ(Rig.Display.Calls("Flip"), 6);
     EXPECT_EQ(Rig.Presenters.Frames().Count, 1);
-    EXPECT_EQ(Rig.Saver.Shutdowns, 0);
+    EXPECT_EQ(Rig.Host.Shutdowns, 0);
 }
 
 TEST_F(Faults, FlipRefusedForeverEndsTheSaver) {
     Rig.Display.Script("Flip", TFault::Busy, -1);
     Rig.Saver.FlipFrame();
     EXPECT_EQ(Rig.Display.Calls("Flip"), BusyRetryLimit);
-    EXPECT_EQ(Rig.Saver.Shutdowns, 1);
+    EXPECT_EQ(Rig.Host.Shutdowns, 1);
 }
 
 TEST_F(Faults, AfterTheShutdownNothingTouchesTheDisplay) {
-    Rig.Saver.ShutdownAndQuit();
+    Rig.Host.ShutdownAndQuit();
     Rig.Display.ResetCalls();
-    Rig.Saver.BlitImage(Rig.Saver.FSkySurface.Get(), 0, 0, 0, 40, 20);
-    Rig.Saver.BlitSprite(0, 20, Rig.Saver.FGullSurface.Get(), 1, 0, 0, 30, 11);
+    Rig.Saver.BlitImage(Rig.Saver.SkySurface(), 0, 0, 0, 40, 20);
+    Rig.Saver.BlitSprite(0, 20, Rig.Saver.GullSurface(), 1, 0, 0, 30, 11);
     Rig.Saver.FlipFrame();
     EXPECT_EQ(Rig.Display.TotalCalls(), 0);
 }
 
 TEST_F(Faults, GammaRampReachesThePresenter) {
-    Rig.Saver.FPrimary->QueryInterface(IID_IDirectDrawGammaControl,
-                                       reinterpret_cast<void**>(&Rig.Saver.FGammaControl));
-    ASSERT_NE(Rig.Saver.FGammaControl.Get(), nullptr);
+    Rig.Saver.FetchGammaControl();
+    ASSERT_NE(Rig.Saver.GammaControl(), nullptr);
     DDGAMMARAMP ramp{};
     for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 49);
-    ASSERT_EQ(Rig.Saver.FGammaControl->SetGammaRamp(0, &ramp), DD_OK);
+    ASSERT_EQ(Rig.Saver.GammaControl()->SetGammaRamp(0, &ramp), DD_OK);
     Rig.Saver.FlipFrame();
     ASSERT_TRUE(Rig.Presenters.Frames().LastRamp.has_value());
     EXPECT_EQ(Rig.Presenters.Frames().LastRamp->blue[255], WORD(255 * 49));

@@ -27,13 +27,13 @@ protected:
 TEST_F(PictureLoad, JpegBecomesASurfaceOfItsSize) {
     TPicture picture;
     DisplayFixtures::SetJpeg(picture, 96, 64, Dusk);
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FSkySurface, Rig.Saver.LoadJpegSurface(picture)));
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(picture)));
     DDSURFACEDESC desc = LockedDesc();
-    ASSERT_EQ(Rig.Saver.FSkySurface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    ASSERT_EQ(Rig.Saver.SkySurface()->Lock(nullptr, &desc, 0, nullptr), DD_OK);
     EXPECT_EQ(desc.dwWidth, 96u);
     EXPECT_EQ(desc.dwHeight, 64u);
-    Rig.Saver.FSkySurface->Unlock(nullptr);
-    const uint32_t value = Pixel(Rig.Saver.FSkySurface.Get(), 50, 40);
+    Rig.Saver.SkySurface()->Unlock(nullptr);
+    const uint32_t value = Pixel(Rig.Saver.SkySurface(), 50, 40);
     const TRgb expected = Dusk(50, 40);
     EXPECT_LE(std::abs(int(value >> 16) - expected.R), 12);
     EXPECT_LE(std::abs(int((value >> 8) & 0xFF) - expected.G), 12);
@@ -43,9 +43,9 @@ TEST_F(PictureLoad, JpegBecomesASurfaceOfItsSize) {
 TEST_F(PictureLoad, BitmapIsDrawnExactly) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 19, 280, Dusk);
-    ASSERT_TRUE(Rig.Saver.LoadInto(Rig.Saver.FSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
     for (auto [x, y] : {std::pair{0, 0}, {18, 279}, {7, 140}})
-        EXPECT_EQ(Pixel(Rig.Saver.FSmallGullSurface.Get(), x, y), DisplayFixtures::Value(Dusk(x, y)));
+        EXPECT_EQ(Pixel(Rig.Saver.SmallGullSurface(), x, y), DisplayFixtures::Value(Dusk(x, y)));
 }
 
 struct LoadFailure {
@@ -60,11 +60,11 @@ TEST_P(PictureLoadFailure, JpegAndBitmapReportFalse) {
     DisplayFixtures::SetJpeg(jpeg, 16, 16, Dusk);
     DisplayFixtures::SetBitmap(bitmap, 16, 16, Dusk);
     Rig.Display.Script(GetParam().Operation, TFault::Failed);
-    EXPECT_FALSE(Rig.Saver.LoadInto(Rig.Saver.FSkySurface, Rig.Saver.LoadJpegSurface(jpeg)));
-    EXPECT_EQ(Rig.Saver.FSkySurface.Get() != nullptr, GetParam().SurfaceStays);
+    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(jpeg)));
+    EXPECT_EQ(Rig.Saver.SkySurface() != nullptr, GetParam().SurfaceStays);
     Rig.Display.Script(GetParam().Operation, TFault::Failed);
-    EXPECT_FALSE(Rig.Saver.LoadInto(Rig.Saver.FStoneSurface, Rig.Saver.LoadBitmapSurface(bitmap)));
-    EXPECT_EQ(Rig.Saver.FStoneSurface.Get() != nullptr, GetParam().SurfaceStays);
+    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(bitmap)));
+    EXPECT_EQ(Rig.Saver.StoneSurface() != nullptr, GetParam().SurfaceStays);
     EXPECT_EQ(Rig.Display.Calls("ReleaseDC"), 0);
 }
 
@@ -76,10 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Steps, PictureLoadFailure,
 
 TEST_F(PictureLoad, EmptyOrWrongPicturesGiveFalse) {
     TPicture empty;
-    EXPECT_FALSE(Rig.Saver.LoadInto(Rig.Saver.FSkySurface, Rig.Saver.LoadJpegSurface(empty)));
+    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(empty)));
     TPicture jpeg;
     DisplayFixtures::SetJpeg(jpeg, 8, 8, Dusk);
-    EXPECT_FALSE(Rig.Saver.LoadInto(Rig.Saver.FStoneSurface, Rig.Saver.LoadBitmapSurface(jpeg)))
+    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(jpeg)))
         << "a JPEG picture's bitmap is a new, empty one";
 }
 
@@ -90,9 +90,9 @@ TEST_F(PictureLoad, DamagedJpegRaisesBeforeAnySurfaceIsMade) {
     for (size_t i = scan + 20; i < stream.size() - 2; i += 5) stream[i] ^= 0x33;
     TPicture picture;
     picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", stream));
-    EXPECT_THROW(Rig.Saver.LoadInto(Rig.Saver.FSkySurface, Rig.Saver.LoadJpegSurface(picture)), EInvalidGraphic);
+    EXPECT_THROW(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(picture)), EInvalidGraphic);
     EXPECT_EQ(Rig.Display.Calls("CreateSurface"), 0);
-    EXPECT_EQ(Rig.Saver.FSkySurface.Get(), nullptr);
+    EXPECT_EQ(Rig.Saver.SkySurface(), nullptr);
 }
 
 TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
@@ -100,14 +100,13 @@ TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
     ASSERT_TRUE(rig.Saver.InitDisplay());
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 4, 4, Dusk);
-    for (auto field : {&TTestDisplay::FSkySurface, &TTestDisplay::FSeaSurface, &TTestDisplay::FStoneSurface,
-                       &TTestDisplay::FGullSurface, &TTestDisplay::FSmallGullSurface})
-        ASSERT_TRUE(rig.Saver.LoadInto(rig.Saver.*field, rig.Saver.LoadBitmapSurface(picture)));
-    rig.Saver.FPrimary->QueryInterface(IID_IDirectDrawGammaControl,
-                                       reinterpret_cast<void**>(&rig.Saver.FGammaControl));
-    const std::vector<const void*> expected{rig.Saver.FPrimary.Get(),     rig.Saver.FSkySurface.Get(),
-                                            rig.Saver.FSeaSurface.Get(),  rig.Saver.FStoneSurface.Get(),
-                                            rig.Saver.FGammaControl.Get(), rig.Saver.FDirectDraw.Get()};
+    for (auto keep : {&TSaverDisplay::SetSkySurface, &TSaverDisplay::SetSeaSurface, &TSaverDisplay::SetStoneSurface,
+                      &TSaverDisplay::SetGullSurface, &TSaverDisplay::SetSmallGullSurface})
+        ASSERT_TRUE(rig.Keep(keep, rig.Saver.LoadBitmapSurface(picture)));
+    rig.Saver.FetchGammaControl();
+    const std::vector<const void*> expected{rig.Saver.Primary(),     rig.Saver.SkySurface(),
+                                            rig.Saver.SeaSurface(),  rig.Saver.StoneSurface(),
+                                            rig.Saver.GammaControl(), rig.Saver.DirectDraw()};
     rig.Display.ResetCalls();
     rig.Saver.ReleaseDisplayObjects();
     std::vector<const void*> released;
@@ -116,11 +115,11 @@ TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
         released.push_back(call.Object);
     }
     EXPECT_EQ(released, expected);
-    for (const void* field : {static_cast<const void*>(rig.Saver.FDirectDraw.Get()), static_cast<const void*>(rig.Saver.FPrimary.Get()),
-                              static_cast<const void*>(rig.Saver.FBackBuffer.Get()), static_cast<const void*>(rig.Saver.FSkySurface.Get()),
-                              static_cast<const void*>(rig.Saver.FSeaSurface.Get()), static_cast<const void*>(rig.Saver.FStoneSurface.Get()),
-                              static_cast<const void*>(rig.Saver.FGullSurface.Get()), static_cast<const void*>(rig.Saver.FSmallGullSurface.Get()),
-                              static_cast<const void*>(rig.Saver.FGammaControl.Get())})
+    for (const void* field : {static_cast<const void*>(rig.Saver.DirectDraw()), static_cast<const void*>(rig.Saver.Primary()),
+                              static_cast<const void*>(rig.Saver.BackBuffer()), static_cast<const void*>(rig.Saver.SkySurface()),
+                              static_cast<const void*>(rig.Saver.SeaSurface()), static_cast<const void*>(rig.Saver.StoneSurface()),
+                              static_cast<const void*>(rig.Saver.GullSurface()), static_cast<const void*>(rig.Saver.SmallGullSurface()),
+                              static_cast<const void*>(rig.Saver.GammaControl())})
         EXPECT_EQ(field, nullptr);
     EXPECT_LE(rig.Software.ObjectCount(), 3u) << "only the three never released stay, ended";
 
@@ -134,7 +133,9 @@ TEST(Shutdown, DestructorReleasesWhatIsStillHeld) {
     SoftwareDisplayDriver software(presenters);
     FaultyDisplayDriver display(software);
     {
-        TTestDisplay saver(display);
+        TTestHost host(display);
+        TSaverDisplay saver(display, host);
+        host.Saver = &saver;
         ASSERT_TRUE(saver.InitDisplay());
     }
     EXPECT_EQ(display.Calls("Release"), 2) << "the primary and the DirectDraw object";

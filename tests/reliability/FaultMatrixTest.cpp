@@ -47,23 +47,6 @@ constexpr DWORD TickMilliseconds = 50;
 // The first tick comes 50 ms after start-up; the counter wraps at the 20th.
 constexpr DWORD StartMilliseconds = 0xFFFFFFFFu - 20 * TickMilliseconds + 1;
 
-class TMatrixForm : public TForm1 {
-public:
-    using TForm1::TForm1;
-    using TForm1::FBackBuffer;
-    using TForm1::FDirectDraw;
-    using TForm1::FGammaControl;
-    using TForm1::FGammaSupported;
-    using TForm1::FGullSurface;
-    using TForm1::FPrimary;
-    using TForm1::FSeaSurface;
-    using TForm1::FSettings;
-    using TForm1::FSkySurface;
-    using TForm1::FSmallGullSurface;
-    using TForm1::FStoneSurface;
-    using TForm1::FTickCount;
-};
-
 // Everything one case runs on. Members end in reverse order: the form first, the display
 // underneath last.
 struct TRig {
@@ -72,7 +55,7 @@ struct TRig {
     SoftwareDisplayDriver Software{Presenters};
     TNthSurfaceFault Surfaces{Software};
     FaultyDisplayDriver Driver{Surfaces};
-    std::unique_ptr<TMatrixForm> Form;
+    std::unique_ptr<TForm1> Form;
 
     fs::path Root;            // the temporary XDG_CONFIG_HOME
     std::string SkipReason;   // set by a case that cannot be arranged here
@@ -313,10 +296,10 @@ std::vector<TMatrixCase> MatrixCases() {
     }
 
     // A picture missing from the form.
-    using TPictureOf = TImage TMatrixForm::*;
-    const TPictureOf images[] = {&TMatrixForm::Image_ground, &TMatrixForm::Image_sea,
-                                 &TMatrixForm::Image_stone, &TMatrixForm::Image_bird,
-                                 &TMatrixForm::Image_birdsmall};
+    using TPictureOf = TImage TForm1::*;
+    const TPictureOf images[] = {&TForm1::Image_ground, &TForm1::Image_sea,
+                                 &TForm1::Image_stone, &TForm1::Image_bird,
+                                 &TForm1::Image_birdsmall};
     const char* const imageNames[] = {"Ground", "Sea", "Stone", "Bird", "BirdSmall"};
     for (int i = 0; i < 5; ++i) {
         TMatrixCase c;
@@ -352,7 +335,7 @@ std::vector<TMatrixCase> MatrixCases() {
             ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
         };
         c.Check = [](TRig& rig) {
-            EXPECT_TRUE(IsDefault(rig.Form->FSettings));
+            EXPECT_TRUE(IsDefault(rig.Form->Settings()));
             EXPECT_EQ(ReadFile(rig.Root / "not-a-folder"), "a file where the config folder should be\n");
         };
         cases.push_back(std::move(c));
@@ -371,7 +354,7 @@ std::vector<TMatrixCase> MatrixCases() {
             }
         };
         c.Check = [](TRig& rig) {
-            EXPECT_TRUE(IsDefault(rig.Form->FSettings)) << "the store opens only with full access";
+            EXPECT_TRUE(IsDefault(rig.Form->Settings())) << "the store opens only with full access";
             EXPECT_EQ(ReadFile(rig.StoreFile()), StoreText(OwnValues));
             EXPECT_EQ(std::distance(fs::directory_iterator(rig.StoreFolder()), fs::directory_iterator()), 1)
                 << "nothing was added beside the file";
@@ -388,7 +371,7 @@ std::vector<TMatrixCase> MatrixCases() {
             WriteFile(rig.StoreFile(), corrupt);
         };
         c.Check = [](TRig& rig) {
-            EXPECT_TRUE(IsDefault(rig.Form->FSettings));
+            EXPECT_TRUE(IsDefault(rig.Form->Settings()));
             EXPECT_EQ(ReadFile(rig.StoreFile()), corrupt) << "a damaged file is never written";
         };
         cases.push_back(std::move(c));
@@ -469,8 +452,8 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
     TWatchdog watchdog("fault case " + c.Name, TWatchdog::Scaled(60s));
 
     Rig.Win32.Milliseconds = StartMilliseconds;
-    Rig.Form = std::make_unique<TMatrixForm>(Rig.Win32, Rig.Driver);
-    TMatrixForm& form = *Rig.Form;
+    Rig.Form = std::make_unique<TForm1>(Rig.Win32, Rig.Driver);
+    TForm1& form = *Rig.Form;
     if (c.BeforeStart) c.BeforeStart(Rig);
     if (HasFatalFailure()) return;
     if (!Rig.SkipReason.empty()) GTEST_SKIP() << Rig.SkipReason;
@@ -499,7 +482,7 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
         ASSERT_EQ(Raised, std::vector<std::string>{c.Message});
         EXPECT_FALSE(form.IsShutDown());
         EXPECT_FALSE(form.Timer1.Enabled());
-        EXPECT_EQ(form.FDirectDraw, nullptr);
+        EXPECT_EQ(form.Scene().Display().DirectDraw(), nullptr);
         EXPECT_EQ(Rig.Win32.CountOf("ShowCursor"), 0u);
         EXPECT_EQ(Rig.Win32.CountOf("PlaySoundA"), 0u);
         break;
@@ -510,13 +493,14 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
 
     // What the shutdown is to release, in its order, when start-up got all the way.
     std::vector<const void*> toRelease;
-    if (!form.IsShutDown() && form.FDirectDraw) {
-        for (const void* object : {static_cast<const void*>(form.FPrimary.Get()),
-                                   static_cast<const void*>(form.FSkySurface.Get()),
-                                   static_cast<const void*>(form.FSeaSurface.Get()),
-                                   static_cast<const void*>(form.FStoneSurface.Get()),
-                                   static_cast<const void*>(form.FGammaControl.Get()),
-                                   static_cast<const void*>(form.FDirectDraw.Get())})
+    if (!form.IsShutDown() && form.Scene().Display().DirectDraw()) {
+        const TSaverDisplay& display = form.Scene().Display();
+        for (const void* object : {static_cast<const void*>(display.Primary()),
+                                   static_cast<const void*>(display.SkySurface()),
+                                   static_cast<const void*>(display.SeaSurface()),
+                                   static_cast<const void*>(display.StoneSurface()),
+                                   static_cast<const void*>(display.GammaControl()),
+                                   static_cast<const void*>(display.DirectDraw())})
             if (object) toRelease.push_back(object);
     }
 
@@ -542,7 +526,7 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
     case TOutcome::GoesOn:
         EXPECT_EQ(ticks, TickLimit);
         EXPECT_FALSE(form.IsShutDown());
-        EXPECT_EQ(form.FTickCount, TickLimit);
+        EXPECT_EQ(form.Scene().TickCount(), TickLimit);
         EXPECT_EQ(framesShown, TickLimit) << "every tick shows exactly one frame";
         EXPECT_EQ(Rig.Win32.CursorCount(), -1);
         EXPECT_TRUE(Rig.Win32.SaverRunning());
@@ -579,13 +563,14 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
     if (c.FinishWithKey || c.Outcome == TOutcome::EndsAtStart || endedAtTick > 0) {
         EXPECT_TRUE(EndRequested());
     }
-    for (auto* field : {form.FPrimary.Get(), form.FBackBuffer.Get(), form.FSkySurface.Get(),
-                        form.FSeaSurface.Get(), form.FStoneSurface.Get(), form.FGullSurface.Get(),
-                        form.FSmallGullSurface.Get()}) {
+    const TSaverDisplay& display = form.Scene().Display();
+    for (auto* field : {display.Primary(), display.BackBuffer(), display.SkySurface(),
+                        display.SeaSurface(), display.StoneSurface(), display.GullSurface(),
+                        display.SmallGullSurface()}) {
         EXPECT_EQ(field, nullptr);
     }
-    EXPECT_EQ(form.FGammaControl, nullptr);
-    EXPECT_EQ(form.FDirectDraw, nullptr);
+    EXPECT_EQ(display.GammaControl(), nullptr);
+    EXPECT_EQ(display.DirectDraw(), nullptr);
     // Each display object released once, the DirectDraw object (which ends the others) last.
     const std::vector<const void*> released = Releases(Rig.Driver);
     if (!toRelease.empty()) {
@@ -640,7 +625,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FaultMatrix, ::testing::ValuesIn(MatrixCases()),
 // of calls per tick, and the saver goes on.
 TEST_F(FaultRig, BusyForeverCostsABoundedNumberOfCallsPerTick) {
     TWatchdog watchdog("bounded busy retries", TWatchdog::Scaled(60s));
-    Rig.Form = std::make_unique<TMatrixForm>(Rig.Win32, Rig.Driver);
+    Rig.Form = std::make_unique<TForm1>(Rig.Win32, Rig.Driver);
     Rig.Form->FormCreate();
     ASSERT_FALSE(Rig.Form->IsShutDown());
     Rig.Driver.Script("BltFast", TFault::Busy, -1);
@@ -667,13 +652,13 @@ class KeyAtAnOddCount : public FaultRig, public ::testing::WithParamInterface<TO
 TEST_P(KeyAtAnOddCount, EndsWhenTheTickItWaitsForEndsTheSaver) {
     TWatchdog watchdog(std::string("a key waiting for a tick that ends the saver: ") + GetParam().Name,
                        TWatchdog::Scaled(30s));
-    Rig.Form = std::make_unique<TMatrixForm>(Rig.Win32, Rig.Driver);
-    TMatrixForm& form = *Rig.Form;
+    Rig.Form = std::make_unique<TForm1>(Rig.Win32, Rig.Driver);
+    TForm1& form = *Rig.Form;
     form.FormCreate();
     ASSERT_FALSE(form.IsShutDown());
     Rig.Win32.MillisecondsStep = TickMilliseconds; // the timer's ticks see the clock move
     form.Timer1Timer();
-    ASSERT_EQ(form.FTickCount % 2, 1);
+    ASSERT_EQ(form.Scene().TickCount() % 2, 1);
     Rig.Driver.Script(GetParam().Operation, GetParam().Fault, -1);
 
     WORD key = ' ';
@@ -682,7 +667,7 @@ TEST_P(KeyAtAnOddCount, EndsWhenTheTickItWaitsForEndsTheSaver) {
     EXPECT_TRUE(form.IsShutDown());
     EXPECT_FALSE(form.Timer1.Enabled());
     EXPECT_FALSE(Rig.Win32.SaverRunning());
-    EXPECT_EQ(form.FDirectDraw, nullptr);
+    EXPECT_EQ(form.Scene().Display().DirectDraw(), nullptr);
     EXPECT_TRUE(EndRequested());
     EXPECT_GE(Rig.Win32.CursorCount(), 0);
 }

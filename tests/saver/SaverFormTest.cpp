@@ -23,17 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TTestForm1 : public TForm1 {
-public:
-    using TForm1::TForm1;
-    using TForm1::FDirectDraw;
-    using TForm1::FLastTick;
-    using TForm1::FPrimary;
-    using TForm1::FSettings;
-    using TForm1::FTickBusy;
-    using TForm1::FTickCount;
-};
-
 class SaverFormTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Application.Initialize(); }
@@ -52,11 +41,11 @@ protected:
     }
 
     // Constructs the form without the application, so a test can change it before start-up.
-    TTestForm1& MakeForm() {
-        Form = std::make_unique<TTestForm1>(Win32, Driver);
+    TForm1& MakeForm() {
+        Form = std::make_unique<TForm1>(Win32, Driver);
         return *Form;
     }
-    TTestForm1& StartForm() {
+    TForm1& StartForm() {
         MakeForm().FormCreate();
         return *Form;
     }
@@ -71,7 +60,7 @@ protected:
     NullPresenterFactory Presenters;
     SoftwareDisplayDriver Software{Presenters};
     FaultyDisplayDriver Driver{Software};
-    std::unique_ptr<TTestForm1> Form;
+    std::unique_ptr<TForm1> Form;
 
 private:
     fs::path FConfig;
@@ -86,8 +75,8 @@ TEST_F(SaverFormTest, StartUpRunsInOrderAndLeavesTheSaverRunning) {
     EXPECT_TRUE(Win32.SaverRunning());
     EXPECT_TRUE(Win32.SoundPlaying());
     EXPECT_EQ(Win32.CursorCount(), -1);
-    EXPECT_EQ(form.FTickCount, 0);
-    EXPECT_NE(form.FPrimary, nullptr);
+    EXPECT_EQ(form.Scene().TickCount(), 0);
+    EXPECT_NE(form.Scene().Display().Primary(), nullptr);
 
     // The flag comes after the pictures, the clock before the timer's first time, then the
     // sound, and the cursor is hidden last.
@@ -130,7 +119,7 @@ TEST_F(SaverFormTest, SoundOffNeverCallsTheSoundAtAll) {
 
 struct TPictureFailure {
     const char* Message;
-    void (*Spoil)(TTestForm1&);
+    void (*Spoil)(TForm1&);
     const char* Name;
     int LoadsTried; // surfaces asked for: the flip chain, the pictures before, the failing one
 };
@@ -151,7 +140,7 @@ TEST_P(PictureFailureTest, ShowsItsMessageOnceAndEndsInOrder) {
     // No later picture was tried, the saver never started, and it ended in order.
     EXPECT_EQ(Driver.Calls("CreateSurface"), GetParam().LoadsTried);
     EXPECT_TRUE(form.IsShutDown());
-    EXPECT_EQ(form.FDirectDraw, nullptr);
+    EXPECT_EQ(form.Scene().Display().DirectDraw(), nullptr);
     EXPECT_FALSE(form.Timer1.Enabled());
     EXPECT_FALSE(Win32.SaverRunning());
     EXPECT_EQ(Win32.CursorCount(), 1);
@@ -161,11 +150,11 @@ TEST_P(PictureFailureTest, ShowsItsMessageOnceAndEndsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     EachPicture, PictureFailureTest,
     ::testing::Values(
-        TPictureFailure{"Load ground image FAILED", [](TTestForm1& f) { f.Image_ground.Picture.Clear(); }, "Sky", 2},
-        TPictureFailure{"Load sea image FAILED", [](TTestForm1& f) { f.Image_sea.Picture.Clear(); }, "Sea", 3},
-        TPictureFailure{"Load Stone image FAILED", [](TTestForm1& f) { f.Image_stone.Picture.Clear(); }, "Rocks", 4},
-        TPictureFailure{"Load bird image FAILED", [](TTestForm1& f) { f.Image_bird.Picture.Clear(); }, "BigGulls", 5},
-        TPictureFailure{"Load birdsm image FAILED", [](TTestForm1& f) { f.Image_birdsmall.Picture.Clear(); }, "SmallGulls", 6}),
+        TPictureFailure{"Load ground image FAILED", [](TForm1& f) { f.Image_ground.Picture.Clear(); }, "Sky", 2},
+        TPictureFailure{"Load sea image FAILED", [](TForm1& f) { f.Image_sea.Picture.Clear(); }, "Sea", 3},
+        TPictureFailure{"Load Stone image FAILED", [](TForm1& f) { f.Image_stone.Picture.Clear(); }, "Rocks", 4},
+        TPictureFailure{"Load bird image FAILED", [](TForm1& f) { f.Image_bird.Picture.Clear(); }, "BigGulls", 5},
+        TPictureFailure{"Load birdsm image FAILED", [](TForm1& f) { f.Image_birdsmall.Picture.Clear(); }, "SmallGulls", 6}),
     [](const ::testing::TestParamInfo<TPictureFailure>& param) { return std::string(param.param.Name); });
 
 TEST_F(SaverFormTest, NoDisplayEndsWithoutAMessage) {
@@ -187,7 +176,7 @@ TEST_F(SaverFormTest, AKeyEndsTheSaverWhereTheLockerOwnsThePassword) {
     EXPECT_FALSE(Win32.SaverRunning());
     EXPECT_FALSE(Win32.SoundPlaying());
     EXPECT_EQ(Win32.CursorCount(), 1); // shown for the check, then by the shutdown
-    EXPECT_EQ(form.FDirectDraw, nullptr);
+    EXPECT_EQ(form.Scene().Display().DirectDraw(), nullptr);
     EXPECT_EQ(Win32.CountOf("LoadLibraryA"), 0u); // no provider is asked on this platform
 }
 
@@ -205,7 +194,7 @@ TEST_F(SaverFormTest, ARefusedPasswordResumesTheSaver) {
     EXPECT_FALSE(form.IsShutDown());
     EXPECT_TRUE(form.Timer1.Enabled());
     EXPECT_EQ(Win32.CursorCount(), -1);
-    EXPECT_EQ(form.FLastTick, 90000u); // the wait is no stall
+    EXPECT_EQ(form.Scene().LastTick(), 90000u); // the wait is no stall
     EXPECT_EQ(Win32.OpenLibraryCount(), 0);
 }
 
@@ -231,11 +220,11 @@ TEST_F(SaverFormTest, AMissingPasswordProviderCountsAsPassed) {
 TEST_F(SaverFormTest, TheKeyWaitsForAnEvenTickCount) {
     auto& form = StartForm();
     form.Timer1Timer();
-    ASSERT_EQ(form.FTickCount, 1);
+    ASSERT_EQ(form.Scene().TickCount(), 1);
     WORD key = ' ';
     form.FormKeyDown(key, TShiftState()); // the timer still runs, so a tick comes
     EXPECT_TRUE(form.IsShutDown());
-    EXPECT_EQ(form.FTickCount % 2, 0);
+    EXPECT_EQ(form.Scene().TickCount() % 2, 0);
 }
 
 TEST_F(SaverFormTest, AKeyAfterTheShutdownDoesNotWait) {

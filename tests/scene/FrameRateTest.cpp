@@ -46,7 +46,7 @@ TEST(FrameRateMeter, TextFitsItsBuffer) {
 TEST(FrameRateOnScreen, DrawnInTheCornerOnlyWhenAskedFor) {
     for (const bool shown : {false, true}) {
         TSceneRig rig(QuietSettings());
-        rig.Scene.FShowFrameRate = shown;
+        rig.Scene.SetShowFrameRate(shown);
         for (int tick = 0; tick < 25; ++tick) rig.Tick();
         int white = 0, whiteElsewhere = 0;
         for (int32_t y = 0; y < 600; ++y)

@@ -47,17 +47,19 @@ SaverSettings QuietSettings() {
 
 TSceneRig::TSceneRig(const SaverSettings& settings, uint32_t seed) {
     Presenters.Frames().KeepFrames = true;
-    Scene.FSettings = settings;
-    EXPECT_TRUE(Scene.InitDisplay());
-    IDirectDraw* dd = Scene.FDirectDraw.Get();
+    Host.Scene = &Scene;
+    Settings = settings;
+    TSaverDisplay& display = Scene.Display();
+    EXPECT_TRUE(display.InitDisplay());
+    IDirectDraw* dd = display.DirectDraw();
     if (dd == nullptr) return;
-    Scene.FSkySurface = MakePicture(dd, 800, 600, Pictures::Sky, false);
-    Scene.FSeaSurface = MakePicture(dd, 800, 166 * 32, Pictures::Sea, false);
-    Scene.FStoneSurface = MakePicture(dd, 800, 177, Pictures::Rock, true);
-    Scene.FGullSurface = MakePicture(
-        dd, 30, 440, [](int32_t x, int32_t y) { return Pictures::Gull(x, y, false); }, true);
-    Scene.FSmallGullSurface = MakePicture(
-        dd, 19, 280, [](int32_t x, int32_t y) { return Pictures::Gull(x, y, true); }, true);
+    display.SetSkySurface(MakePicture(dd, 800, 600, Pictures::Sky, false));
+    display.SetSeaSurface(MakePicture(dd, 800, 166 * 32, Pictures::Sea, false));
+    display.SetStoneSurface(MakePicture(dd, 800, 177, Pictures::Rock, true));
+    display.SetGullSurface(MakePicture(
+        dd, 30, 440, [](int32_t x, int32_t y) { return Pictures::Gull(x, y, false); }, true));
+    display.SetSmallGullSurface(MakePicture(
+        dd, 19, 280, [](int32_t x, int32_t y) { return Pictures::Gull(x, y, true); }, true));
     Scene.StartScene(seed);
     Scene.StartGamma();
     Win32.Milliseconds = 100000;
@@ -65,7 +67,7 @@ TSceneRig::TSceneRig(const SaverSettings& settings, uint32_t seed) {
     Display.ResetCalls();
 }
 
-TSceneRig::~TSceneRig() { Scene.ReleaseDisplayObjects(); }
+TSceneRig::~TSceneRig() { Scene.Display().ReleaseDisplayObjects(); }
 
 void TSceneRig::Tick(uint32_t step) {
     Win32.Milliseconds += step;

@@ -47,47 +47,21 @@ inline TBgr Gull(int32_t x, int32_t y, bool small) {
 }
 } // namespace Pictures
 
-// The saver window's scene as its tests see it: every field reachable, and a
-// ShutdownAndQuit that records itself and releases the display as the saver's does.
-class TTestScene : public TSaverScene {
+// The saver window's part as the scene tests play it: a ShutdownAndQuit that records itself
+// and releases the display as the saver's does.
+class TSceneHost final : public ISaverHost {
 public:
-    using TSaverScene::TSaverScene;
-
     HWND DisplayWindowHandle() override { return 0x4242; }
     void ShutdownAndQuit() override {
         ++Quits;
-        BusyAtQuit = FTickBusy;
-        ReleaseDisplayObjects();
+        if (!Scene) return;
+        BusyAtQuit = Scene->TickBusy();
+        Scene->Display().ReleaseDisplayObjects();
     }
 
+    TSaverScene* Scene = nullptr;
     int Quits = 0;
     bool BusyAtQuit = false;
-
-    using TSaverScene::FBackBuffer;
-    using TSaverScene::FClockHour;
-    using TSaverScene::FClockMinute;
-    using TSaverScene::FClockSecond;
-    using TSaverScene::FClockText;
-    using TSaverScene::FClockTime;
-    using TSaverScene::FDirectDraw;
-    using TSaverScene::FGammaControl;
-    using TSaverScene::FGammaLevel;
-    using TSaverScene::FGammaStep;
-    using TSaverScene::FGammaSupported;
-    using TSaverScene::FGullSurface;
-    using TSaverScene::FGulls;
-    using TSaverScene::FLastTick;
-    using TSaverScene::FPrimary;
-    using TSaverScene::FRandom;
-    using TSaverScene::FSeaFrame;
-    using TSaverScene::FSeaSurface;
-    using TSaverScene::FSettings;
-    using TSaverScene::FShowFrameRate;
-    using TSaverScene::FSkySurface;
-    using TSaverScene::FSmallGullSurface;
-    using TSaverScene::FStoneSurface;
-    using TSaverScene::FTickBusy;
-    using TSaverScene::FTickCount;
 };
 
 // Fills a new off-screen surface of the display's format from pixel(x, y); keyed surfaces
@@ -100,7 +74,9 @@ struct TSceneRig {
     SoftwareDisplayDriver Software{Presenters};
     FaultyDisplayDriver Display{Software};
     FakeWin32 Win32;
-    TTestScene Scene{Display, Win32};
+    SaverSettings Settings;
+    TSceneHost Host;
+    TSaverScene Scene{Display, Win32, Settings, Host};
 
     // InitDisplay, the five pictures, then FormCreate's scene steps with settings.
     explicit TSceneRig(const SaverSettings& settings, uint32_t seed = 12345);

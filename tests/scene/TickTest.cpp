@@ -17,8 +17,8 @@ TEST(TickLayers, FirstTickShowsSeaFrameOneUnderSkyAndRocks) {
     TSceneRig rig(QuietSettings());
     rig.Tick();
     ASSERT_EQ(rig.Presenters.Frames().Count, 1);
-    EXPECT_EQ(rig.Scene.FSeaFrame, 1);
-    EXPECT_EQ(rig.Scene.FTickCount, 1);
+    EXPECT_EQ(rig.Scene.SeaFrame(), 1);
+    EXPECT_EQ(rig.Scene.TickCount(), 1);
     EXPECT_EQ(rig.Presenters.Frames().Width, 800);
 
     int rockPixels = 0, seaPixels = 0;
@@ -48,7 +48,7 @@ TEST(TickLayers, SeaLoopsThroughThirtyTwoFrames) {
     TSceneRig rig(QuietSettings());
     for (int tick = 1; tick <= 66; ++tick) {
         rig.Tick();
-        ASSERT_EQ(rig.Scene.FSeaFrame, tick % 32);
+        ASSERT_EQ(rig.Scene.SeaFrame(), tick % 32);
         ASSERT_EQ(rig.Shown(100, 400).R, uint8_t(0x80 | (tick % 32))) << tick;
     }
 }
@@ -68,7 +68,7 @@ TEST(TickGulls, EachActiveGullDrawnFromItsStripAtItsPlace) {
         std::array<int32_t, 10> frames{};
         for (int i = 0; i < 10; ++i) frames[size_t(i)] = StepGull(mirror[size_t(i)], mirrorRandom);
         rig.Tick();
-        ASSERT_EQ(rig.Scene.FGulls, mirror) << "tick " << tick;
+        ASSERT_EQ(rig.Scene.Gulls(), mirror) << "tick " << tick;
         for (int i = 0; i < 10; ++i) {
             const GullState& g = mirror[size_t(i)];
             const bool small = g.Small != 0;
@@ -101,7 +101,7 @@ TEST(TickGulls, GullCountLimitsWhichGullsMove) {
         TSceneRig rig(settings);
         rig.Tick();
         for (int i = 0; i < 10; ++i) {
-            const bool moved = !(rig.Scene.FGulls[size_t(i)] == InitialGull(i));
+            const bool moved = !(rig.Scene.Gulls()[size_t(i)] == InitialGull(i));
             EXPECT_EQ(moved, i < c.Moved) << "count " << c.GullCount << " gull " << i;
         }
         EXPECT_EQ(rig.Display.Calls("BltFast"), 3 + c.Moved);
@@ -157,12 +157,12 @@ TEST_F(TickClock, TextRefreshedEveryTwentyTicks) {
     rig.Win32.LocalTime = {2024, 6, 1, 1, 21, 30, 45, 0};
     for (int tick = 1; tick <= 19; ++tick) {
         rig.Tick();
-        ASSERT_STREQ(rig.Scene.FClockText, "07:08:09") << tick;
+        ASSERT_STREQ(rig.Scene.ClockText(), "07:08:09") << tick;
     }
     rig.Tick();
-    EXPECT_STREQ(rig.Scene.FClockText, "21:30:45");
-    EXPECT_EQ(rig.Scene.FClockHour, 21);
-    EXPECT_NEAR(rig.Scene.FClockTime, (21 * 3600 + 30 * 60 + 45) / 86400.0, 1e-9);
+    EXPECT_STREQ(rig.Scene.ClockText(), "21:30:45");
+    EXPECT_EQ(rig.Scene.ClockHour(), 21);
+    EXPECT_NEAR(rig.Scene.ClockTime(), (21 * 3600 + 30 * 60 + 45) / 86400.0, 1e-9);
 }
 
 TEST_F(TickClock, ClockOffAsksForNoDeviceContextAndReadsNoTime) {
@@ -195,31 +195,31 @@ protected:
 
 TEST_F(TickGamma, FirstStepOnTheFourthTick) {
     TSceneRig rig(GammaOn(50));
-    ASSERT_TRUE(rig.Scene.FGammaSupported);
-    ASSERT_NE(rig.Scene.FGammaControl, nullptr);
-    EXPECT_EQ(rig.Scene.FGammaLevel, 256);
-    EXPECT_EQ(rig.Scene.FGammaStep, -1);
+    ASSERT_TRUE(rig.Scene.GammaSupported());
+    ASSERT_NE(rig.Scene.Display().GammaControl(), nullptr);
+    EXPECT_EQ(rig.Scene.GammaLevel(), 256);
+    EXPECT_EQ(rig.Scene.GammaStepDirection(), -1);
     for (int tick = 1; tick <= 3; ++tick) rig.Tick();
     EXPECT_EQ(rig.Display.Calls("GetGammaRamp"), 0);
     EXPECT_FALSE(rig.Presenters.Frames().LastRamp.has_value()); // no ramp set at start
     rig.Tick();
     EXPECT_EQ(rig.Display.Calls("SetGammaRamp"), 1);
-    EXPECT_EQ(rig.Scene.FGammaLevel, 255);
+    EXPECT_EQ(rig.Scene.GammaLevel(), 255);
     ASSERT_TRUE(rig.Presenters.Frames().LastRamp.has_value());
     EXPECT_EQ(rig.Presenters.Frames().LastRamp->red[255], 255 * 255);
 }
 
 TEST_F(TickGamma, CountsTwoThousandAndZeroBothStep) {
     TSceneRig rig(GammaOn(50));
-    rig.Scene.FTickCount = 1999;
+    rig.Scene.SetTickCount(1999);
     rig.Tick();
-    EXPECT_EQ(rig.Scene.FTickCount, 2000);
+    EXPECT_EQ(rig.Scene.TickCount(), 2000);
     EXPECT_EQ(rig.Display.Calls("SetGammaRamp"), 1);
     rig.Tick();
-    EXPECT_EQ(rig.Scene.FTickCount, 2001);
+    EXPECT_EQ(rig.Scene.TickCount(), 2001);
     EXPECT_EQ(rig.Display.Calls("SetGammaRamp"), 1);
     rig.Tick();
-    EXPECT_EQ(rig.Scene.FTickCount, 0);
+    EXPECT_EQ(rig.Scene.TickCount(), 0);
     EXPECT_EQ(rig.Display.Calls("SetGammaRamp"), 2);
 }
 
@@ -230,13 +230,13 @@ TEST_F(TickGamma, PresentedRampFollowsTheLevel) {
         for (int tick = 1; tick <= 4 * 600; ++tick) {
             rig.Tick();
             if (tick % 4 != 0) continue;
-            lowest = std::min(lowest, rig.Scene.FGammaLevel);
+            lowest = std::min(lowest, rig.Scene.GammaLevel());
             DDGAMMARAMP expected;
-            BuildGammaRamp(rig.Scene.FGammaLevel, expected);
+            BuildGammaRamp(rig.Scene.GammaLevel(), expected);
             const auto& shown = rig.Presenters.Frames().LastRamp;
             ASSERT_TRUE(shown.has_value());
             ASSERT_EQ(std::memcmp(&*shown, &expected, sizeof expected), 0)
-                << "lower " << lower << " level " << rig.Scene.FGammaLevel;
+                << "lower " << lower << " level " << rig.Scene.GammaLevel();
         }
         EXPECT_EQ(lowest, std::min(lower - 1, 255)) << lower;
     }
@@ -244,10 +244,10 @@ TEST_F(TickGamma, PresentedRampFollowsTheLevel) {
 
 TEST_F(TickGamma, LowerZeroShowsBlackAtLevelMinusOne) {
     TSceneRig rig(GammaOn(0));
-    rig.Scene.FGammaLevel = 0;
-    rig.Scene.FTickCount = 3;
+    rig.Scene.SetGammaLevel(0);
+    rig.Scene.SetTickCount(3);
     rig.Tick();
-    EXPECT_EQ(rig.Scene.FGammaLevel, -1);
+    EXPECT_EQ(rig.Scene.GammaLevel(), -1);
     const auto& shown = rig.Presenters.Frames().LastRamp;
     ASSERT_TRUE(shown.has_value());
     for (int i = 0; i < 256; ++i) ASSERT_EQ(shown->red[i], 0) << i;
@@ -256,19 +256,19 @@ TEST_F(TickGamma, LowerZeroShowsBlackAtLevelMinusOne) {
 TEST_F(TickGamma, OffOrUnsupportedNeverTouchesTheRamp) {
     TSceneRig off(QuietSettings());
     for (int tick = 0; tick < 40; ++tick) off.Tick();
-    EXPECT_EQ(off.Scene.FGammaLevel, 256);
-    EXPECT_EQ(off.Scene.FGammaStep, -1);
+    EXPECT_EQ(off.Scene.GammaLevel(), 256);
+    EXPECT_EQ(off.Scene.GammaStepDirection(), -1);
     EXPECT_EQ(off.Display.Calls("GetGammaRamp"), 0);
     EXPECT_FALSE(off.Presenters.Frames().LastRamp.has_value());
 
     TSceneRig unsupported(GammaOn(50));
-    unsupported.Scene.ReleaseDisplayObjects();
+    unsupported.Scene.Display().ReleaseDisplayObjects();
     // A driver whose capability query fails reports no gamma.
     unsupported.Display.Script("GetCaps", TFault::Failed);
-    EXPECT_TRUE(unsupported.Scene.InitDisplay());
+    EXPECT_TRUE(unsupported.Scene.Display().InitDisplay());
     unsupported.Scene.StartGamma();
-    EXPECT_FALSE(unsupported.Scene.FGammaSupported);
-    EXPECT_EQ(unsupported.Scene.FGammaControl, nullptr);
+    EXPECT_FALSE(unsupported.Scene.GammaSupported());
+    EXPECT_EQ(unsupported.Scene.Display().GammaControl(), nullptr);
     EXPECT_EQ(unsupported.Display.Calls("QueryInterface"), 0);
 }
 
@@ -276,10 +276,10 @@ TEST_F(TickGamma, FailingFetchSetsNoRampButTheLevelMoves) {
     TSceneRig rig(GammaOn(50));
     rig.Display.Script("GetGammaRamp", TFault::Failed);
     for (int tick = 1; tick <= 4; ++tick) rig.Tick();
-    EXPECT_EQ(rig.Scene.FGammaLevel, 255);
+    EXPECT_EQ(rig.Scene.GammaLevel(), 255);
     EXPECT_EQ(rig.Display.Calls("SetGammaRamp"), 0);
     for (int tick = 1; tick <= 4; ++tick) rig.Tick();
-    EXPECT_EQ(rig.Scene.FGammaLevel, 254);
+    EXPECT_EQ(rig.Scene.GammaLevel(), 254);
     EXPECT_EQ(rig.Display.Calls("SetGammaRamp"), 1);
 }
 
@@ -287,9 +287,9 @@ TEST(TickCount, ParityOfTheCountIsTheParityOfTheFlips) {
     TSceneRig rig(QuietSettings());
     for (int tick = 1; tick <= 4500; ++tick) {
         rig.Tick();
-        ASSERT_EQ(rig.Scene.FTickCount % 2, rig.Presenters.Frames().Count % 2) << tick;
-        ASSERT_EQ(rig.Scene.FTickCount, tick % 2002);
-        ASSERT_FALSE(rig.Scene.FTickBusy);
+        ASSERT_EQ(rig.Scene.TickCount() % 2, rig.Presenters.Frames().Count % 2) << tick;
+        ASSERT_EQ(rig.Scene.TickCount(), tick % 2002);
+        ASSERT_FALSE(rig.Scene.TickBusy());
     }
 }
 
@@ -297,18 +297,18 @@ TEST(TickEnd, LostPrimaryQuitsOnceAndDrawsNothing) {
     TSceneRig rig(QuietSettings());
     rig.Display.Script("IsLost", TFault::Lost);
     rig.Tick();
-    EXPECT_EQ(rig.Scene.Quits, 1);
-    EXPECT_TRUE(rig.Scene.BusyAtQuit);
-    EXPECT_FALSE(rig.Scene.FTickBusy);
+    EXPECT_EQ(rig.Host.Quits, 1);
+    EXPECT_TRUE(rig.Host.BusyAtQuit);
+    EXPECT_FALSE(rig.Scene.TickBusy());
     EXPECT_EQ(rig.Display.Calls("BltFast"), 0);
     EXPECT_EQ(rig.Display.Calls("Flip"), 0);
-    EXPECT_EQ(rig.Scene.FSeaFrame, 0);
-    EXPECT_EQ(rig.Scene.FTickCount, 0);
-    EXPECT_EQ(rig.Scene.FPrimary, nullptr);
+    EXPECT_EQ(rig.Scene.SeaFrame(), 0);
+    EXPECT_EQ(rig.Scene.TickCount(), 0);
+    EXPECT_EQ(rig.Scene.Display().Primary(), nullptr);
     // A tick that still arrives after the shutdown finds no display and does nothing.
     rig.Tick();
-    EXPECT_EQ(rig.Scene.Quits, 1);
-    EXPECT_FALSE(rig.Scene.FTickBusy);
+    EXPECT_EQ(rig.Host.Quits, 1);
+    EXPECT_FALSE(rig.Scene.TickBusy());
 }
 
 TEST(TickEnd, WatchdogAllowsExactly2000Milliseconds) {
@@ -316,17 +316,17 @@ TEST(TickEnd, WatchdogAllowsExactly2000Milliseconds) {
     settings.ClockVisible = true;
     TSceneRig rig(settings);
     rig.Tick(2000);
-    EXPECT_EQ(rig.Scene.Quits, 0);
+    EXPECT_EQ(rig.Host.Quits, 0);
     EXPECT_EQ(rig.Presenters.Frames().Count, 1);
-    EXPECT_EQ(rig.Scene.FLastTick, rig.Win32.Milliseconds);
+    EXPECT_EQ(rig.Scene.LastTick(), rig.Win32.Milliseconds);
 
     rig.Display.ResetCalls();
     rig.Tick(2001);
-    EXPECT_EQ(rig.Scene.Quits, 1);
-    EXPECT_TRUE(rig.Scene.BusyAtQuit);
-    EXPECT_FALSE(rig.Scene.FTickBusy);
+    EXPECT_EQ(rig.Host.Quits, 1);
+    EXPECT_TRUE(rig.Host.BusyAtQuit);
+    EXPECT_FALSE(rig.Scene.TickBusy());
     EXPECT_EQ(rig.Display.Calls("BltFast"), 3); // the layers were drawn ...
-    EXPECT_EQ(rig.Scene.FTickCount, 2);
+    EXPECT_EQ(rig.Scene.TickCount(), 2);
     EXPECT_EQ(rig.Display.Calls("GetDC"), 0); // ... but no clock and no flip
     EXPECT_EQ(rig.Display.Calls("Flip"), 0);
     EXPECT_EQ(rig.Presenters.Frames().Count, 1);
@@ -336,27 +336,27 @@ TEST(TickEnd, WatchdogStepsTheGammaBeforeItEnds) {
     SaverSettings settings = QuietSettings();
     settings.GammaCycleEnabled = true;
     TSceneRig rig(settings);
-    rig.Scene.FTickCount = 3;
+    rig.Scene.SetTickCount(3);
     rig.Tick(5000);
-    EXPECT_EQ(rig.Scene.Quits, 1);
-    EXPECT_EQ(rig.Scene.FGammaLevel, 255);
+    EXPECT_EQ(rig.Host.Quits, 1);
+    EXPECT_EQ(rig.Scene.GammaLevel(), 255);
 }
 
 TEST(TickEnd, CounterWrapBetweenTicksGivesTheTrueDifference) {
     TSceneRig rig(QuietSettings());
     rig.Win32.Milliseconds = 0xFFFFFFF0u;
-    rig.Scene.FLastTick = 0xFFFFFFF0u;
+    rig.Scene.SetLastTick(0xFFFFFFF0u);
     rig.Tick(0x30); // now 0x20: 48 ms later
-    EXPECT_EQ(rig.Scene.Quits, 0);
-    EXPECT_EQ(rig.Scene.FLastTick, 0x20u);
+    EXPECT_EQ(rig.Host.Quits, 0);
+    EXPECT_EQ(rig.Scene.LastTick(), 0x20u);
     EXPECT_EQ(rig.Presenters.Frames().Count, 1);
 }
 
 TEST(TickEnd, WatchdogCountsFromTheStartTime) {
     TSceneRig rig(QuietSettings());
-    EXPECT_EQ(rig.Scene.FLastTick, rig.Win32.Milliseconds);
+    EXPECT_EQ(rig.Scene.LastTick(), rig.Win32.Milliseconds);
     rig.Tick(2001);
-    EXPECT_EQ(rig.Scene.Quits, 1);
+    EXPECT_EQ(rig.Host.Quits, 1);
 }
 
 } // namespace
