@@ -7,6 +7,7 @@
 #include "SysWmEvents.h"
 #include "Timer.h"
 #include "TimerChannel.h"
+#include "XErrorTrap.h"
 
 #include <SDL.h>
 
@@ -54,12 +55,15 @@ TApplication::~TApplication() { Shutdown(); }
 void TApplication::Shutdown() {
     DestroyForms();
     FSignals->Uninstall();
-    // Stops SDL's timer thread before the channels it may still read are freed.
-    if (FEventsStarted || FVideo) SDL_Quit();
+    // The state says "stopped" before SDL stops: should anything end the process from inside
+    // SDL_Quit, the exit-time destructor then finds nothing left to stop a second time.
+    const bool sdlStarted = FEventsStarted || FVideo;
     FEventsStarted = false;
     FVideo = false;
     FVideoError = "the application is not initialised";
     FKeyboardGrab = false;
+    // Stops SDL's timer thread before the channels it may still read are freed.
+    if (sdlStarted) SDL_Quit();
 }
 
 bool TApplication::EnsureEvents() {
@@ -76,6 +80,10 @@ void TApplication::Initialize() {
     SetSdlHints();
     EnsureEvents();
     if (!FVideo) {
+        // Ours before SDL's: SDL keeps the handler it finds and puts it back when it closes
+        // its display, so an X error still queued then (a daemon's window destroyed under
+        // us) is dropped instead of reaching Xlib's default handler, which calls exit().
+        InstallXErrorHandler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             FVideo = true;
             FVideoError.clear();

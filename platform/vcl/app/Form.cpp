@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 TForm::TForm() = default;
 
 TForm::~TForm() = default;
@@ -26,6 +28,11 @@ void TForm::CreateWindows() {
             FForeign = true;
             FWindows.push_back(std::move(window));
             EnableSysWmEvents(); // the daemon destroying its window must reach us
+        } else {
+            // The form has no window now, so the display start fails without a word of its
+            // own: this is the one line that says why.
+            std::fprintf(stderr, "ostrelle: cannot draw in the window 0x%lx: %s\n",
+                         static_cast<unsigned long>(*foreign), error.c_str());
         }
     } else {
         FWindows = TFormWindow::CoverDisplays(FCaption, error);

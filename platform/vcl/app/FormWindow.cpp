@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -39,6 +40,26 @@ void WatchForeignWindow(const TNativeWindow& native) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(d, ::Window(native.Id), &attributes) || trap.Failed()) return;
     XSelectInput(d, ::Window(native.Id), attributes.your_event_mask | StructureNotifyMask);
+}
+
+// Asked on a connection of our own before SDL adopts the window: SDL takes the window's
+// attributes without looking whether the id names a window at all, and then draws into
+// whatever it found. Empty when the window can be drawn in.
+std::string WhyNotDrawable(HWND foreign) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return "cannot open the display";
+    std::string reason;
+    {
+        TXErrorTrap trap(d);
+        XWindowAttributes attributes{};
+        const Status ok = XGetWindowAttributes(d, ::Window(foreign), &attributes);
+        if (!ok || trap.Failed())
+            reason = "there is no such window";
+        else if (attributes.c_class == InputOnly)
+            reason = "it is an input-only window";
+    }
+    XCloseDisplay(d);
+    return reason;
 }
 
 } // namespace
@@ -82,6 +103,10 @@ std::vector<std::unique_ptr<TFormWindow>> TFormWindow::CoverDisplays(const std::
 
 std::unique_ptr<TFormWindow> TFormWindow::Adopt(HWND foreign, std::string& error) {
     InstallXErrorHandler(); // the daemon may destroy its window under us
+    if (SDL_GetCurrentVideoDriver() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+        error = WhyNotDrawable(foreign);
+        if (!error.empty()) return nullptr;
+    }
     SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(foreign));
     if (!window) {
         error = SDL_GetError();
