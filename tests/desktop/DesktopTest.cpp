@@ -4,6 +4,7 @@
 // Every case starts its own X server and runs the built program as a child process.
 
 #include "CommandLine.h"
+#include "DesktopSupport.h"
 #include "SaverProcess.h"
 #include "SceneCheck.h"
 #include "VncLayout.h"
@@ -37,78 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Start-up decodes the pictures and the sound; a loaded machine may take a while.
-constexpr auto kDrawDeadline = 20s;
 // A resized window is drawn at its new size from the next frame on.
 constexpr auto kResizeDeadline = 5s;
-// Bound for the wait on the end only; the time it took is checked separately.
-constexpr auto kEndDeadline = 5s;
-// A daemon's SIGTERM ends the saver in order within a second. A sanitized build also scans
-// its whole heap for leaks on the way out (about a second more on a busy machine).
-#ifdef OSTRELLE_SANITIZED_PROGRAM
-constexpr auto kOrderlyEnd = 3000ms;
-#else
-constexpr auto kOrderlyEnd = 1000ms;
-#endif
-
-const std::string Program = OSTRELLE_EXECUTABLE;
-
-// A private folder, removed with the object.
-class TTempDir {
-  public:
-    TTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "ostrelle-desktop-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            FPath = pattern;
-    }
-    ~TTempDir() {
-        std::error_code ignored;
-        if (!FPath.empty())
-            fs::remove_all(FPath, ignored);
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& Path() const { return FPath; }
-
-  private:
-    std::string FPath;
-};
-
-std::string Hex(unsigned long value) {
-    std::ostringstream text;
-    text << "0x" << std::hex << value;
-    return text.str();
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// Waits until capture() shows the scene fitted to an output of width x height, with black
-// bars around it; on failure mismatch says what was seen last.
-template <typename TCapture>
-bool WaitForScene(TCapture capture, int width, int height, std::chrono::milliseconds deadline,
-                  std::string& mismatch) {
-    return WaitUntil(
-        [&] {
-            const TImage image = capture();
-            if (image.Width != width || image.Height != height) {
-                mismatch = "the picture is " + std::to_string(image.Width) + "x" +
-                           std::to_string(image.Height);
-                return false;
-            }
-            const TPlace place = SceneFit(width, height);
-            mismatch = SceneMismatch(image, place);
-            if (mismatch.empty())
-                mismatch = BarsMismatch(image, place);
-            return mismatch.empty();
-        },
-        deadline);
-}
-
 } // namespace
 
 // --- The command line's window option -------------------------------------------------------

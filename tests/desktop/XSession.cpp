@@ -8,6 +8,8 @@
 TXSession::TXSession(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}
 
 TXSession::~TXSession() {
+    for (GC gc : FGraphicsContexts)
+        XFreeGC(FDisplay, gc);
     if (FDisplay)
         XCloseDisplay(FDisplay);
 }
@@ -29,6 +31,37 @@ unsigned long TXSession::CreateWindow(int width, int height, uint32_t background
 
 void TXSession::Resize(unsigned long window, int width, int height) {
     XResizeWindow(FDisplay, window, unsigned(width), unsigned(height));
+    XSync(FDisplay, False);
+}
+
+unsigned long TXSession::CreateInputOnlyWindow(int width, int height) {
+    XSetWindowAttributes attributes{};
+    const Window window = XCreateWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0,
+                                        unsigned(width), unsigned(height), 0, 0, InputOnly,
+                                        CopyFromParent, 0, &attributes);
+    XMapWindow(FDisplay, window);
+    XSync(FDisplay, False);
+    return window;
+}
+
+unsigned long TXSession::CreatePixmap(int width, int height) {
+    const int screen = DefaultScreen(FDisplay);
+    const Pixmap pixmap = XCreatePixmap(FDisplay, RootWindow(FDisplay, screen), unsigned(width),
+                                        unsigned(height), unsigned(DefaultDepth(FDisplay, screen)));
+    XSync(FDisplay, False);
+    return pixmap;
+}
+
+unsigned long TXSession::CreateGraphicsContext() {
+    const GC gc = XCreateGC(FDisplay, DefaultRootWindow(FDisplay), 0, nullptr);
+    FGraphicsContexts.push_back(gc);
+    XFlushGC(FDisplay, gc);
+    XSync(FDisplay, False);
+    return XGContextFromGC(gc);
+}
+
+void TXSession::DestroyWindow(unsigned long window) {
+    XDestroyWindow(FDisplay, window);
     XSync(FDisplay, False);
 }
 

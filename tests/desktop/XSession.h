@@ -22,6 +22,11 @@ class TXSession {
     // once the server reports it mapped.
     unsigned long CreateWindow(int width, int height, uint32_t background);
     void Resize(unsigned long window, int width, int height);
+    // Ids of things that are not windows one can draw in.
+    unsigned long CreateInputOnlyWindow(int width, int height);
+    unsigned long CreatePixmap(int width, int height);
+    unsigned long CreateGraphicsContext();
+    void DestroyWindow(unsigned long window);
     // The root window's children (top-level windows without a window manager).
     std::vector<unsigned long> TopLevelWindows();
     // Children of the root at x, y (root coordinates) that are mapped, topmost first.
@@ -34,4 +39,5 @@ class TXSession {
 
   private:
     struct _XDisplay* FDisplay = nullptr;
+    std::vector<struct _XGC*> FGraphicsContexts; // freed with the connection
 };

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -62,6 +63,7 @@ void TApplication::Shutdown() {
     FVideo = false;
     FVideoError = "the application is not initialised";
     FKeyboardGrab = false;
+    FQuitRequested = false;
     // Stops SDL's timer thread before the channels it may still read are freed.
     if (sdlStarted) SDL_Quit();
 }
@@ -140,6 +142,7 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::Terminate() {
+    FQuitRequested = true;
     if (FEventsStarted) {
         SDL_Event event{};
         event.type = QuitEventType();
@@ -178,7 +181,15 @@ void TApplication::Dispatch(const SDL_Event& event) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowExposed();
         } else if (event.type == SDL_SYSWMEVENT) {
             if (auto destroyed = DestroyedWindowOf(event))
-                if (TForm* form = FindForm(*destroyed)) form->DispatchWindowLost();
+                if (TForm* form = FindForm(*destroyed)) {
+                    // Another program took the window away while we still drew in it: one
+                    // line, since nothing else says why the saver ended. Once we are ending
+                    // anyway, a daemon tearing down its window is the expected course.
+                    if (!FQuitRequested)
+                        std::fprintf(stderr, "ostrelle: the window 0x%lx was destroyed\n",
+                                     static_cast<unsigned long>(*destroyed));
+                    form->DispatchWindowLost();
+                }
         }
     } catch (...) {
         HandleException();

@@ -103,6 +103,7 @@ private:
     bool FVideo = false;
     std::string FVideoError = "the application is not initialised";
     bool FTerminated = false;
+    bool FQuitRequested = false; // Terminate ran; the loop may not have reached the request yet
     bool FKeyboardGrab = false;
 };
 

@@ -33,13 +33,15 @@ void PaintBlack(const TNativeWindow& native) {
 }
 
 // SDL reports no destruction of a window it did not make; structure events on it tell us.
-void WatchForeignWindow(const TNativeWindow& native) {
-    if (!native.X11Display) return;
+// False when the window is already gone, so no such event would ever come.
+bool WatchForeignWindow(const TNativeWindow& native) {
+    if (!native.X11Display) return true;
     Display* d = native.X11Display;
     TXErrorTrap trap(d);
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(d, ::Window(native.Id), &attributes) || trap.Failed()) return;
+    if (!XGetWindowAttributes(d, ::Window(native.Id), &attributes) || trap.Failed()) return false;
     XSelectInput(d, ::Window(native.Id), attributes.your_event_mask | StructureNotifyMask);
+    return !trap.Failed();
 }
 
 // Asked on a connection of our own before SDL adopts the window: SDL takes the window's
@@ -112,8 +114,12 @@ std::unique_ptr<TFormWindow> TFormWindow::Adopt(HWND foreign, std::string& error
         error = SDL_GetError();
         return nullptr;
     }
-    WatchForeignWindow(NativeOf(window));
-    return std::unique_ptr<TFormWindow>(new TFormWindow(window, true));
+    auto adopted = std::unique_ptr<TFormWindow>(new TFormWindow(window, true));
+    if (!WatchForeignWindow(NativeOf(window))) {
+        error = "there is no such window"; // it went away while we took it over
+        return nullptr;
+    }
+    return adopted;
 }
 
 std::optional<HWND> ParseWindowId(std::string_view text) {

@@ -1,0 +1,67 @@
+#pragma once
+// What the desktop tests share: a private folder, window ids as daemons write them, files
+// read whole, and the wait for the scene in a captured picture.
+
+#include "SaverProcess.h"
+#include "SceneCheck.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+// Start-up decodes the pictures and the sound; a loaded machine may take a while.
+inline constexpr auto kDrawDeadline = std::chrono::seconds(20);
+// Bound for the wait on the end only; the time it took is checked separately.
+inline constexpr auto kEndDeadline = std::chrono::seconds(5);
+// A daemon's SIGTERM ends the saver in order within a second. A sanitized build also scans
+// its whole heap for leaks on the way out (about a second more on a busy machine).
+#ifdef OSTRELLE_SANITIZED_PROGRAM
+inline constexpr auto kOrderlyEnd = std::chrono::milliseconds(3000);
+#else
+inline constexpr auto kOrderlyEnd = std::chrono::milliseconds(1000);
+#endif
+
+inline const std::string Program = OSTRELLE_EXECUTABLE;
+
+// A private folder, removed with the object.
+class TTempDir {
+  public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::string& Path() const { return FPath; }
+
+  private:
+    std::string FPath;
+};
+
+// "0x1a00003", as XScreenSaver writes a window id.
+std::string Hex(unsigned long value);
+
+std::string ReadText(const std::filesystem::path& path);
+
+// The lines of text (a last line without its newline counts too).
+int CountLines(const std::string& text);
+
+// Waits until capture() shows the scene fitted to an output of width x height, with black
+// bars around it; on failure mismatch says what was seen last.
+template <typename TCapture>
+bool WaitForScene(TCapture capture, int width, int height, std::chrono::milliseconds deadline,
+                  std::string& mismatch) {
+    return WaitUntil(
+        [&] {
+            const TImage image = capture();
+            if (image.Width != width || image.Height != height) {
+                mismatch = "the picture is " + std::to_string(image.Width) + "x" +
+                           std::to_string(image.Height);
+                return false;
+            }
+            const TPlace place = SceneFit(width, height);
+            mismatch = SceneMismatch(image, place);
+            if (mismatch.empty())
+                mismatch = BarsMismatch(image, place);
+            return mismatch.empty();
+        },
+        deadline);
+}
