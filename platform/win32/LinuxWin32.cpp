@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Library.h"
 #include "Resources.h"
+#include "RunningClock.h"
 #include "Spawn.h"
 #include "WaveSound.h"
 #include "XWindowDC.h"
@@ -37,6 +38,7 @@ LinuxWin32::LinuxWin32() : LinuxWin32(TOptions{}) {}
 LinuxWin32::LinuxWin32(TOptions options) : FOptions(std::move(options)) {
     if (FOptions.LibraryDir.empty()) FOptions.LibraryDir = OSTRELLE_PKGLIBDIR;
     if (!FOptions.FindResource) FOptions.FindResource = FindResourceData;
+    InstallContinueNotice(); // a stop by SIGSTOP is no stall of the frame timer
 }
 
 LinuxWin32::~LinuxWin32() = default;
@@ -109,7 +111,9 @@ BOOL LinuxWin32::PlaySoundA(const char* name, HMODULE, DWORD flags) {
     return FSound.PlayLooping(std::move(sound), error) ? TRUE : FALSE;
 }
 
-DWORD LinuxWin32::timeGetTime() { return MonotonicMilliseconds(); }
+DWORD LinuxWin32::timeGetTime() {
+    return FRunningClock.Read(MonotonicMilliseconds(), TakeContinueNotice());
+}
 
 void LinuxWin32::GetLocalTime(SYSTEMTIME* time) {
     if (time) *time = LocalSystemTime();

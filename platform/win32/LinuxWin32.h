@@ -4,6 +4,7 @@
 // Xlib, libraries through dlopen, links through xdg-open.
 
 #include "CursorCount.h"
+#include "RunningClock.h"
 #include "SaverFlag.h"
 #include "SoundPlayer.h"
 #include "Win32.h"
@@ -60,6 +61,7 @@ private:
     TOptions FOptions;
     TCursorCount FCursor;
     TSaverFlag FSaverFlag;
+    TRunningClock FRunningClock; // timeGetTime: stopped time does not count
     TXWindowQuery FWindows;
     TSoundPlayer FSound;
     std::map<std::string, std::shared_ptr<const TPcmSound>> FDecodedSounds; // by upper-case name
