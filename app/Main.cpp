@@ -6,9 +6,11 @@
 #include "EntryPoint.h"
 #include "Forms.h"
 #include "LinuxWin32.h"
+#include "RegFileStore.h"
 #include "Resources.h"
 #include "SaverMode.h"
 #include "SaverOptions.h"
+#include "SoundRule.h"
 #include "SysUtils.h"
 
 #include <cstdio>
@@ -37,7 +39,15 @@ int main(int argc, char** argv) {
         options = *parsed;
     }
 
-    LinuxWin32 win32;
+    // The sea sound: in a daemon's window only when asked, and one saver of the user at a
+    // time. Without a place for the lock, no sound.
+    const std::vector<std::string> allArguments(argv + 1, argv + argc);
+    LinuxWin32::TOptions win32Options;
+    win32Options.SoundLockPath = SoundLockPath(std::getenv("XDG_RUNTIME_DIR"), TRegFileStore::UserFolder());
+    win32Options.SoundAllowed =
+        SoundAllowed(allArguments, std::getenv("XSCREENSAVER_WINDOW") != nullptr) &&
+        !win32Options.SoundLockPath.empty();
+    LinuxWin32 win32(std::move(win32Options));
     TEntryHooks hooks;
     hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
     hooks.Resources = FindResourceData;

@@ -92,23 +92,40 @@ std::shared_ptr<const TPcmSound> LinuxWin32::SoundResource(const std::string& na
     return sound;
 }
 
+void LinuxWin32::StopSound() {
+    FSound.Stop();
+    if (FSoundLock) FSoundLock->Release(); // another saver may play from now on
+}
+
+bool LinuxWin32::MayPlaySound() {
+    if (!FOptions.SoundAllowed) return false;
+    if (FOptions.SoundLockPath.empty()) return true;
+    if (!FSoundLock) FSoundLock = std::make_unique<TSoundLock>(FOptions.SoundLockPath);
+    return FSoundLock->Acquire();
+}
+
 BOOL LinuxWin32::PlaySoundA(const char* name, HMODULE, DWORD flags) {
     if (!name) {
-        FSound.Stop();
+        StopSound();
         return TRUE;
     }
     // Only the looping resource sound in the background is needed here.
     if ((flags & SND_RESOURCE) != SND_RESOURCE || !(flags & SND_LOOP) || !(flags & SND_ASYNC)) {
-        FSound.Stop();
+        StopSound();
+        return FALSE;
+    }
+    // Checked before the sound is decoded: a saver that stays silent opens no device.
+    if (!MayPlaySound()) {
+        StopSound();
         return FALSE;
     }
     auto sound = SoundResource(name);
-    if (!sound) {
-        FSound.Stop();
+    std::string error;
+    if (!sound || !FSound.PlayLooping(std::move(sound), error)) {
+        StopSound();
         return FALSE;
     }
-    std::string error;
-    return FSound.PlayLooping(std::move(sound), error) ? TRUE : FALSE;
+    return TRUE;
 }
 
 DWORD LinuxWin32::timeGetTime() {

@@ -6,6 +6,7 @@
 #include "CursorCount.h"
 #include "RunningClock.h"
 #include "SaverFlag.h"
+#include "SoundLock.h"
 #include "SoundPlayer.h"
 #include "Win32.h"
 #include "XWindowQuery.h"
@@ -28,6 +29,12 @@ public:
         // The install's folder for helper libraries, searched after the executable's own.
         std::string LibraryDir;
         TResourceLookup FindResource;
+        // False: PlaySoundA keeps quiet whatever it is asked (a saver in a daemon's window
+        // that was not asked for sound).
+        bool SoundAllowed = true;
+        // The file whose lock the one playing process of the user holds; a sound only starts
+        // with the lock. Empty: no other process is asked (a test's own sound).
+        std::string SoundLockPath;
     };
 
     LinuxWin32();
@@ -57,12 +64,17 @@ public:
 private:
     // The decoded sound of a WAVE resource, decoded once and kept.
     std::shared_ptr<const TPcmSound> SoundResource(const std::string& name);
+    // Whether this process may start the sound: allowed here, and the lock taken.
+    bool MayPlaySound();
+    // Stops the sound and lets the lock go.
+    void StopSound();
 
     TOptions FOptions;
     TCursorCount FCursor;
     TSaverFlag FSaverFlag;
     TRunningClock FRunningClock; // timeGetTime: stopped time does not count
     TXWindowQuery FWindows;
-    TSoundPlayer FSound;
+    std::unique_ptr<TSoundLock> FSoundLock; // while the sound plays, when a lock path is set
+    TSoundPlayer FSound;                    // declared after the lock: stops before it goes
     std::map<std::string, std::shared_ptr<const TPcmSound>> FDecodedSounds; // by upper-case name
 };

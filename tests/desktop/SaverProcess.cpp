@@ -83,21 +83,35 @@ std::vector<std::string> SaverEnvironment(const std::string& display, const std:
                                           const std::vector<std::string>& extra) {
     static const char* const steering[] = {
         "DISPLAY",         "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "HOME",
-        "XDG_CONFIG_HOME", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",     "XAUTHORITY"};
+        "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER",     "SDL_AUDIODRIVER",
+        "XAUTHORITY",      "SDL_DISKAUDIOFILE"};
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    // The same name given twice would leave the choice to whoever reads it: extra wins.
+    const auto given = [&](const std::string& name) {
+        for (const std::string& entry : extra)
+            if (nameOf(entry) == name)
+                return true;
+        return false;
+    };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        bool keep = true;
+        const std::string name = nameOf(text);
+        bool keep = !given(name);
         for (const char* variable : steering)
             keep = keep && name != variable;
         if (keep)
             environment.push_back(text);
     }
-    environment.push_back("DISPLAY=" + display);
-    environment.push_back("HOME=" + home);
-    // The sound plays (and is stopped at the end) without a sound card.
-    environment.push_back("SDL_AUDIODRIVER=dummy");
+    const std::vector<std::string> defaults = {
+        "DISPLAY=" + display, "HOME=" + home,
+        // The sound lock of this test's own, never the user's.
+        "XDG_RUNTIME_DIR=" + home,
+        // The sound plays (and is stopped at the end) without a sound card.
+        "SDL_AUDIODRIVER=dummy"};
+    for (const std::string& entry : defaults)
+        if (!given(nameOf(entry)))
+            environment.push_back(entry);
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }

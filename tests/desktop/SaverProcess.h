@@ -43,8 +43,9 @@ class TSaverProcess {
 };
 
 // This process's environment without the variables that steer the program (display, saver
-// window, settings folder, SDL drivers), plus display, a settings folder of its own, the
-// dummy sound driver and extra NAME=value entries.
+// window, settings and runtime folders, SDL drivers), plus display, home (also the runtime
+// folder, where the sound lock lives), the dummy sound driver and extra NAME=value entries,
+// which take the place of any of these of the same name.
 std::vector<std::string> SaverEnvironment(const std::string& display, const std::string& home,
                                           const std::vector<std::string>& extra);
 

@@ -14,9 +14,9 @@ TXSession::~TXSession() {
         XCloseDisplay(FDisplay);
 }
 
-unsigned long TXSession::CreateWindow(int width, int height, uint32_t background) {
+unsigned long TXSession::CreateWindow(int width, int height, uint32_t background, int x, int y) {
     const int screen = DefaultScreen(FDisplay);
-    const Window window = XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), 0, 0,
+    const Window window = XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), x, y,
                                               unsigned(width), unsigned(height), 0, 0, background);
     XSelectInput(FDisplay, window, StructureNotifyMask);
     XMapWindow(FDisplay, window);

@@ -18,9 +18,9 @@ class TXSession {
 
     bool Valid() const { return FDisplay != nullptr; }
 
-    // A mapped top-level width x height window filled with background (0xRRGGBB); returns
-    // once the server reports it mapped.
-    unsigned long CreateWindow(int width, int height, uint32_t background);
+    // A mapped top-level width x height window at x, y filled with background (0xRRGGBB);
+    // returns once the server reports it mapped.
+    unsigned long CreateWindow(int width, int height, uint32_t background, int x = 0, int y = 0);
     void Resize(unsigned long window, int width, int height);
     // Ids of things that are not windows one can draw in.
     unsigned long CreateInputOnlyWindow(int width, int height);

@@ -1,7 +1,9 @@
 // The looping sound: the fill that wraps, and PlaySoundA end to end through SDL's "disk"
-// audio driver, which writes what the device would play into a file.
+// audio driver, which writes what the device would play into a file; and when PlaySoundA
+// may play at all (allowed here, and the user's one sound lock taken).
 
 #include "LinuxWin32.h"
+#include "SoundLock.h"
 #include "SoundPlayer.h"
 #include "support/TempDir.h"
 #include "support/WaveBuilder.h"
@@ -169,6 +171,71 @@ TEST_F(DiskAudio, OnlyTheLoopingResourceCallIsSupported) {
     LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, SND_ASYNC), FALSE);
     EXPECT_EQ(FLookups, 0);
+}
+
+// --- Whether this process may play at all ----------------------------------------------------
+
+enum class TLockState { NotUsed, Free, HeldElsewhere, CannotOpen };
+
+struct TSoundRuleCase {
+    const char* Name;
+    bool Allowed;
+    TLockState Lock;
+    bool Plays;
+};
+
+class SoundRuleTest : public DiskAudio, public testing::WithParamInterface<TSoundRuleCase> {};
+
+TEST_P(SoundRuleTest, PlaysOnlyWhenAllowedAndTheLockIsOurs) {
+    const TSoundRuleCase& c = GetParam();
+    LinuxWin32::TOptions options =
+        Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(2000))}}));
+    options.SoundAllowed = c.Allowed;
+    const std::string lockPath = FDir.File("sound.lock");
+    if (c.Lock != TLockState::NotUsed) options.SoundLockPath = lockPath;
+    if (c.Lock == TLockState::CannotOpen) options.SoundLockPath = FDir.File("missing/sound.lock");
+    TSoundLock elsewhere(lockPath); // a lock of its own open file: as another process's
+    if (c.Lock == TLockState::HeldElsewhere) ASSERT_TRUE(elsewhere.Acquire());
+
+    LinuxWin32 win32(std::move(options));
+    EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), c.Plays ? TRUE : FALSE);
+    if (c.Plays) {
+        EXPECT_TRUE(WaitForPlayed(2000));
+    } else {
+        // Silent before anything is decoded or opened.
+        EXPECT_FALSE(std::filesystem::exists(FOutput));
+        EXPECT_EQ(FLookups, 0);
+    }
+    EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundRuleTest,
+    testing::Values(TSoundRuleCase{"no_lock_asked", true, TLockState::NotUsed, true},
+                    TSoundRuleCase{"lock_free", true, TLockState::Free, true},
+                    TSoundRuleCase{"not_allowed", false, TLockState::Free, false},
+                    TSoundRuleCase{"not_allowed_without_lock", false, TLockState::NotUsed, false},
+                    TSoundRuleCase{"lock_held_elsewhere", true, TLockState::HeldElsewhere, false},
+                    TSoundRuleCase{"lock_file_cannot_open", true, TLockState::CannotOpen, false}),
+    [](const testing::TestParamInfo<TSoundRuleCase>& param) { return std::string(param.param.Name); });
+
+// The lock is held exactly while the sound plays: another saver can take it once it stops.
+TEST_F(DiskAudio, TheLockIsHeldWhileTheSoundPlays) {
+    LinuxWin32::TOptions options =
+        Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(500))}}));
+    options.SoundLockPath = FDir.File("sound.lock");
+    LinuxWin32 win32(std::move(options));
+    TSoundLock other(FDir.File("sound.lock"));
+
+    ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
+    EXPECT_FALSE(other.Acquire());
+    ASSERT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
+    ASSERT_TRUE(other.Acquire());
+    // Now the other one plays: this one stays silent, and a later try succeeds again.
+    EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
+    other.Release();
+    EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
+    EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
 }
 
 } // namespace
