@@ -9,6 +9,10 @@ packages=(
     fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick tigervnc-standalone-server
+    # SDL's X11 message box draws with the core fonts; without them it cannot open.
+    xfonts-base
+    # The desktop tests run the saver under the real daemons.
+    xscreensaver xscreensaver-data xsecurelock
     clang libclang-rt-14-dev
     dpkg-dev file lintian
 )
