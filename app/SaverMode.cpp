@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "SdlPresenterFactory.h"
+#include "SignalBridge.h"
 #include "SoftwareDisplay.h"
 #include "Unit1.h"
 
@@ -12,7 +13,12 @@ struct TFormsShutdown {
     TFormsShutdown() = default;
     TFormsShutdown(const TFormsShutdown&) = delete;
     TFormsShutdown& operator=(const TFormsShutdown&) = delete;
-    ~TFormsShutdown() { Application.Shutdown(); }
+    ~TFormsShutdown() {
+        // The saver has ended (or never started); what follows only tidies up, and a
+        // daemon's SIGTERM arriving now must not kill the process by the signal instead.
+        TSignalBridge::EndAtOnceFromNowOn();
+        Application.Shutdown();
+    }
 };
 
 } // namespace

@@ -23,6 +23,10 @@ public:
     // stay valid) to standard error: the message loop is blocked (a modal box) and cannot
     // take the request. Cleared with nullptr.
     static void EndAtOnceWith(const char* message);
+    // For the rest of the process a signal ends it at once with 0, Uninstall or not: the
+    // program is past its orderly end and only tidying up, and a daemon's late SIGTERM must
+    // not kill it by the signal's default action instead.
+    static void EndAtOnceFromNowOn();
 
 private:
     bool FInstalled = false;
