@@ -21,7 +21,8 @@
 int main(int argc, char** argv) {
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
 
-    // The saver's options are read before anything starts, so that a bad one applies none.
+    // The saver's options are read before anything starts, so that a bad one applies none. In
+    // a daemon's window the sound is off unless an option turns it on.
     TSaverOptions options;
     if (ChooseMode(ParamStr(1)) == TSaverMode::Saver) {
         std::vector<std::string> arguments;
@@ -37,16 +38,14 @@ int main(int argc, char** argv) {
             return 0;
         }
         options = *parsed;
+        if (InDaemonWindow(arguments, std::getenv("XSCREENSAVER_WINDOW") != nullptr))
+            SilenceSoundUnlessAsked(options.Settings);
     }
 
-    // The sea sound: in a daemon's window only when asked, and one saver of the user at a
-    // time. Without a place for the lock, no sound.
-    const std::vector<std::string> allArguments(argv + 1, argv + argc);
+    // The sea sound plays in one saver of the user at a time; without a place for the lock,
+    // in none.
     LinuxWin32::TOptions win32Options;
     win32Options.SoundLockPath = SoundLockPath(std::getenv("XDG_RUNTIME_DIR"), TRegFileStore::UserFolder());
-    win32Options.SoundAllowed =
-        SoundAllowed(allArguments, std::getenv("XSCREENSAVER_WINDOW") != nullptr) &&
-        !win32Options.SoundLockPath.empty();
     LinuxWin32 win32(std::move(win32Options));
     TEntryHooks hooks;
     hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };

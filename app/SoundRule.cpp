@@ -3,31 +3,21 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <string_view>
-
-namespace {
-
-bool HasOption(const std::vector<std::string>& arguments, std::string_view name) {
-    return std::any_of(arguments.begin(), arguments.end(), [name](const std::string& argument) {
-        std::string_view word = argument;
-        if (word.starts_with("--")) word.remove_prefix(2);
-        else if (word.starts_with("-")) word.remove_prefix(1);
-        else return false;
-        return word == name;
-    });
-}
-
-} // namespace
+#include <utility>
 
 bool InDaemonWindow(const std::vector<std::string>& arguments, bool daemonWindowVariable) {
-    return daemonWindowVariable || HasOption(arguments, "root") ||
-           WindowIdArgument(arguments).has_value();
+    const bool root = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "--root" || argument == "-root";
+    });
+    return daemonWindowVariable || root || WindowIdArgument(arguments).has_value();
 }
 
-bool SoundAsked(const std::vector<std::string>& arguments) { return HasOption(arguments, "sound"); }
-
-bool SoundAllowed(const std::vector<std::string>& arguments, bool daemonWindowVariable) {
-    return !InDaemonWindow(arguments, daemonWindowVariable) || SoundAsked(arguments);
+void SilenceSoundUnlessAsked(TSettingOverrides& overrides) {
+    TSettingOverrides silenced;
+    silenced.reserve(overrides.size() + 1);
+    silenced.push_back({TSettingField::SoundEnabled, 0});
+    silenced.insert(silenced.end(), overrides.begin(), overrides.end());
+    overrides = std::move(silenced);
 }
 
 std::string SoundLockPath(const char* runtimeFolder, const std::string& settingsFolder) {

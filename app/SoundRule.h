@@ -1,8 +1,10 @@
 #pragma once
 // Where the saver may play its sea sound. Daemons run one saver per monitor and one more for
 // their settings preview, often on a locked screen, and savers there are silent unless
-// asked: inside a daemon's window the sound needs "--sound" on the command line. On its own
-// the saver may play. Either way the stored PlaySound setting decides after this.
+// asked: inside a daemon's window the sound is off unless the command line turns it on
+// ("--sound"). On its own the stored setting decides, or an option for the run.
+
+#include "SettingOverrides.h"
 
 #include <string>
 #include <vector>
@@ -12,11 +14,9 @@
 // environment names one (XSCREENSAVER_WINDOW).
 bool InDaemonWindow(const std::vector<std::string>& arguments, bool daemonWindowVariable);
 
-// True when the arguments ask for the sound: "--sound" or "-sound".
-bool SoundAsked(const std::vector<std::string>& arguments);
-
-// Whether the saver may play its sound at all.
-bool SoundAllowed(const std::vector<std::string>& arguments, bool daemonWindowVariable);
+// The run's settings with the sound off first, so that only a sound option given on the
+// command line (which comes later and so wins) turns it on.
+void SilenceSoundUnlessAsked(TSettingOverrides& overrides);
 
 // The file whose lock the one playing saver of the user holds: in runtimeFolder
 // ($XDG_RUNTIME_DIR) when that is an absolute path, else in settingsFolder; "" when neither

@@ -98,9 +98,8 @@ void LinuxWin32::StopSound() {
 }
 
 bool LinuxWin32::MayPlaySound() {
-    if (!FOptions.SoundAllowed) return false;
-    if (FOptions.SoundLockPath.empty()) return true;
-    if (!FSoundLock) FSoundLock = std::make_unique<TSoundLock>(FOptions.SoundLockPath);
+    if (!FOptions.SoundLockPath) return true;
+    if (!FSoundLock) FSoundLock = std::make_unique<TSoundLock>(*FOptions.SoundLockPath);
     return FSoundLock->Acquire();
 }
 
@@ -114,7 +113,7 @@ BOOL LinuxWin32::PlaySoundA(const char* name, HMODULE, DWORD flags) {
         StopSound();
         return FALSE;
     }
-    // Checked before the sound is decoded: a saver that stays silent opens no device.
+    // Checked before the sound is decoded: a saver without the lock opens no device.
     if (!MayPlaySound()) {
         StopSound();
         return FALSE;

@@ -29,12 +29,10 @@ public:
         // The install's folder for helper libraries, searched after the executable's own.
         std::string LibraryDir;
         TResourceLookup FindResource;
-        // False: PlaySoundA keeps quiet whatever it is asked (a saver in a daemon's window
-        // that was not asked for sound).
-        bool SoundAllowed = true;
         // The file whose lock the one playing process of the user holds; a sound only starts
-        // with the lock. Empty: no other process is asked (a test's own sound).
-        std::string SoundLockPath;
+        // with the lock, so "" (no place for it) means no sound. Unset: no other process is
+        // asked (a test's own sound).
+        std::optional<std::string> SoundLockPath;
     };
 
     LinuxWin32();
@@ -64,7 +62,7 @@ public:
 private:
     // The decoded sound of a WAVE resource, decoded once and kept.
     std::shared_ptr<const TPcmSound> SoundResource(const std::string& name);
-    // Whether this process may start the sound: allowed here, and the lock taken.
+    // Whether this process may start the sound: the lock, where one is asked for, is ours.
     bool MayPlaySound();
     // Stops the sound and lets the lock go.
     void StopSound();

@@ -1,8 +1,9 @@
 // Which saver plays the sea sound: in a daemon's window none unless the command line asks,
-// on its own as the stored setting says, and of all the user's savers only the one holding
-// the sound lock. SDL's "disk" audio driver writes what a saver plays into a file of its own.
+// on its own as the stored setting (or an option for the run) says, and of all the user's
+// savers only the one holding the sound lock. SDL's "disk" audio driver writes what a saver plays into a file of its own.
 
 #include "DesktopSupport.h"
+#include "SaverOptions.h"
 #include "SaverProcess.h"
 #include "SoundRule.h"
 #include "XServer.h"
@@ -23,42 +24,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// --- The rule as text -------------------------------------------------------------------------
+// --- The rule over the command line ----------------------------------------------------------
 
 struct TRuleCase {
     std::vector<std::string> Arguments;
     bool DaemonWindowVariable;
-    bool Allowed;
+    bool Stored;
+    bool Plays;
 };
 
 void PrintTo(const TRuleCase& c, std::ostream* out) {
     *out << "{";
     for (const std::string& argument : c.Arguments)
         *out << " " << argument;
-    *out << " }" << (c.DaemonWindowVariable ? " with XSCREENSAVER_WINDOW" : "");
+    *out << " }" << (c.DaemonWindowVariable ? " with XSCREENSAVER_WINDOW" : "")
+         << (c.Stored ? ", stored on" : ", stored off");
 }
 
 class SoundRuleTextTest : public testing::TestWithParam<TRuleCase> {};
 
+// The way the program reads it: the options, the daemon's silence, laid over the stored
+// setting.
 TEST_P(SoundRuleTextTest, InADaemonsWindowOnlyWhenAsked) {
-    EXPECT_EQ(SoundAllowed(GetParam().Arguments, GetParam().DaemonWindowVariable),
-              GetParam().Allowed);
+    const TRuleCase& c = GetParam();
+    std::string error;
+    auto options = ParseSaverOptions(c.Arguments, error);
+    ASSERT_TRUE(options) << error;
+    if (InDaemonWindow(c.Arguments, c.DaemonWindowVariable))
+        SilenceSoundUnlessAsked(options->Settings);
+    SaverSettings settings;
+    settings.SoundEnabled = c.Stored;
+    ApplySettingOverrides(options->Settings, settings);
+    EXPECT_EQ(settings.SoundEnabled, c.Plays);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoundRuleTextTest,
-    testing::Values(TRuleCase{{}, false, true}, TRuleCase{{"/s"}, false, true},
-                    TRuleCase{{"/s"}, true, false}, // xsecurelock: no arguments, the variable
-                    TRuleCase{{}, true, false}, TRuleCase{{"-root"}, false, false},
-                    TRuleCase{{"--root"}, true, false},
-                    TRuleCase{{"--window-id", "0x2a"}, false, false}, // the settings preview
-                    TRuleCase{{"-window-id=42"}, false, false},
-                    TRuleCase{{"--root", "--sound"}, true, true},
-                    TRuleCase{{"-sound", "-root"}, true, true},
-                    TRuleCase{{"--window-id", "0x2a", "--sound"}, false, true},
-                    TRuleCase{{"/s", "--sound"}, false, true},
-                    TRuleCase{{"--root", "--sounds"}, true, false},
-                    TRuleCase{{"--root", "sound"}, true, false}));
+    testing::Values(
+        // On its own: the stored setting, or the option for the run.
+        TRuleCase{{}, false, true, true}, TRuleCase{{"/s"}, false, true, true},
+        TRuleCase{{"/s"}, false, false, false}, TRuleCase{{"/s", "--no-sound"}, false, true, false},
+        TRuleCase{{"/s", "--sound"}, false, false, true},
+        // In a daemon's window: silent whatever is stored...
+        TRuleCase{{}, true, true, false}, // xsecurelock: no arguments, the variable
+        TRuleCase{{"-root"}, false, true, false}, TRuleCase{{"--root"}, true, true, false},
+        TRuleCase{{"--window-id", "0x2a"}, false, true, false}, // the settings preview
+        TRuleCase{{"-window-id=42"}, false, true, false},
+        TRuleCase{{"--root", "--no-sound"}, true, true, false},
+        // ...unless the command line asks.
+        TRuleCase{{"--root", "--sound"}, true, true, true},
+        TRuleCase{{"--root", "--sound"}, true, false, true},
+        TRuleCase{{"--window-id", "0x2a", "--sound"}, false, true, true},
+        TRuleCase{{"--sound", "--no-sound", "-root"}, true, true, false}));
 
 TEST(SoundLockPathTest, InTheRuntimeFolderElseTheSettingsFolder) {
     EXPECT_EQ(SoundLockPath("/run/user/1000", "/home/a/.config/ostrelle"),
@@ -193,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TSoundCase{"daemon_window", TPlace::DaemonVariable, false, true, false},
                     TSoundCase{"daemon_window_asked", TPlace::DaemonVariable, true, true, true},
                     TSoundCase{"daemon_window_asked_stored_off", TPlace::DaemonVariable, true,
-                               false, false},
+                               false, true},
                     TSoundCase{"settings_preview", TPlace::WindowIdOption, false, true, false},
                     TSoundCase{"settings_preview_asked", TPlace::WindowIdOption, true, true, true}),
     [](const testing::TestParamInfo<TSoundCase>& param) { return std::string(param.param.Name); });

@@ -1,6 +1,6 @@
 // The looping sound: the fill that wraps, and PlaySoundA end to end through SDL's "disk"
-// audio driver, which writes what the device would play into a file; and when PlaySoundA
-// may play at all (allowed here, and the user's one sound lock taken).
+// audio driver, which writes what the device would play into a file; and that PlaySoundA
+// plays only with the user's one sound lock.
 
 #include "LinuxWin32.h"
 #include "SoundLock.h"
@@ -175,25 +175,28 @@ TEST_F(DiskAudio, OnlyTheLoopingResourceCallIsSupported) {
 
 // --- Whether this process may play at all ----------------------------------------------------
 
-enum class TLockState { NotUsed, Free, HeldElsewhere, CannotOpen };
+enum class TLockState { NotAsked, Free, HeldElsewhere, CannotOpen, NoPlace };
 
-struct TSoundRuleCase {
+struct TSoundLockCase {
     const char* Name;
-    bool Allowed;
     TLockState Lock;
     bool Plays;
 };
 
-class SoundRuleTest : public DiskAudio, public testing::WithParamInterface<TSoundRuleCase> {};
+class SoundLockRuleTest : public DiskAudio, public testing::WithParamInterface<TSoundLockCase> {};
 
-TEST_P(SoundRuleTest, PlaysOnlyWhenAllowedAndTheLockIsOurs) {
-    const TSoundRuleCase& c = GetParam();
+TEST_P(SoundLockRuleTest, PlaysOnlyWithTheLock) {
+    const TSoundLockCase& c = GetParam();
     LinuxWin32::TOptions options =
         Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(2000))}}));
-    options.SoundAllowed = c.Allowed;
     const std::string lockPath = FDir.File("sound.lock");
-    if (c.Lock != TLockState::NotUsed) options.SoundLockPath = lockPath;
-    if (c.Lock == TLockState::CannotOpen) options.SoundLockPath = FDir.File("missing/sound.lock");
+    switch (c.Lock) {
+    case TLockState::NotAsked: break;
+    case TLockState::Free:
+    case TLockState::HeldElsewhere: options.SoundLockPath = lockPath; break;
+    case TLockState::CannotOpen: options.SoundLockPath = FDir.File("missing/sound.lock"); break;
+    case TLockState::NoPlace: options.SoundLockPath = ""; break;
+    }
     TSoundLock elsewhere(lockPath); // a lock of its own open file: as another process's
     if (c.Lock == TLockState::HeldElsewhere) ASSERT_TRUE(elsewhere.Acquire());
 
@@ -210,14 +213,13 @@ TEST_P(SoundRuleTest, PlaysOnlyWhenAllowedAndTheLockIsOurs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SoundRuleTest,
-    testing::Values(TSoundRuleCase{"no_lock_asked", true, TLockState::NotUsed, true},
-                    TSoundRuleCase{"lock_free", true, TLockState::Free, true},
-                    TSoundRuleCase{"not_allowed", false, TLockState::Free, false},
-                    TSoundRuleCase{"not_allowed_without_lock", false, TLockState::NotUsed, false},
-                    TSoundRuleCase{"lock_held_elsewhere", true, TLockState::HeldElsewhere, false},
-                    TSoundRuleCase{"lock_file_cannot_open", true, TLockState::CannotOpen, false}),
-    [](const testing::TestParamInfo<TSoundRuleCase>& param) { return std::string(param.param.Name); });
+    Cases, SoundLockRuleTest,
+    testing::Values(TSoundLockCase{"no_lock_asked", TLockState::NotAsked, true},
+                    TSoundLockCase{"lock_free", TLockState::Free, true},
+                    TSoundLockCase{"lock_held_elsewhere", TLockState::HeldElsewhere, false},
+                    TSoundLockCase{"lock_file_cannot_open", TLockState::CannotOpen, false},
+                    TSoundLockCase{"no_place_for_the_lock", TLockState::NoPlace, false}),
+    [](const testing::TestParamInfo<TSoundLockCase>& param) { return std::string(param.param.Name); });
 
 // The lock is held exactly while the sound plays: another saver can take it once it stops.
 TEST_F(DiskAudio, TheLockIsHeldWhileTheSoundPlays) {
