@@ -18,6 +18,25 @@ void PrepareRegistry(TRegistry& registry)
     registry.SetAccess(KEY_ALL_ACCESS);
 }
 
+// Each field is set before the next value is read, so a failing value leaves the fields
+// before it loaded and the rest as the caller had them.
+void ReadStored(TRegistry& registry, SaverSettings& settings,
+                const std::function<void(TSettingField)>& onTakenOver)
+{
+    settings.GullCount = registry.ReadInteger("NumSeaGull");
+    TakenOver(onTakenOver, TSettingField::GullCount);
+    settings.GammaCycleEnabled = registry.ReadBool("GammaCycle");
+    TakenOver(onTakenOver, TSettingField::GammaCycleEnabled);
+    settings.LowerGamma = registry.ReadInteger("SetGamma");
+    TakenOver(onTakenOver, TSettingField::LowerGamma);
+    settings.ClockColor = registry.ReadInteger("ColorClock");
+    TakenOver(onTakenOver, TSettingField::ClockColor);
+    settings.ClockVisible = registry.ReadBool("ShowClock");
+    TakenOver(onTakenOver, TSettingField::ClockVisible);
+    settings.SoundEnabled = registry.ReadBool("PlaySound");
+    TakenOver(onTakenOver, TSettingField::SoundEnabled);
+}
+
 } // namespace
 
 void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
@@ -26,20 +45,7 @@ void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
     TRegistry registry(store);
     PrepareRegistry(registry);
     if (registry.OpenKey(SettingsKey, false)) {
-        // Each field is set before the next value is read, so a failing value leaves the
-        // fields before it loaded and the rest as the caller had them.
-        settings.GullCount = registry.ReadInteger("NumSeaGull");
-        TakenOver(onTakenOver, TSettingField::GullCount);
-        settings.GammaCycleEnabled = registry.ReadBool("GammaCycle");
-        TakenOver(onTakenOver, TSettingField::GammaCycleEnabled);
-        settings.LowerGamma = registry.ReadInteger("SetGamma");
-        TakenOver(onTakenOver, TSettingField::LowerGamma);
-        settings.ClockColor = registry.ReadInteger("ColorClock");
-        TakenOver(onTakenOver, TSettingField::ClockColor);
-        settings.ClockVisible = registry.ReadBool("ShowClock");
-        TakenOver(onTakenOver, TSettingField::ClockVisible);
-        settings.SoundEnabled = registry.ReadBool("PlaySound");
-        TakenOver(onTakenOver, TSettingField::SoundEnabled);
+        ReadStored(registry, settings, onTakenOver);
         registry.CloseKey();
         return;
     }
@@ -58,6 +64,13 @@ void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
     TakenOver(onTakenOver, TSettingField::SoundEnabled);
 
     if (registry.OpenKey(SettingsKey, true)) {
+        if (!registry.KeyCreated()) {
+            // Another process (a Save in Setup) stored settings while this one waited for
+            // the lock: they stand, and they are what the caller gets.
+            ReadStored(registry, settings, onTakenOver);
+            registry.CloseKey();
+            return;
+        }
         registry.WriteInteger("NumSeaGull", DefaultSettings.GullCount);
         registry.WriteBool("GammaCycle", DefaultSettings.GammaCycleEnabled);
         registry.WriteInteger("SetGamma", DefaultSettings.LowerGamma);
@@ -68,12 +81,18 @@ void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
     }
 }
 
-void SaveSettingsTo(const TRegFileStore& store, const SaverSettings& settings)
+TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& settings)
 {
+    TSaveReport report;
     TRegistry registry(store);
     PrepareRegistry(registry);
     if (!registry.OpenKey(SettingsKey, true)) {
-        return;
+        // A file that cannot be read is kept under another name, so that the user's choice
+        // is stored and nothing of theirs is lost.
+        report.SetAsidePath = store.SetAsideDamaged();
+        if (report.SetAsidePath.empty() || !registry.OpenKey(SettingsKey, true)) {
+            return report;
+        }
     }
     registry.WriteInteger("NumSeaGull", settings.GullCount);
     registry.WriteBool("GammaCycle", settings.GammaCycleEnabled);
@@ -82,6 +101,7 @@ void SaveSettingsTo(const TRegFileStore& store, const SaverSettings& settings)
     registry.WriteBool("ShowClock", settings.ClockVisible);
     registry.WriteBool("PlaySound", settings.SoundEnabled);
     registry.CloseKey();
+    return report;
 }
 
 void LoadSettings(SaverSettings& settings, const std::function<void(TSettingField)>& onTakenOver)
@@ -96,7 +116,7 @@ SaverSettings LoadSettings()
     return settings;
 }
 
-void SaveSettings(const SaverSettings& settings)
+TSaveReport SaveSettings(const SaverSettings& settings)
 {
-    SaveSettingsTo(TRegFileStore::ForCurrentUser(), settings);
+    return SaveSettingsTo(TRegFileStore::ForCurrentUser(), settings);
 }

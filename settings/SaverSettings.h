@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct SaverSettings {
     int32_t GullCount = 0;
@@ -29,5 +30,13 @@ void LoadSettings(SaverSettings& settings,
                   const std::function<void(TSettingField)>& onTakenOver = {});
 SaverSettings LoadSettings();
 
-// Writes all six values; silently stores nothing when the store cannot be opened.
-void SaveSettings(const SaverSettings& settings);
+// What a save did beyond writing the values.
+struct TSaveReport {
+    // Where a stored file that could not be read was moved (kept, never deleted) before the
+    // new values were written; empty when there was none.
+    std::string SetAsidePath;
+};
+
+// Writes all six values; silently stores nothing when the store cannot be opened. A stored
+// file that cannot be read is first moved aside, and the report says where.
+TSaveReport SaveSettings(const SaverSettings& settings);

@@ -10,4 +10,4 @@ inline constexpr const char* SettingsKey = "SOFTWARE\\Brenlow\\Ostrelle\\Setup";
 
 void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
                       const std::function<void(TSettingField)>& onTakenOver = {});
-void SaveSettingsTo(const TRegFileStore& store, const SaverSettings& settings);
+TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& settings);

@@ -322,7 +322,12 @@ void TForm2::ButtonSaveClick() {
     settings.ClockColor = FClockColor;
     settings.ClockVisible = CheckBox2->Checked();
     settings.SoundEnabled = CheckBox3->Checked();
-    SaveSettings(settings);
+    const TSaveReport report = SaveSettings(settings);
+    if (!report.SetAsidePath.empty()) {
+        const std::string message = "The stored settings could not be read. They were kept as " +
+                                    report.SetAsidePath + " and the new settings were saved.";
+        FPlatform.MessageBoxA(this, message, "Screen saver", MB_OK);
+    }
     close();
 }
 

@@ -178,15 +178,27 @@ TEST_F(SaverSettingsTest, SaveRepairsADamagedKey)
     EXPECT_EQ(ReadStoreFile(), StoredFile(7, 0, 50, 33023, 1, 1));
 }
 
-TEST_F(SaverSettingsTest, DamagedFileIsNeverTouched)
+// A damaged file is never written over: a load gives the defaults and writes nothing; a save
+// keeps it under a free ".bad" name (an earlier one stays) and stores the new values.
+TEST_F(SaverSettingsTest, DamagedFileIsNeverOverwrittenAndASaveKeepsItAside)
 {
     const std::string damaged = "REGEDIT4\n\n" + Section + "\"NumSeaGull\"=dword:00000003\n<<garbage>>\n";
     WriteStoreFile(damaged);
     SaverSettings settings = CallerValues;
     LoadSettings(settings);
     EXPECT_EQ(settings, DefaultSettings) << "an unreadable store gives the defaults";
-    SaveSettings({1, true, 2, 3, true, true});
-    EXPECT_EQ(ReadStoreFile(), damaged);
+    EXPECT_EQ(ReadStoreFile(), damaged) << "a load writes nothing";
+
+    const std::string folder = Folder();
+    EXPECT_EQ(SaveSettings({1, true, 2, 3, true, true}).SetAsidePath, folder + "/user.reg.bad");
+    EXPECT_EQ(LoadSettings(), (SaverSettings{1, true, 2, 3, true, true}));
+    EXPECT_EQ(ReadFileText(folder + "/user.reg.bad"), damaged);
+
+    WriteStoreFile("second damaged file");
+    EXPECT_EQ(SaveSettings({4, true, 5, 6, true, true}).SetAsidePath, folder + "/user.reg.bad1");
+    EXPECT_EQ(ReadFileText(folder + "/user.reg.bad"), damaged) << "an earlier file set aside stays";
+    EXPECT_EQ(ReadFileText(folder + "/user.reg.bad1"), "second damaged file");
+    EXPECT_EQ(SaveSettings({4, true, 5, 6, true, true}).SetAsidePath, "") << "nothing left to set aside";
 }
 
 TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing)
@@ -202,7 +214,8 @@ TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing
     EXPECT_EQ(std::filesystem::file_size(FRoot + "/plainfile"), 1u);
 }
 
-TEST_F(SaverSettingsTest, UnwritableStoreGivesDefaultsAndStoresNothing)
+// A read-only store is read; a save into it fails as a failed write does.
+TEST_F(SaverSettingsTest, UnwritableStoreIsReadAndRefusesTheSave)
 {
     const std::string stored = StoredFile(3, 1, 200, 0xFF, 0, 1);
     WriteStoreFile(stored);
@@ -212,8 +225,13 @@ TEST_F(SaverSettingsTest, UnwritableStoreGivesDefaultsAndStoresNothing)
 
     SaverSettings settings = CallerValues;
     EXPECT_NO_THROW(LoadSettingsFrom(store, settings));
-    EXPECT_EQ(settings, DefaultSettings) << "a key without full access does not open";
-    EXPECT_NO_THROW(SaveSettingsTo(store, {1, true, 2, 3, true, true}));
+    EXPECT_EQ(settings, (SaverSettings{3, true, 200, 0xFF, false, true}));
+    try {
+        SaveSettingsTo(store, {1, true, 2, 3, true, true});
+        ADD_FAILURE() << "a save into a read-only store reported nothing";
+    } catch (const ERegistryException& error) {
+        EXPECT_EQ(error.Message(), "Failed to set data for 'NumSeaGull'");
+    }
     EXPECT_EQ(fileSystem->Replaces, 0);
     EXPECT_EQ(ReadStoreFile(), stored);
 }
@@ -228,8 +246,8 @@ TEST_F(SaverSettingsTest, ReadOnlyFolderByPermissionBits)
     ::chmod(Folder().c_str(), 0500);
     SaverSettings settings = CallerValues;
     EXPECT_NO_THROW(LoadSettings(settings));
-    EXPECT_EQ(settings, DefaultSettings);
-    EXPECT_NO_THROW(SaveSettings({1, true, 2, 3, true, true}));
+    EXPECT_EQ(settings, (SaverSettings{3, true, 200, 0xFF, false, true}));
+    EXPECT_THROW(SaveSettings({1, true, 2, 3, true, true}), ERegistryException);
     ::chmod(Folder().c_str(), 0700);
     EXPECT_EQ(ReadStoreFile(), stored);
 }

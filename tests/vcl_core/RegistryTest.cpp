@@ -165,7 +165,7 @@ TEST_F(RegistryTest, FileThatTurnsUnparsableAfterOpenIsNotOverwritten)
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key, false));
     WriteStoreFile("not a registry file");
-    ExpectRegistryError([&] { registry.ReadInteger("V"); }, "Failed to get data for 'V'");
+    EXPECT_EQ(registry.ReadInteger("V"), 1) << "the reads of an open key use what the open read";
     ExpectRegistryError([&] { registry.WriteInteger("V", 2); }, "Failed to set data for 'V'");
     EXPECT_EQ(ReadStoreFile(), "not a registry file");
 }
@@ -180,15 +180,20 @@ TEST_F(RegistryTest, EmptyFileCountsAsNoSettings)
     EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
 }
 
-TEST_F(RegistryTest, UnwritableStoreOpensOnlyForReading)
+// A read-only file (a dotfile manager's, say) is read with any access; only writes fail.
+TEST_F(RegistryTest, UnwritableStoreOpensForReadingAndRefusesWrites)
 {
     WriteKeyWith("\"V\"=dword:00000005\n");
     FFileSystem->Writable = false;
     TRegistry registry(FaultyStore());
-    EXPECT_FALSE(registry.OpenKey(Key, false)) << "full access needs a writable store";
-    EXPECT_FALSE(registry.OpenKey(Key, true));
-    EXPECT_FALSE(registry.OpenKey("SOFTWARE\\New", true));
+    ASSERT_TRUE(registry.OpenKey(Key, false)) << "full access does not need a writable store";
+    EXPECT_EQ(registry.ReadInteger("V"), 5);
+    ExpectRegistryError([&] { registry.WriteInteger("V", 1); }, "Failed to set data for 'V'");
+    registry.CloseKey();
+    EXPECT_TRUE(registry.OpenKey(Key, true)) << "the key exists: nothing to create";
+    EXPECT_FALSE(registry.OpenKey("\\SOFTWARE\\New", true));
 
+    registry.CloseKey();
     registry.SetAccess(KEY_READ);
     ASSERT_TRUE(registry.OpenKey(Key, false));
     EXPECT_EQ(registry.ReadInteger("V"), 5);

@@ -39,10 +39,13 @@ protected:
     std::string FilePath() const { return Folder() + "/user.reg"; }
     bool FileExists() const { return std::filesystem::exists(FilePath()); }
 
-    std::string ReadStoreFile() const
+    std::string ReadStoreFile() const { return ReadFileText(FilePath()); }
+
+    // The file's bytes; "" when it cannot be read.
+    static std::string ReadFileText(const std::string& path)
     {
         std::string text;
-        if (std::FILE* file = std::fopen(FilePath().c_str(), "rb")) {
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
             char buffer[4096];
             std::size_t n = 0;
             while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {

@@ -1,6 +1,5 @@
 #include "RegFileStore.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -10,7 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,39 +90,63 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-// Removes the temporary copies ("<file>.XXXXXX") that writers killed between making their
-// copy and renaming it left behind. Only the holder of the writers' lock replaces the file,
-// and the caller holds it, so no copy of a live writer can be among them.
-void RemoveStaleCopies(const std::string& path)
+std::string BaseName(const std::string& path)
 {
-    const std::string folder = ParentOf(path);
     const std::size_t slash = path.find_last_of('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the temporary copies that writers killed between making their copy and renaming
+// it left behind. Only the holder of the writers' lock replaces the file, and the caller
+// holds it, so no copy of a live writer can be among them.
+void RemoveStaleCopies(const std::string& folder, const std::string& fileName)
+{
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) {
         return;
     }
+    const unsigned ownUid = ::geteuid();
     while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
-            continue;
-        }
-        bool generated = true;
-        for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-            generated = generated && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
-        }
-        if (generated) {
-            ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+        struct stat info {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IsLeftoverCopy(fileName, entry->d_name, info, ownUid)) {
+            ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
         }
     }
 }
 
+// Gives the new copy the owner and group of the file it replaces, where they differ (a
+// save run as root into a user's folder must leave the user's file the user's).
+bool KeepOwner(int fd, const struct stat& old)
+{
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+        return false;
+    }
+    return (made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
+           ::fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
 } // namespace
+
+std::string TemporaryCopyPrefix(const std::string& fileName)
+{
+    return "." + fileName + ".ostrelle-tmp-";
+}
+
+bool IsLeftoverCopy(const std::string& fileName, const std::string& name, const struct stat& info,
+                    unsigned ownUid)
+{
+    const std::string prefix = TemporaryCopyPrefix(fileName);
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+           S_ISREG(info.st_mode) && info.st_uid == ownUid;
+}
 
 IRegFileSystem::TReadResult TPosixFileSystem::ReadFile(const std::string& path)
 {
     TReadResult result;
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) {
         result.Status = (errno == ENOENT || errno == ENOTDIR) ? TReadStatus::Missing
                                                               : TReadStatus::Failed;
@@ -127,8 +156,17 @@ IRegFileSystem::TReadResult TPosixFileSystem::ReadFile(const std::string& path)
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return result;
     }
+    if (info.st_size > MaxFileSize) {
+        result.Status = TReadStatus::TooLarge;
+        return result;
+    }
     std::vector<char> buffer(65536);
     while (true) {
+        if (result.Text.size() > std::size_t(MaxFileSize)) { // grew while being read
+            result.Text.clear();
+            result.Status = TReadStatus::TooLarge;
+            return result;
+        }
         const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) {
@@ -172,40 +210,123 @@ bool TPosixFileSystem::MakeDirectories(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string TPosixFileSystem::ResolveLinks(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return path;
+    }
+    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
 std::unique_ptr<IRegFileSystem::TLock> TPosixFileSystem::LockExclusive(const std::string& lockPath)
 {
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         return nullptr;
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd);
-            return nullptr;
-        }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return std::make_unique<TFlock>(fd);
+    }
+    if (errno != EWOULDBLOCK) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Held by another writer. A blocking flock queues us fairly behind it (polling would lose
+    // every race against a busy writer), so a helper thread waits in it while this one waits
+    // a bounded time for the helper. A helper given up on closes its descriptor once it gets
+    // the lock, which lets go of it at once.
+    struct TWait {
+        std::mutex Mutex;
+        std::condition_variable Done;
+        bool Finished = false;
+        bool Locked = false;
+        bool Abandoned = false;
+    };
+    const auto wait = std::make_shared<TWait>();
+    try {
+        std::thread([wait, fd] {
+            int result = 0;
+            while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            const std::lock_guard<std::mutex> guard(wait->Mutex);
+            wait->Finished = true;
+            wait->Locked = result == 0;
+            if (wait->Abandoned) {
+                ::close(fd);
+            }
+            wait->Done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> guard(wait->Mutex);
+    if (!wait->Done.wait_for(guard, std::chrono::milliseconds(LockWaitMs), [&] { return wait->Finished; })) {
+        wait->Abandoned = true;
+        return nullptr;
+    }
+    if (!wait->Locked) {
+        ::close(fd);
+        return nullptr;
     }
     return std::make_unique<TFlock>(fd);
 }
 
 bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& text)
 {
-    const std::string folder = ParentOf(path);
-    RemoveStaleCopies(path);
-    std::string temporary = path + ".XXXXXX";
+    const std::string target = ResolveLinks(path);
+    if (target.empty()) {
+        return false;
+    }
+    const std::string folder = ParentOf(target);
+    const std::string name = BaseName(target);
+    RemoveStaleCopies(folder, name);
+    std::string temporary = folder + "/" + TemporaryCopyPrefix(name) + "XXXXXX";
     TFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.Valid()) {
         return false;
     }
     struct stat old {};
-    const bool ok = (::stat(path.c_str(), &old) != 0 || ::fchmod(fd.Get(), old.st_mode & 07777) == 0) &&
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    const bool ok = (!replacing || (KeepOwner(fd.Get(), old) && ::fchmod(fd.Get(), old.st_mode & 07777) == 0)) &&
                     WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0 && fd.Reset() &&
-                    ::rename(temporary.c_str(), path.c_str()) == 0;
+                    ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;
     }
     SyncFolder(folder);
     return true;
+}
+
+std::string TPosixFileSystem::SetAside(const std::string& path)
+{
+    for (int number = 0; number < 1000; ++number) {
+        const std::string aside = path + ".bad" + (number == 0 ? std::string() : std::to_string(number));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            return aside;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return {};
+        }
+        // A file system without the no-replace rename: a hard link never replaces either.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) == 0) {
+                return aside;
+            }
+            ::unlink(aside.c_str());
+            return {};
+        }
+        if (errno != EEXIST) {
+            return {};
+        }
+    }
+    return {};
 }
 
 TRegFileStore::TRegFileStore(std::string folder, std::shared_ptr<IRegFileSystem> fileSystem)
@@ -261,6 +382,7 @@ std::optional<TRegFileDocument> TRegFileStore::Load() const
     case IRegFileSystem::TReadStatus::Ok:
         return TRegFileDocument::Parse(file.Text);
     case IRegFileSystem::TReadStatus::Failed:
+    case IRegFileSystem::TReadStatus::TooLarge:
         break;
     }
     return std::nullopt;
@@ -272,7 +394,31 @@ bool TRegFileStore::IsWritable() const
         return false;
     }
     const std::string file = FilePath();
-    return !FFileSystem->Exists(file) || FFileSystem->IsWritable(file);
+    if (!FFileSystem->Exists(file)) {
+        return true;
+    }
+    const std::string target = FFileSystem->ResolveLinks(file);
+    return !target.empty() && FFileSystem->IsWritable(target) &&
+           FFileSystem->IsWritable(ParentOf(target));
+}
+
+bool TRegFileStore::IsDamaged() const
+{
+    if (FFolder.empty()) {
+        return false;
+    }
+    const auto file = FFileSystem->ReadFile(FilePath());
+    return file.Status == IRegFileSystem::TReadStatus::TooLarge ||
+           (file.Status == IRegFileSystem::TReadStatus::Ok && !TRegFileDocument::Parse(file.Text));
+}
+
+std::string TRegFileStore::SetAsideDamaged() const
+{
+    const auto lock = LockForWriting();
+    if (!lock || !IsDamaged()) {
+        return {};
+    }
+    return FFileSystem->SetAside(FilePath());
 }
 
 std::unique_ptr<IRegFileSystem::TLock> TRegFileStore::LockForWriting() const

@@ -1,11 +1,17 @@
 #pragma once
 // Where the per-user registry file lives and how it is changed safely:
 // ${XDG_CONFIG_HOME:-$HOME/.config}/ostrelle/user.reg, replaced as a whole (temporary file in
-// the same folder, fsync, rename) by a writer holding flock on user.reg.lock, so that two
-// processes never mix their writes and a reader sees either the old file or the new one.
-// A file that cannot be read or parsed is never written.
+// the folder of the file, fsync, rename) by a writer holding flock on user.reg.lock, so that
+// two processes never mix their writes and a reader sees either the old file or the new one.
+// A symlinked file is replaced at its target; a replaced file keeps its owner, group and mode.
+// A file that cannot be read or parsed, or is far larger than any settings file, is never
+// written; only a save asked to may move it aside (SetAsideDamaged). Nothing here blocks
+// without bound: a path that is no regular file is refused without waiting for a writer, and
+// the writers' lock is waited for a bounded time.
 
 #include "RegFile.h"
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -15,7 +21,9 @@
 // in (running as root, permission bits alone cannot make a write fail).
 class IRegFileSystem {
 public:
-    enum class TReadStatus { Ok, Missing, Failed };
+    // TooLarge: a regular file beyond MaxFileSize, left unread.
+    enum class TReadStatus { Ok, Missing, Failed, TooLarge };
+    static constexpr long MaxFileSize = 1 << 20;
     struct TReadResult {
         TReadStatus Status = TReadStatus::Failed;
         std::string Text;
@@ -27,28 +35,51 @@ public:
     };
 
     virtual ~IRegFileSystem() = default;
-    // Missing when the file or a folder on its path does not exist.
+    // Missing when the file or a folder on its path does not exist; Failed for anything that
+    // is not a regular file (a FIFO, a device, a folder), without waiting on it.
     virtual TReadResult ReadFile(const std::string& path) = 0;
     virtual bool Exists(const std::string& path) = 0;
     virtual bool IsWritable(const std::string& path) = 0;
     // Creates the folder and any missing folders above it.
     virtual bool MakeDirectories(const std::string& path) = 0;
-    // Waits for the exclusive lock on the lock file, creating the file; nullptr on failure.
+    // The file a symlink leads to (the path itself when it is no symlink); "" for a link
+    // that leads nowhere.
+    virtual std::string ResolveLinks(const std::string& path) = 0;
+    // Waits a bounded time for the exclusive lock on the lock file, creating the file;
+    // nullptr on failure or when the wait runs out.
     virtual std::unique_ptr<TLock> LockExclusive(const std::string& lockPath) = 0;
-    // Puts text in place of the file in one step: a reader never sees a partial file.
+    // Puts text in place of the file (of its target, for a symlink) in one step: a reader
+    // never sees a partial file.
     virtual bool ReplaceFile(const std::string& path, const std::string& text) = 0;
+    // Renames the file to the first of "<path>.bad", "<path>.bad1", "<path>.bad2"... that
+    // does not exist, never replacing one; the new name, or "" on failure.
+    virtual std::string SetAside(const std::string& path) = 0;
 };
 
 // The real file system.
 class TPosixFileSystem : public IRegFileSystem {
 public:
+    // How long LockExclusive waits for another writer: a save takes milliseconds, so a lock
+    // held longer belongs to something stuck, and the caller goes on without writing.
+    int LockWaitMs = 3000;
+
     TReadResult ReadFile(const std::string& path) override;
     bool Exists(const std::string& path) override;
     bool IsWritable(const std::string& path) override;
     bool MakeDirectories(const std::string& path) override;
+    std::string ResolveLinks(const std::string& path) override;
     std::unique_ptr<TLock> LockExclusive(const std::string& lockPath) override;
     bool ReplaceFile(const std::string& path, const std::string& text) override;
+    std::string SetAside(const std::string& path) override;
 };
+
+// The name of a save's temporary copy of the file name starts with this: hidden, and no
+// name a person would give a file. Only such files, regular and owned by this user, are
+// ever removed as leftovers of a killed save.
+std::string TemporaryCopyPrefix(const std::string& fileName);
+// Whether the clean-up may remove the entry name (lstat info) beside fileName.
+bool IsLeftoverCopy(const std::string& fileName, const std::string& name, const struct stat& info,
+                    unsigned ownUid);
 
 class TRegFileStore {
 public:
@@ -67,8 +98,14 @@ public:
     // The document as stored now: an empty one when there is no file yet; nullopt when the
     // file cannot be read or is not a registry file.
     std::optional<TRegFileDocument> Load() const;
-    // The folder and the file, if there is one, accept changes.
+    // The folder and the file, if there is one, accept changes (for a symlinked file: the
+    // target and its folder).
     bool IsWritable() const;
+    // Whether there is a regular file that cannot be parsed or is far too large to be one.
+    bool IsDamaged() const;
+    // Under the writers' lock: moves a damaged file aside (IRegFileSystem::SetAside) and
+    // gives its new path; "" when there was none or it could not be moved.
+    std::string SetAsideDamaged() const;
     // Creates the folder and takes the writers' lock; nullptr when either fails.
     std::unique_ptr<IRegFileSystem::TLock> LockForWriting() const;
     // Replaces the file with the document; the caller holds the writers' lock.

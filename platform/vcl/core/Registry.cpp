@@ -30,11 +30,6 @@ void TRegistry::SetRootKey(HKEY root)
     }
 }
 
-bool TRegistry::WantsWrite() const
-{
-    return (FAccess & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0;
-}
-
 bool TRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     if (FRootKey != HKEY_CURRENT_USER) {
@@ -73,19 +68,23 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
         if (!document || !FStore.IsWritable()) {
             return false;
         }
+        bool created = false;
         if (!document->KeyExists(path)) {
             if (!document->CreateKey(path) || !FStore.Store(*document)) {
                 return false;
             }
+            created = true;
         }
         if (lock) {
             FWriteLock = std::move(lock);
         }
-    } else if (WantsWrite() && !FStore.IsWritable()) {
-        return false;
+        FKeyCreated = created;
+    } else {
+        FKeyCreated = false;
     }
     FCurrentKey = std::move(path);
     FKeyAccess = FAccess;
+    FDocument = std::move(document);
     return true;
 }
 
@@ -93,6 +92,7 @@ void TRegistry::CloseKey()
 {
     FCurrentKey.reset();
     FKeyAccess = 0;
+    FDocument.reset();
     FWriteLock.reset();
 }
 
@@ -121,11 +121,10 @@ int32_t TRegistry::ReadInteger(const std::string& name)
     if (!FCurrentKey || (FKeyAccess & KEY_QUERY_VALUE) == 0) {
         GetDataError(name);
     }
-    const auto document = FStore.Load();
-    if (!document || !document->KeyExists(*FCurrentKey)) {
+    if (!FDocument || !FDocument->KeyExists(*FCurrentKey)) {
         GetDataError(name);
     }
-    const auto value = document->FindValue(*FCurrentKey, name);
+    const auto value = FDocument->FindValue(*FCurrentKey, name);
     // The query fills a four-byte buffer: longer data fails before its type is looked at.
     if (!value || value->Data.size() > 4) {
         GetDataError(name);
@@ -158,10 +157,12 @@ void TRegistry::WriteInteger(const std::string& name, int32_t value)
     }
     // Re-read under the lock: another process may have changed other values meanwhile.
     auto document = FStore.Load();
-    if (!document || !document->SetValue(*FCurrentKey, name, DwordValue(static_cast<uint32_t>(value))) ||
+    if (!document || !FStore.IsWritable() ||
+        !document->SetValue(*FCurrentKey, name, DwordValue(static_cast<uint32_t>(value))) ||
         !FStore.Store(*document)) {
         SetDataError(name);
     }
+    FDocument = std::move(document);
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value)

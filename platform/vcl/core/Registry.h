@@ -2,10 +2,13 @@
 // The class library's registry object over the per-user registry file (RegFileStore.h).
 // Only HKEY_CURRENT_USER has a store; other roots open nothing.
 //
-// Each write replaces the file at once. The writers' lock is taken by the first change
-// (creating a key or writing a value) and held until CloseKey, so a whole save of another
-// process never mixes with this one's. Hence: one TRegistry that writes at a time per
-// process; a second one writing while the first holds the lock would wait for itself.
+// OpenKey reads the file once; the reads of the open key use what it read. Each write
+// replaces the file at once. The writers' lock is taken by the first change (creating a key
+// or writing a value) and held until CloseKey, so a whole save of another process never
+// mixes with this one's. Hence: one TRegistry that writes at a time per process; a second
+// one writing while the first holds the lock would wait for itself (a bounded wait that
+// fails). Write access is looked at only when something is written: a read-only file opens
+// with any access, and its writes fail.
 
 #include "RegFileStore.h"
 #include "SysUtils.h"
@@ -53,10 +56,13 @@ public:
     void SetAccess(REGSAM access) { FAccess = access; } // applies to the next OpenKey
 
     // Opens the key, relative to the open key unless it starts with a backslash. Without
-    // canCreate: true only if the key exists and opens with Access (write access needs a
-    // writable file and folder). With canCreate, a missing key is created first. A file that
+    // canCreate: true only if the key exists. With canCreate, a missing key is created first
+    // under the writers' lock (KeyCreated then tells whether this call made it). A file that
     // cannot be read or parsed opens nothing. On failure the open key stays open.
     bool OpenKey(const std::string& key, bool canCreate);
+    // Whether the last successful OpenKey created its key; false when it found it there,
+    // also when another process made it while this one waited for the lock.
+    bool KeyCreated() const { return FKeyCreated; }
     void CloseKey();
     // The open key's path below the root ("" when none is open).
     std::string CurrentPath() const;
@@ -67,7 +73,6 @@ public:
     void WriteBool(const std::string& name, bool value);
 
 private:
-    bool WantsWrite() const;
     [[noreturn]] static void GetDataError(const std::string& name);
     [[noreturn]] static void SetDataError(const std::string& name);
 
@@ -76,5 +81,7 @@ private:
     REGSAM FAccess = KEY_ALL_ACCESS;
     std::optional<std::string> FCurrentKey; // full path, root name first
     REGSAM FKeyAccess = 0;                  // the access the open key was opened with
+    std::optional<TRegFileDocument> FDocument; // the file as the open key last saw it
+    bool FKeyCreated = false;
     std::unique_ptr<IRegFileSystem::TLock> FWriteLock;
 };
