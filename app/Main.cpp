@@ -10,6 +10,7 @@
 #include "Resources.h"
 #include "SaverMode.h"
 #include "SaverOptions.h"
+#include "SignalBridge.h"
 #include "SoundRule.h"
 #include "SysUtils.h"
 
@@ -19,6 +20,12 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // SIGTERM and SIGINT end the program with 0 from here on: at once while nothing needs
+    // undoing (and in the modes that hold nothing of the display's), through the saver's
+    // close handler once saver mode takes over (RunSaverMode).
+    TSignalBridge::EndAtOnceWith("");
+    TSignalBridge::InstallForProcess();
+
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
 
     // The saver's options are read before anything starts, so that a bad one applies none. In

@@ -24,12 +24,18 @@ struct TFormsShutdown {
 } // namespace
 
 void RunSaverMode(IWin32& win32, const TSaverOptions& options) {
+    // From here a signal ends the saver through its close handler; one that came before ends
+    // it now, before anything is started.
+    TSignalBridge::EndAtOnceWith(nullptr);
+    if (TSignalBridge::RequestPending()) return;
+
     SdlPresenterFactory presenters(options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
                                                                    : TFrameFitMode::Letterbox);
     SoftwareDisplayDriver displayDriver(presenters);
     TFormsShutdown formsShutdown;
 
     Application.Initialize();
+    if (TSignalBridge::RequestPending()) return; // before the form takes the display
     Application.CreateForm<TForm1>(win32, displayDriver,
                                    TSaverRunOptions{options.Settings, options.ShowFrameRate});
     Application.Run();

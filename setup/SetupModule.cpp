@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -37,6 +38,15 @@ std::string MissingDisplayReason() {
     return {};
 }
 
+// Qt ends the process with exit(1) when its display connection breaks under the dialog.
+// Setup mode ends with 0 in every case, so an exit that comes while the dialog runs ends
+// with 0; a normal end passes through untouched.
+std::atomic<bool> DialogRunning{false};
+
+void EndWithZeroWhileDialogRuns() {
+    if (DialogRunning.load()) std::_Exit(0);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int
@@ -45,6 +55,12 @@ OstrelleRunSetup(int argc, char** argv, const TSetupResourceFinder& resources) {
         std::fprintf(stderr, "ostrelle: Setup needs a graphical display (%s)\n", reason.c_str());
         return 0;
     }
+    static const bool exitWatched = std::atexit(EndWithZeroWhileDialogRuns) == 0;
+    (void)exitWatched;
+    struct TRunning {
+        TRunning() { DialogRunning.store(true); }
+        ~TRunning() { DialogRunning.store(false); }
+    } running;
     QApplication application(argc, argv);
     SetSetupApplicationTitle();
     try {

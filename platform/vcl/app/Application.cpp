@@ -114,10 +114,14 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
     if (!FMainForm) return;
     EnsureEvents();
-    try {
-        if (!FMainForm->Visible()) FMainForm->Show();
-    } catch (...) {
-        HandleException();
+    if (TSignalBridge::RequestPending()) {
+        DispatchSignal(); // a signal during start-up: the form closes without being shown
+    } else {
+        try {
+            if (!FMainForm->Visible()) FMainForm->Show();
+        } catch (...) {
+            HandleException();
+        }
     }
     while (!FTerminated) {
         DispatchSignal();

@@ -19,11 +19,7 @@ void NoteSignal(int) {
         _exit(0);
     }
 }
-} // namespace
 
-void TSignalBridge::EndAtOnceWith(const char* message) { EndMessage.store(message); }
-
-namespace {
 void InstallNoteSignal(struct sigaction* oldTerm, struct sigaction* oldInt) {
     struct sigaction action {};
     action.sa_handler = NoteSignal;
@@ -33,6 +29,10 @@ void InstallNoteSignal(struct sigaction* oldTerm, struct sigaction* oldInt) {
     sigaction(SIGINT, &action, oldInt);
 }
 } // namespace
+
+void TSignalBridge::EndAtOnceWith(const char* message) { EndMessage.store(message); }
+
+void TSignalBridge::InstallForProcess() { InstallNoteSignal(nullptr, nullptr); }
 
 void TSignalBridge::EndAtOnceFromNowOn() {
     Ending.store(true);

@@ -13,6 +13,9 @@ public:
     TSignalBridge& operator=(const TSignalBridge&) = delete;
 
     void Install();
+    // Installs the handler for the rest of the process (the first line of main), so that no
+    // moment is left where a signal would end the program in the middle of something.
+    static void InstallForProcess();
     // Puts the previous handlers back.
     void Uninstall();
     // True once for every batch of signals received since the last call.
