@@ -1,10 +1,14 @@
 #include "SaverMode.h"
 
 #include "Forms.h"
+#include "FormWindow.h"
+#include "SaverClaim.h"
 #include "SdlPresenterFactory.h"
 #include "SignalBridge.h"
 #include "SoftwareDisplay.h"
 #include "Unit1.h"
+
+#include <optional>
 
 namespace {
 
@@ -28,6 +32,14 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options) {
     // it now, before anything is started.
     TSignalBridge::EndAtOnceWith(nullptr);
     if (TSignalBridge::RequestPending()) return;
+
+    // A second standalone saver on a display where one already runs ends at once: the
+    // first holds the keyboard, and two would fight over it.
+    std::optional<TSaverClaim> claim;
+    if (!ForeignWindowFromEnvironment()) {
+        claim.emplace();
+        if (!claim->Held()) return;
+    }
 
     SdlPresenterFactory presenters(options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
                                                                    : TFrameFitMode::Letterbox);

@@ -329,8 +329,8 @@ TEST_F(StoreFaults, TwoThousandSavesFromTwoProcessesLeaveOneWrittenSet) {
 
 // ---- a store that cannot be written ----
 
-// The old file stays byte for byte; the load falls back to the defaults (the key opens only
-// with full access); a save stores nothing and reports nothing.
+// The old file stays byte for byte and is read; a save stores nothing and fails as a failed
+// write does.
 TEST_F(StoreFaults, ImmutableStoreLosesNothing) {
     MakeRoot(fs::temp_directory_path()); // memory file systems may not know the flag
     SaveSettings(SetNumber(4242));
@@ -338,8 +338,8 @@ TEST_F(StoreFaults, ImmutableStoreLosesNothing) {
     if (!MakeImmutable(File()) || !MakeImmutable(Folder()))
         GTEST_SKIP() << "this file system cannot mark files immutable";
 
-    EXPECT_EQ(FieldsOf(LoadSettings()), FieldsOf(DefaultSettings));
-    EXPECT_NO_THROW(SaveSettings(SetNumber(7777)));
+    EXPECT_EQ(FieldsOf(LoadSettings()), FieldsOf(SetNumber(4242)));
+    EXPECT_THROW(SaveSettings(SetNumber(7777)), ERegistryException);
     EXPECT_EQ(ReadFile(File()), before);
     EXPECT_TRUE(StrayFiles(Folder()).empty());
 }
@@ -363,8 +363,8 @@ TEST_F(StoreFaults, UnwritableFileSystemKeepsTheFileByteForByte) {
 
     SaverSettings loaded;
     LoadSettingsFrom(store, loaded);
-    EXPECT_EQ(FieldsOf(loaded), FieldsOf(DefaultSettings));
-    EXPECT_NO_THROW(SaveSettingsTo(store, SetNumber(32)));
+    EXPECT_EQ(FieldsOf(loaded), FieldsOf(SetNumber(31)));
+    EXPECT_THROW(SaveSettingsTo(store, SetNumber(32)), ERegistryException);
     EXPECT_EQ(fileSystem->Replaces, 0);
     EXPECT_EQ(ReadFile(File()), before);
 }
@@ -392,7 +392,7 @@ TEST_P(FullDisk, KeepsTheOldFileOrTheValuesBeforeTheFailure) {
     // the first value through and fills up in the middle of the second.
     const long fileSize = long(before.size());
     DiskFaults::TFullDisk disk;
-    disk.PathPrefix = (Folder() / "user.reg.").string();
+    disk.PathPrefix = (Folder() / ".user.reg.").string();
     switch (c.Room) {
     case TRoom::Nothing: disk.BytesLeft = 0; break;
     case TRoom::TenBytes: disk.BytesLeft = 10; break;
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
 // again the next load stores them.
 TEST_F(StoreFaults, FirstLoadOnAFullDiskGivesTheDefaultsAndLeavesNoFile) {
     DiskFaults::TFullDisk disk;
-    disk.PathPrefix = (Folder() / "user.reg.").string();
+    disk.PathPrefix = (Folder() / ".user.reg.").string();
     disk.BytesLeft = 0;
     DiskFaults::Arm(disk);
     SaverSettings loaded;

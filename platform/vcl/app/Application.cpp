@@ -21,6 +21,9 @@ namespace {
 
 // How long the loop sleeps at most before it looks at the signal flag again.
 constexpr int kSignalPollMs = 100;
+// How often the saver takes the keyboard back while it holds it: another client may have
+// grabbed it before our grab began, or made our window lose it.
+constexpr Uint32 kKeyboardRetakeMs = 250;
 
 // Hints SDL reads when its parts start.
 void SetSdlHints() {
@@ -123,9 +126,14 @@ void TApplication::Run() {
             HandleException();
         }
     }
+    Uint32 keyboardTaken = SDL_GetTicks();
     while (!FTerminated) {
         DispatchSignal();
         if (FTerminated) break;
+        if (FKeyboardGrab && SDL_GetTicks() - keyboardTaken >= kKeyboardRetakeMs) {
+            keyboardTaken = SDL_GetTicks();
+            for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
+        }
         SDL_Event event;
         if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs)) Dispatch(event);
         else if (!FEventsStarted) FTerminated = true; // nothing could ever arrive
@@ -181,6 +189,10 @@ void TApplication::Dispatch(const SDL_Event& event) {
                                       ShiftStateFromSdl(event.key.keysym.mod));
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Another client took the focus: the keyboard stays with the saver.
+            if (FKeyboardGrab)
+                for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowExposed();
         } else if (event.type == SDL_SYSWMEVENT) {

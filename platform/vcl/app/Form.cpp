@@ -76,6 +76,7 @@ void TForm::Show() {
         SDL_RaiseWindow(FWindows.front()->Sdl());
         // Keys must reach us even where no window manager hands out the focus.
         SDL_SetWindowInputFocus(FWindows.front()->Sdl());
+        ApplyKeyboardGrab(Application.KeyboardGrab()); // a grab needs a mapped window
     }
 }
 
@@ -103,6 +104,7 @@ void TForm::DispatchWindowLost() {
 }
 
 void TForm::ApplyKeyboardGrab(bool grab) {
-    if (FForeign) return; // the daemon that owns the window owns the keyboard
-    for (const auto& w : FWindows) SDL_SetWindowKeyboardGrab(w->Sdl(), grab ? SDL_TRUE : SDL_FALSE);
+    if (FForeign || FWindows.empty()) return; // the daemon that owns the window owns the keyboard
+    // One grab serves every window of ours: keys reach the first, and any key ends the saver.
+    FWindows.front()->HoldKeyboard(grab);
 }

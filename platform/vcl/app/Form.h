@@ -79,7 +79,8 @@ public:
     void DispatchWindowExposed() {
         if (OnWindowExposed) OnWindowExposed();
     }
-    // Keyboard grab on the form's own windows (never on an adopted one).
+    // Keyboard grab on the form's own windows (never on an adopted one), held whatever
+    // window has the focus; applying it again takes it back from whoever took it.
     void ApplyKeyboardGrab(bool grab);
 
 private:

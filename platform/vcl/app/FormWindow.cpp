@@ -70,6 +70,25 @@ TFormWindow::TFormWindow(SDL_Window* window, bool foreign) : FWindow(window), FF
 
 HWND TFormWindow::Native() const { return NativeOf(FWindow).Id; }
 
+bool TFormWindow::HoldKeyboard(bool hold) {
+    const TNativeWindow native = NativeOf(FWindow);
+    if (!native.X11Display) {
+        SDL_SetWindowKeyboardGrab(FWindow, hold ? SDL_TRUE : SDL_FALSE);
+        return true;
+    }
+    // Our own active grab, not SDL's: SDL lets its grab go whenever the window loses the
+    // input focus, and any client may move the focus. Key events then come to this window
+    // through SDL's connection whichever window has the focus.
+    Display* d = native.X11Display;
+    if (!hold) {
+        XUngrabKeyboard(d, CurrentTime);
+        XFlush(d);
+        return true;
+    }
+    return XGrabKeyboard(d, ::Window(native.Id), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+           GrabSuccess;
+}
+
 TFormWindow::~TFormWindow() {
     // SDL destroys only windows it created; an adopted one is merely released.
     if (FWindow) SDL_DestroyWindow(FWindow);

@@ -29,6 +29,10 @@ public:
     // afresh each time: making a GL renderer for the window makes SDL recreate it.
     HWND Native() const;
     bool Foreign() const { return FForeign; }
+    // Takes (or gives back) the whole keyboard for this window, whatever window has the
+    // input focus; taking it again while it is held is harmless and cheap. False when the
+    // server refused (another client holds it, the window is not mapped yet).
+    bool HoldKeyboard(bool hold);
 
 private:
     TFormWindow(SDL_Window* window, bool foreign);

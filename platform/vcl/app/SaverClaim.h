@@ -1,0 +1,24 @@
+#pragma once
+// One standalone saver per display. The first one owns the X selection
+// "_OSTRELLE_SAVER_S<screen>" on a connection of its own; a second one finds it owned and
+// ends at once. The server gives the selection up when its owner's connection closes, so a
+// saver that was killed leaves no claim behind.
+
+struct _XDisplay;
+
+class TSaverClaim {
+public:
+    // Claims the display DISPLAY names.
+    TSaverClaim();
+    ~TSaverClaim();
+    TSaverClaim(const TSaverClaim&) = delete;
+    TSaverClaim& operator=(const TSaverClaim&) = delete;
+
+    // False only when another saver holds the display. Without a display there is nothing
+    // to claim, and the saver's own start-up says what is missing.
+    bool Held() const { return FHeld; }
+
+private:
+    _XDisplay* FDisplay = nullptr;
+    bool FHeld = true;
+};
