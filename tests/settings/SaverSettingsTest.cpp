@@ -201,6 +201,24 @@ TEST_F(SaverSettingsTest, DamagedFileIsNeverOverwrittenAndASaveKeepsItAside)
     EXPECT_EQ(SaveSettings({4, true, 5, 6, true, true}).SetAsidePath, "") << "nothing left to set aside";
 }
 
+// First run, raced: another process (a Save in Setup) stores its values while this load
+// waits for the lock. They stand, and the load gives them instead of writing the defaults.
+TEST_F(SaverSettingsTest, FirstRunWritesNoDefaultsOverASaveThatCameFirst)
+{
+    auto fileSystem = std::make_shared<TFaultyFileSystem>();
+    const TRegFileStore store(Folder(), fileSystem);
+    const SaverSettings setupValues{4, true, 60, 0x123456, false, true};
+    fileSystem->BeforeLock = [&] { SaveSettings(setupValues); };
+    SaverSettings settings = CallerValues;
+    LoadSettingsFrom(store, settings);
+    EXPECT_EQ(settings, setupValues);
+    EXPECT_EQ(LoadSettings(), setupValues) << "the defaults overwrote the other save";
+
+    std::filesystem::remove(FilePath());
+    LoadSettingsFrom(store, settings);
+    EXPECT_EQ(LoadSettings(), DefaultSettings) << "an unraced first run stores the defaults";
+}
+
 TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing)
 {
     // A path through a regular file fails for root as well.

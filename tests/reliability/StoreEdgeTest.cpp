@@ -1,0 +1,332 @@
+// The settings store at the edges of the file system: what sits at the settings path (a
+// FIFO, a folder, links, a read-only file, a file of another owner, a huge file, a lock
+// that another process holds), and the files beside the store that a save's clean-up must
+// leave alone. Nothing may block, nothing of the user's may be lost or damaged, and a
+// readable file is read.
+
+#include "FaultyFileSystem.h"
+#include "RegFile.h"
+#include "Registry.h"
+#include "SaverSettings.h"
+#include "SettingsStore.h"
+#include "SettingsTestSupport.h"
+#include "Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr SaverSettings OldValues{3, true, 200, 0xFF, false, true};
+constexpr SaverSettings NewValues{9, false, 10, 0x123456, true, false};
+constexpr uid_t OtherOwner = 4321;
+constexpr gid_t OtherGroup = 4322;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string FileWith(const SaverSettings& s) { return StoredFile(s); }
+
+// Every entry below root (path, kind, bytes of regular files), to see that nothing changed.
+// The writers' lock file is left out: a writer makes it (empty) when it asks for the lock.
+std::string Snapshot(const fs::path& root) {
+    std::ostringstream out;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        if (it->path().filename() == "user.reg.lock") continue;
+        const fs::file_status status = it->symlink_status();
+        out << it->path().string() << " " << int(status.type());
+        if (status.type() == fs::file_type::regular) out << " " << ReadText(it->path());
+        if (status.type() == fs::file_type::symlink) out << " -> " << fs::read_symlink(it->path()).string();
+        out << "\n";
+    }
+    return out.str();
+}
+
+class StoreEdges : public ::testing::Test {
+public: // the case table reaches the folders through these
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ostrelle-edges-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        Root = pattern;
+        fs::create_directories(Folder());
+        FileSystem = std::make_shared<TFaultyFileSystem>();
+        FileSystem->LockWaitMs = 300; // the program waits longer; the rule is the same
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        ::chmod((Root / "store").c_str(), 0755);
+        fs::remove_all(Root, ignored);
+    }
+
+    fs::path Folder() const { return Root / "ostrelle"; }
+    fs::path File() const { return Folder() / "user.reg"; }
+    TRegFileStore Store() const { return TRegFileStore(Folder().string(), FileSystem); }
+
+    fs::path Root;
+    std::shared_ptr<TFaultyFileSystem> FileSystem;
+};
+
+// ---- what sits at the settings path ----
+
+enum class TLoad { Stored, Defaults };
+enum class TSave {
+    Written,       // the new values are stored
+    SetAside,      // the old file is kept as user.reg.bad, the new values are stored
+    WriteFails,    // "Failed to set data for 'NumSeaGull'", nothing changes
+    NothingStored  // no error, nothing changes
+};
+
+struct TPathCase {
+    const char* Name;
+    // Makes the path; returns false to skip the case here (a reason goes to the log).
+    std::function<bool(StoreEdges&)> Plant;
+    TLoad Load;
+    TSave Save;
+    // Further checks after the save.
+    std::function<void(StoreEdges&)> After;
+};
+
+void PrintTo(const TPathCase& c, std::ostream* out) { *out << c.Name; }
+
+// A second open of the lock file, as another process's: flock locks belong to the open.
+struct THeldLock {
+    int Fd = -1;
+    ~THeldLock() {
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+THeldLock HeldLock; // for the case that holds it; released in the test
+
+std::vector<TPathCase> PathCases() {
+    const auto storeOld = [](StoreEdges& t) {
+        WriteText(t.File(), FileWith(OldValues));
+        return true;
+    };
+    return {
+        {"Fifo", [](StoreEdges& t) { return ::mkfifo(t.File().c_str(), 0600) == 0; }, TLoad::Defaults,
+         TSave::NothingStored,
+         [](StoreEdges& t) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(t.File()))); }},
+        {"Directory", [](StoreEdges& t) { return fs::create_directory(t.File()); }, TLoad::Defaults,
+         TSave::NothingStored, [](StoreEdges& t) { EXPECT_TRUE(fs::is_directory(t.File())); }},
+        {"SymlinkToAFile",
+         [](StoreEdges& t) {
+             WriteText(t.Root / "dotfiles" / "ostrelle.reg", FileWith(OldValues));
+             fs::create_symlink("../dotfiles/ostrelle.reg", t.File());
+             return true;
+         },
+         TLoad::Stored, TSave::Written,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.File())) << "the link was replaced by a plain file";
+             EXPECT_EQ(ReadText(t.Root / "dotfiles" / "ostrelle.reg"), FileWith(NewValues));
+         }},
+        {"SymlinkIntoAReadOnlyFolder",
+         [](StoreEdges& t) {
+             WriteText(t.Root / "store" / "ostrelle.reg", FileWith(OldValues));
+             fs::create_symlink(t.Root / "store" / "ostrelle.reg", t.File());
+             ::chmod((t.Root / "store").c_str(), 0555); // root ignores it: the faulty file system says it
+             t.FileSystem->ReadOnlyUnder = (t.Root / "store").string();
+             return true;
+         },
+         TLoad::Stored, TSave::WriteFails,
+         [](StoreEdges& t) {
+             ::chmod((t.Root / "store").c_str(), 0755);
+             EXPECT_TRUE(fs::is_symlink(t.File()));
+             EXPECT_EQ(ReadText(t.Root / "store" / "ostrelle.reg"), FileWith(OldValues));
+         }},
+        {"ReadOnlyFile",
+         [storeOld](StoreEdges& t) {
+             storeOld(t);
+             ::chmod(t.File().c_str(), 0444);
+             t.FileSystem->ReadOnlyUnder = t.File().string();
+             return true;
+         },
+         TLoad::Stored, TSave::WriteFails, {}},
+        {"FileOfAnotherOwner",
+         [storeOld](StoreEdges& t) {
+             if (::geteuid() != 0) {
+                 std::printf("needs root to give a file away\n");
+                 return false;
+             }
+             storeOld(t);
+             return ::chown(t.File().c_str(), OtherOwner, OtherGroup) == 0 && ::chmod(t.File().c_str(), 0640) == 0;
+         },
+         TLoad::Stored, TSave::Written,
+         [](StoreEdges& t) {
+             struct stat info {};
+             ASSERT_EQ(::stat(t.File().c_str(), &info), 0);
+             EXPECT_EQ(info.st_uid, OtherOwner);
+             EXPECT_EQ(info.st_gid, OtherGroup);
+             EXPECT_EQ(info.st_mode & 07777, 0640u);
+         }},
+        {"OversizedFile",
+         [](StoreEdges& t) {
+             // A valid file behind 2 MB of blank lines: far beyond any settings file.
+             WriteText(t.File(), "REGEDIT4\n" + std::string(2 << 20, '\n') + FileWith(OldValues).substr(9));
+             return true;
+         },
+         TLoad::Defaults, TSave::SetAside, {}},
+        {"LockHeldOnFirstRun",
+         [](StoreEdges& t) {
+             HeldLock.Fd = ::open((t.Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             return HeldLock.Fd >= 0 && ::flock(HeldLock.Fd, LOCK_EX) == 0;
+         },
+         TLoad::Defaults, TSave::NothingStored,
+         [](StoreEdges& t) { EXPECT_FALSE(fs::exists(t.File())); }},
+        {"LockHeldOverAStoredFile",
+         [storeOld](StoreEdges& t) {
+             storeOld(t);
+             HeldLock.Fd = ::open((t.Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             return HeldLock.Fd >= 0 && ::flock(HeldLock.Fd, LOCK_EX) == 0;
+         },
+         TLoad::Stored, TSave::WriteFails, {}},
+    };
+}
+
+class StorePaths : public StoreEdges, public ::testing::WithParamInterface<TPathCase> {};
+
+TEST_P(StorePaths, NeverBlockLoseOrIgnoreTheUsersFile) {
+    const TPathCase& c = GetParam();
+    if (!c.Plant(*this)) GTEST_SKIP() << "cannot set this case up here";
+    const std::string before = Snapshot(Root);
+    {
+        // A load that waits on the path or the lock without bound trips this.
+        TWatchdog watchdog(std::string("the load with ") + c.Name, TWatchdog::Scaled(20s));
+        SaverSettings loaded;
+        LoadSettingsFrom(Store(), loaded);
+        EXPECT_EQ(loaded, c.Load == TLoad::Stored ? OldValues : DefaultSettings);
+    }
+    EXPECT_EQ(Snapshot(Root), before) << "the load changed something";
+
+    TWatchdog watchdog(std::string("the save with ") + c.Name, TWatchdog::Scaled(20s));
+    TSaveReport report;
+    try {
+        report = SaveSettingsTo(Store(), NewValues);
+        EXPECT_NE(c.Save, TSave::WriteFails) << "the save reported nothing";
+    } catch (const ERegistryException& error) {
+        EXPECT_EQ(c.Save, TSave::WriteFails) << error.Message();
+        EXPECT_EQ(error.Message(), "Failed to set data for 'NumSeaGull'");
+    }
+    if (HeldLock.Fd >= 0) {
+        ::close(HeldLock.Fd);
+        HeldLock.Fd = -1;
+    }
+    switch (c.Save) {
+    case TSave::Written:
+    case TSave::SetAside: {
+        SaverSettings loaded;
+        LoadSettingsFrom(Store(), loaded);
+        EXPECT_EQ(loaded, NewValues);
+        EXPECT_EQ(report.SetAsidePath, c.Save == TSave::SetAside ? (Folder() / "user.reg.bad").string() : "");
+        break;
+    }
+    case TSave::WriteFails:
+    case TSave::NothingStored: EXPECT_EQ(Snapshot(Root), before) << "the save changed something"; break;
+    }
+    if (c.After) c.After(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StorePaths, ::testing::ValuesIn(PathCases()),
+                         [](const ::testing::TestParamInfo<TPathCase>& row) { return std::string(row.param.Name); });
+
+// The oversized file set aside is the user's file, byte for byte.
+TEST_F(StoreEdges, OversizedFileSetAsideKeepsItsBytes) {
+    const std::string huge = "REGEDIT4\n" + std::string(2 << 20, '\n');
+    WriteText(File(), huge);
+    EXPECT_EQ(SaveSettingsTo(Store(), NewValues).SetAsidePath, (Folder() / "user.reg.bad").string());
+    EXPECT_EQ(ReadText(Folder() / "user.reg.bad"), huge);
+}
+
+// ---- what lies beside the store ----
+
+enum class TKind { File, OtherOwnersFile, Symlink, Directory };
+
+struct TNeighbour {
+    const char* Name;
+    TKind Kind;
+    bool Removed; // by the next save: only a killed save's leftover copy of ours
+};
+
+const char* const KilledSaveLeftover = ".user.reg.ostrelle-tmp-Ab3xZ9";
+
+std::vector<TNeighbour> Neighbours() {
+    return {
+        {"user.reg.backup", TKind::File, false},
+        {"user.reg.bak", TKind::File, false},
+        {"user.reg.old123", TKind::File, false},
+        {"user.reg.ABCDEF", TKind::File, false},
+        {"user.reg.a1b2c3", TKind::File, false},
+        {"user.reg.bad", TKind::File, false},
+        {".user.reg.ostrelle-tmp-Ab3xZ", TKind::File, false},    // one letter short
+        {".user.reg.ostrelle-tmp-Ab3xZ9a", TKind::File, false},  // one too many
+        {".user.reg.ostrelle-tmp-link01", TKind::Symlink, false},
+        {".user.reg.ostrelle-tmp-fold01", TKind::Directory, false},
+        {".user.reg.ostrelle-tmp-other1", TKind::OtherOwnersFile, false},
+        {KilledSaveLeftover, TKind::File, true},
+    };
+}
+
+TEST_F(StoreEdges, CleanUpRemovesOnlyAKilledSavesLeftover) {
+    WriteText(File(), FileWith(OldValues));
+    const bool root = ::geteuid() == 0;
+    for (const TNeighbour& n : Neighbours()) {
+        const fs::path path = Folder() / n.Name;
+        switch (n.Kind) {
+        case TKind::File: WriteText(path, std::string("kept: ") + n.Name); break;
+        case TKind::OtherOwnersFile:
+            WriteText(path, std::string("kept: ") + n.Name);
+            if (root) {
+                ASSERT_EQ(::chown(path.c_str(), OtherOwner, OtherGroup), 0);
+            }
+            break;
+        case TKind::Symlink: fs::create_symlink("user.reg", path); break;
+        case TKind::Directory: fs::create_directory(path); break;
+        }
+    }
+    SaveSettingsTo(Store(), NewValues);
+    for (const TNeighbour& n : Neighbours()) {
+        const fs::path path = Folder() / n.Name;
+        if (n.Kind == TKind::OtherOwnersFile && !root) continue; // cannot be made here
+        EXPECT_EQ(fs::exists(fs::symlink_status(path)), !n.Removed) << n.Name;
+        if (!n.Removed && n.Kind == TKind::File) {
+            EXPECT_EQ(ReadText(path), std::string("kept: ") + n.Name) << n.Name;
+        }
+    }
+    EXPECT_EQ(ReadText(File()), FileWith(NewValues));
+}
+
+// A save's own temporary copy carries the mark the clean-up looks for.
+TEST_F(StoreEdges, TemporaryCopiesCarryTheLeftoverMark) {
+    struct stat ours {};
+    ours.st_mode = S_IFREG | 0600;
+    ours.st_uid = ::geteuid();
+    EXPECT_TRUE(IsLeftoverCopy("user.reg", KilledSaveLeftover, ours, ::geteuid()));
+    EXPECT_EQ(TemporaryCopyPrefix("user.reg") + "XXXXXX", std::string(".user.reg.ostrelle-tmp-XXXXXX"));
+}
+
+} // namespace
