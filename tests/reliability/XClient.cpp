@@ -68,6 +68,17 @@ bool TXClient::WindowExists(unsigned long window) {
     return status != 0 && !GotError;
 }
 
+bool TXClient::Viewable(unsigned long window) {
+    if (!FDisplay) return false;
+    GotError = false;
+    auto* previous = XSetErrorHandler(NoteError);
+    XWindowAttributes attributes;
+    const Status status = XGetWindowAttributes(FDisplay, Window(window), &attributes);
+    XSync(FDisplay, False);
+    XSetErrorHandler(previous);
+    return status != 0 && !GotError && attributes.map_state == IsViewable;
+}
+
 std::vector<std::pair<unsigned long, std::string>> TXClient::TopLevelWindows() {
     std::vector<std::pair<unsigned long, std::string>> found;
     if (!FDisplay) return found;
@@ -108,4 +119,41 @@ void TXClient::PressReturn(unsigned long window) {
     }
     XSync(FDisplay, False);
     XSetErrorHandler(previous);
+}
+
+unsigned long TXClient::CreateKeyWindow(int width, int height) {
+    const unsigned long window = CreateMappedWindow(width, height);
+    if (window) {
+        XSelectInput(FDisplay, Window(window), StructureNotifyMask | KeyPressMask);
+        XSync(FDisplay, False);
+    }
+    return window;
+}
+
+void TXClient::Focus(unsigned long window) {
+    if (!FDisplay) return;
+    XSetInputFocus(FDisplay, Window(window), RevertToParent, CurrentTime);
+    XSync(FDisplay, False);
+}
+
+int TXClient::KeyPresses(unsigned long window) {
+    if (!FDisplay) return 0;
+    XSync(FDisplay, False);
+    XEvent event;
+    while (XCheckTypedWindowEvent(FDisplay, Window(window), KeyPress, &event)) ++FKeyPresses;
+    return FKeyPresses;
+}
+
+bool TXClient::GrabKeyboard(unsigned long window) {
+    if (!FDisplay) return false;
+    const bool ok = XGrabKeyboard(FDisplay, Window(window), False, GrabModeAsync, GrabModeAsync,
+                                  CurrentTime) == GrabSuccess;
+    XSync(FDisplay, False);
+    return ok;
+}
+
+void TXClient::UngrabKeyboard() {
+    if (!FDisplay) return;
+    XUngrabKeyboard(FDisplay, CurrentTime);
+    XSync(FDisplay, False);
 }
