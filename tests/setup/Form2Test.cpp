@@ -21,6 +21,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -470,6 +471,27 @@ TEST_F(Form2Test, DamagedValueShowsTheErrorAndSaveRepairsTheStore) {
     for (const auto& [name, value] : repaired) {
         EXPECT_EQ(StoredValue(name), DwordValue(value)) << name;
     }
+}
+
+// A stored file that cannot be read is kept aside, the new values are stored, and the user
+// is told where the old file went.
+TEST_F(Form2Test, SaveOverAnUnreadableFileKeepsItAsideAndSaysWhere) {
+    const std::string folder = ConfigHome.Folder() + "/ostrelle";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/user.reg", std::ios::binary) << "not a registry file";
+    OpenDialog();
+    Form->Edit1->setText("4");
+    Click(Form->ButtonSave);
+
+    ASSERT_EQ(Platform.MessageBoxes.size(), 1u);
+    EXPECT_NE(Platform.MessageBoxes[0].Text.find(folder + "/user.reg.bad"), std::string::npos)
+        << Platform.MessageBoxes[0].Text;
+    EXPECT_EQ(Platform.MessageBoxes[0].Caption, "Screen saver");
+    EXPECT_EQ(Platform.MessageBoxes[0].Type, MB_OK);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(StoredValue("NumSeaGull"), DwordValue(4));
+    std::ifstream aside(folder + "/user.reg.bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "not a registry file");
 }
 
 TEST_F(Form2Test, FailedWriteShowsTheErrorAndKeepsTheDialogOpen) {
