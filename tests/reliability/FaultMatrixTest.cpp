@@ -324,8 +324,8 @@ std::vector<TMatrixCase> MatrixCases() {
         cases.push_back(std::move(c));
     }
 
-    // The store. Where it cannot be written the saver runs with the defaults and the stored
-    // file stays byte for byte as it was.
+    // The store. Where it cannot be written the saver runs with what it can read (the
+    // defaults where it can read nothing) and the stored file stays byte for byte as it was.
     {
         TMatrixCase c;
         c.Name = "StoreFolderBehindAFile";
@@ -354,7 +354,11 @@ std::vector<TMatrixCase> MatrixCases() {
             }
         };
         c.Check = [](TRig& rig) {
-            EXPECT_TRUE(IsDefault(rig.Form->Settings())) << "the store opens only with full access";
+            // Read although it cannot be written: the user's own choices, not the defaults.
+            EXPECT_EQ(rig.Form->Settings().GullCount, 3);
+            EXPECT_EQ(rig.Form->Settings().LowerGamma, 100);
+            EXPECT_FALSE(rig.Form->Settings().ClockVisible);
+            EXPECT_FALSE(rig.Form->Settings().SoundEnabled);
             EXPECT_EQ(ReadFile(rig.StoreFile()), StoreText(OwnValues));
             EXPECT_EQ(std::distance(fs::directory_iterator(rig.StoreFolder()), fs::directory_iterator()), 1)
                 << "nothing was added beside the file";

@@ -90,14 +90,19 @@ TEST_F(XvfbForms, ASaverFormCoversTheScreenInBlack) {
 }
 
 TEST_F(XvfbForms, TheSaverFlagGrabsTheKeyboardAndKeysReachTheForm) {
+    // While the saver holds the keyboard, no other client can take it.
+    const auto otherClientCanGrab = [this] {
+        const bool grabbed = XGrabKeyboard(FDisplay, DefaultRootWindow(FDisplay), False, GrabModeAsync,
+                                           GrabModeAsync, CurrentTime) == GrabSuccess;
+        if (grabbed) XUngrabKeyboard(FDisplay, CurrentTime);
+        XSync(FDisplay, False);
+        return grabbed;
+    };
     auto* form = Application.CreateForm<TProbeForm>();
     form->Show();
-    SDL_Window* window = form->SdlWindows().at(0);
     UINT scratch = 0;
     FWin32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &scratch, 0);
-    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_KEYBOARD_GRABBED);
-    // The grab takes effect once the window has the focus.
-    EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowKeyboardGrab(window) == SDL_TRUE; }));
+    EXPECT_TRUE(PumpUntil([&] { return !otherClientCanGrab(); }));
 
     if (ProgramAvailable("xdotool")) {
         ASSERT_EQ(RunProgram({"xdotool", "key", "shift"}), 0); // a modifier alone
@@ -106,8 +111,7 @@ TEST_F(XvfbForms, TheSaverFlagGrabsTheKeyboardAndKeysReachTheForm) {
     }
 
     FWin32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &scratch, 0);
-    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_KEYBOARD_GRABBED);
-    EXPECT_EQ(SDL_GetWindowKeyboardGrab(window), SDL_FALSE);
+    EXPECT_TRUE(otherClientCanGrab());
 }
 
 TEST_F(XvfbForms, TheCursorHidesWhileTheCountIsNegative) {
