@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -491,7 +492,9 @@ TEST_F(Form2Test, SaveOverAnUnreadableFileKeepsItAsideAndSaysWhere) {
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(StoredValue("NumSeaGull"), DwordValue(4));
     std::ifstream aside(folder + "/user.reg.bad", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "not a registry file");
+    std::ostringstream kept;
+    kept << aside.rdbuf();
+    EXPECT_EQ(kept.str(), "not a registry file");
 }
 
 TEST_F(Form2Test, FailedWriteShowsTheErrorAndKeepsTheDialogOpen) {
