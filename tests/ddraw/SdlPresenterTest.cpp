@@ -385,9 +385,11 @@ TEST_P(SdlPresenterOnXvfb, EveryPixelKeepsItsChannels) {
     SDL_DestroyWindow(window);
 }
 
-// Xvfb's GL is Mesa's software rasterizer, which the automatic choice must see through.
+// Xvfb's GL is Mesa's software rasterizer, which the automatic choice must see through,
+// whether or not the machine running the test has a GPU device.
 TEST_P(SdlPresenterOnXvfb, VirtualServerHasNoGpu) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    EXPECT_FALSE(SdlPresenter::GlRendererIsHardware());
     EXPECT_FALSE(SdlPresenter::GpuRendersGl());
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }

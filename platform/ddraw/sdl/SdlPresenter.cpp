@@ -1,6 +1,7 @@
 #include "SdlPresenter.h"
 
 #include "FrameFit.h"
+#include "GpuDevice.h"
 #include "PixelConvert.h"
 
 #include <SDL.h>
@@ -34,6 +35,10 @@ bool TakesConvertedPixels(const SDL_Surface* surface) {
 bool SdlPresenter::GpuRendersGl() {
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver && SDL_strcasecmp(driver, "software") == 0) return false;
+    return HasGpuDevice("/dev") && GlRendererIsHardware();
+}
+
+bool SdlPresenter::GlRendererIsHardware() {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!probe) return false;
     bool gpu = false;

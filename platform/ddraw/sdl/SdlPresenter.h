@@ -49,8 +49,13 @@ public:
                                                 TSdlPresentPath path = TSdlPresentPath::Automatic);
     // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
     // in a software rasterizer (llvmpipe, softpipe, swrast); false as well when there is no
-    // GL or SDL_RENDER_DRIVER asks for the software renderer. Opens a hidden window briefly.
+    // GL or SDL_RENDER_DRIVER asks for the software renderer. Where the machine has no GPU
+    // device (HasGpuDevice on /dev) the answer is known without GL, which is then never
+    // loaded; otherwise GlRendererIsHardware asks GL.
     static bool GpuRendersGl();
+    // Makes a GL context on a hidden window and asks for its renderer's name: true unless
+    // it names a software rasterizer or there is no GL. Loads the GL driver into the process.
+    static bool GlRendererIsHardware();
     ~SdlPresenter() override;
     SdlPresenter(const SdlPresenter&) = delete;
     SdlPresenter& operator=(const SdlPresenter&) = delete;
