@@ -55,7 +55,7 @@ void TSaverDisplay::ReleaseDisplayObjects() {
     (void)FBackBuffer.Detach();
     (void)FGullSurface.Detach();
     (void)FSmallGullSurface.Detach();
-    FKeptPictures.clear();
+    FPictureSources.clear();
 }
 
 void TSaverDisplay::FetchGammaControl() {

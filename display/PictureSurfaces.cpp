@@ -3,6 +3,7 @@
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "SaverDisplay.h"
+#include "SysUtils.h"
 
 #include <vector>
 
@@ -11,15 +12,34 @@ TPictureSurface TSaverDisplay::LoadJpegSurface(TPicture& picture) {
     TJPEGImage jpeg; // freed on every path, an exception from decoding included
     jpeg.Assign(picture);
     jpeg.DIBNeeded();
-    return MakePictureSurface(jpeg);
+    return MakePictureSurface(jpeg, picture, true);
 }
 
 TPictureSurface TSaverDisplay::LoadBitmapSurface(TPicture& picture) {
     if (!FDirectDraw) return {};
-    return MakePictureSurface(picture.Bitmap());
+    return MakePictureSurface(picture.Bitmap(), picture, false);
 }
 
-TPictureSurface TSaverDisplay::MakePictureSurface(TGraphic& graphic) {
+namespace {
+
+bool DrawInto(IDirectDrawSurface* surface, TGraphic& graphic) {
+    HDC dc = nullptr;
+    if (surface->GetDC(&dc) < 0) return false;
+    // A JPEG decodes while it is drawn; should that raise, the context is still given back.
+    struct TGiveBack {
+        IDirectDrawSurface* Surface;
+        HDC Dc;
+        ~TGiveBack() { Surface->ReleaseDC(Dc); }
+    } giveBack{surface, dc};
+    TCanvas canvas;
+    canvas.Handle = dc;
+    canvas.Draw(0, 0, graphic);
+    return true;
+}
+
+} // namespace
+
+TPictureSurface TSaverDisplay::MakePictureSurface(TGraphic& graphic, TPicture& picture, bool jpeg) {
     DDSURFACEDESC desc{};
     desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
@@ -29,29 +49,27 @@ TPictureSurface TSaverDisplay::MakePictureSurface(TGraphic& graphic) {
     TPictureSurface made;
     if (FDirectDraw->CreateSurface(&desc, &made.Surface, nullptr) < 0) return {};
     IDirectDrawSurface* surface = made.Surface.Get();
-    HDC dc = nullptr;
-    if (surface->GetDC(&dc) < 0) return made; // made, but without its picture
-    {
-        TCanvas canvas;
-        canvas.Handle = dc;
-        canvas.Draw(0, 0, graphic);
-    }
-    surface->ReleaseDC(dc);
+    if (!DrawInto(surface, graphic)) return made; // made, but without its picture
     // A stale entry could name the same address as the new surface.
-    std::erase_if(FKeptPictures, [&](const TKeptPicture& kept) { return kept.Surface == surface; });
-    FKeptPictures.push_back(TKeptPicture{surface, graphic.Image()});
+    std::erase_if(FPictureSources, [&](const TPictureSource& source) { return source.Surface == surface; });
+    FPictureSources.push_back(TPictureSource{surface, &picture, jpeg});
     made.Loaded = true;
     return made;
 }
 
 bool TSaverDisplay::RedrawPicture(IDirectDrawSurface* surface) {
-    for (TKeptPicture& kept : FKeptPictures) {
-        if (kept.Surface != surface) continue;
-        HDC dc = nullptr;
-        if (surface->GetDC(&dc) < 0 || !dc) return false;
-        const BOOL drawn = dc->DrawImage(0, 0, kept.Image);
-        surface->ReleaseDC(dc);
-        return drawn != FALSE;
+    for (const TPictureSource& source : FPictureSources) {
+        if (source.Surface != surface) continue;
+        if (!source.Jpeg) return DrawInto(surface, source.Picture->Bitmap());
+        // Decoded afresh and freed again: nothing decoded stays behind.
+        TJPEGImage jpeg;
+        jpeg.Assign(*source.Picture);
+        try {
+            jpeg.DIBNeeded();
+        } catch (const Exception&) {
+            return false; // it decoded at start; should it not now, the picture is left out
+        }
+        return DrawInto(surface, jpeg);
     }
     return false; // not one of ours: nothing to draw it from
 }

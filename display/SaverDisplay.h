@@ -3,7 +3,6 @@
 // surfaces and the operations that copy into the back buffer and flip it. The scene owns
 // it; the saver window is its host (the window handle and the orderly end).
 
-#include "BgrImage.h"
 #include "ComPtr.h"
 #include "DDraw.h"
 #include "SaverHost.h"
@@ -59,6 +58,8 @@ public:
                     int32_t x, int32_t y, int32_t width, int32_t height);
     void FlipFrame();
 
+    // The picture must outlive its surface, as the form's images do: a surface whose memory
+    // the display takes away is drawn again from it (decoded again), not from a kept copy.
     [[nodiscard]] TPictureSurface LoadJpegSurface(TPicture& picture);
     [[nodiscard]] TPictureSurface LoadBitmapSurface(TPicture& picture);
 
@@ -105,20 +106,22 @@ private:
     TComPtr<IDirectDrawSurface> FSmallGullSurface;
     TComPtr<IDirectDrawGammaControl> FGammaControl;
 
-    // A decoded picture kept beside its surface, to draw it again should the display take
-    // the surface's memory away.
-    struct TKeptPicture {
+    // Where a picture surface's content comes from, to draw it again should the display
+    // take the surface's memory away (rare: decoding again then costs less than keeping a
+    // decoded copy of every picture for the whole run).
+    struct TPictureSource {
         IDirectDrawSurface* Surface;
-        TBgrImage Image;
+        TPicture* Picture;
+        bool Jpeg;
     };
 
-    TPictureSurface MakePictureSurface(TGraphic& graphic);
+    TPictureSurface MakePictureSurface(TGraphic& graphic, TPicture& picture, bool jpeg);
     void CopyToBackBuffer(IDirectDrawSurface* surface, DWORD flags, int32_t x, int32_t y,
                           const RECT& source, bool restoreBackBuffer);
     bool RecoverLostCopy(IDirectDrawSurface* surface, bool restoreBackBuffer);
     bool RedrawPicture(IDirectDrawSurface* surface);
 
-    std::vector<TKeptPicture> FKeptPictures;
+    std::vector<TPictureSource> FPictureSources;
 };
 
 // The surface's own pixel value for colour (or for its top-left pixel with CLR_INVALID);

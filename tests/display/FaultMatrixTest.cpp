@@ -69,15 +69,16 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(Rig.Saver.InitDisplay());
-        TPicture picture;
-        DisplayFixtures::SetBitmap(picture, 40, 20, Sky);
-        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadBitmapSurface(picture)));
+        DisplayFixtures::SetBitmap(SkyPicture, 40, 20, Sky);
+        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadBitmapSurface(SkyPicture)));
         FillAll(Rig.Saver.BackBuffer(), 0);
         Rig.Display.ResetCalls();
     }
 
     bool SkyDrawn() { return Pixel(Rig.Saver.BackBuffer(), 39, 19) == DisplayFixtures::Value(Sky(39, 19)); }
 
+    // Outlives its surface, as the form's images do.
+    TPicture SkyPicture;
     TDisplayRig Rig;
 };
 
@@ -154,6 +155,45 @@ TEST_F(Faults, LostPictureIsRestoredAndDrawnAgain) {
     EXPECT_EQ(Rig.Display.Calls("Restore"), 3) << "primary, back buffer, picture";
     EXPECT_EQ(Rig.Display.Calls("BltFast"), 2);
 }
+
+// A lost picture surface is drawn again from its picture, whatever the picture holds:
+// nothing decoded is kept for it, so a JPEG is decoded again.
+class LostPicture : public testing::TestWithParam<bool> {};
+
+TEST_P(LostPicture, IsDrawnAgainFromItsPicture) {
+    const bool jpeg = GetParam();
+    const auto pixel = [](int32_t x, int32_t y) { return TRgb{uint8_t(8 * x), uint8_t(12 * y), 90}; };
+    TPicture picture;
+    TDisplayRig rig;
+    ASSERT_TRUE(rig.Saver.InitDisplay());
+    if (jpeg) {
+        DisplayFixtures::SetJpeg(picture, 24, 16, pixel);
+        ASSERT_TRUE(rig.Keep(&TSaverDisplay::SetSeaSurface, rig.Saver.LoadJpegSurface(picture)));
+    } else {
+        DisplayFixtures::SetBitmap(picture, 24, 16, pixel);
+        ASSERT_TRUE(rig.Keep(&TSaverDisplay::SetSeaSurface, rig.Saver.LoadBitmapSurface(picture)));
+    }
+    IDirectDrawSurface* surface = rig.Saver.SeaSurface();
+    std::vector<uint32_t> loaded;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x) loaded.push_back(Pixel(surface, x, y));
+
+    // Twice: the first redraw must leave the picture able to give a second.
+    for (int loss = 0; loss < 2; ++loss) {
+        FillAll(rig.Saver.BackBuffer(), 0);
+        ASSERT_TRUE(rig.Display.LoseSurface(surface));
+        rig.Display.ResetCalls();
+        rig.Saver.BlitImage(surface, 0, 0, 0, 24, 16);
+        EXPECT_EQ(rig.Display.Calls("BltFast"), 2) << "loss " << loss;
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                ASSERT_EQ(Pixel(rig.Saver.BackBuffer(), x, y), loaded[size_t(y * 24 + x)])
+                    << "loss " << loss << " at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LostPicture, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& kind) { return kind.param ? "Jpeg" : "Bitmap"; });
 
 TEST_F(Faults, LostChainIsRestoredInPlace) {
     ASSERT_TRUE(Rig.Display.LoseSurface(Rig.Saver.Primary()));
