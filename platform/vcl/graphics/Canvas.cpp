@@ -1,5 +1,5 @@
 #include "Graphics.h"
 
 void TCanvas::Draw(int32_t x, int32_t y, TGraphic& graphic) {
-    if (Handle) Handle->DrawImage(x, y, graphic.Image());
+    if (Handle) graphic.Draw(Handle, x, y);
 }

@@ -29,6 +29,9 @@ public:
     virtual void LoadFromStream(std::span<const uint8_t> data) = 0;
     // The picture in the display's pixel format, decoded first if it is not yet.
     virtual const TBgrImage& Image() = 0;
+    // Draws the picture 1:1 into a device context, top-left at (x, y). A graphic that is
+    // not decoded yet may decode straight into the context without keeping its pixels.
+    virtual void Draw(HDC dc, int32_t x, int32_t y) { dc->DrawImage(x, y, Image()); }
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
 
 protected:

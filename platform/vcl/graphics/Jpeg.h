@@ -19,10 +19,14 @@ public:
     // Takes the picture's graphic: a JPEG's stream (shared, not copied), or a bitmap's
     // pixels as they are. An empty picture empties the image.
     void Assign(const TPicture& picture);
-    // Decodes now (EInvalidGraphic when the stream is damaged).
+    // Makes sure now that the stream decodes (EInvalidGraphic when it is damaged). The
+    // pixels are made where they are used: Image() decodes and keeps them, while drawing
+    // an image whose pixels are not kept decodes a few rows at a time straight into the
+    // device context, so a large picture is never held twice on its way into a surface.
     void DIBNeeded();
 
     const TBgrImage& Image() override;
+    void Draw(HDC dc, int32_t x, int32_t y) override;
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
 
 private:
@@ -30,5 +34,6 @@ private:
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     TBgrImage FImage;
-    bool FDecoded = false;
+    bool FDecoded = false; // FImage holds the pixels
+    bool FChecked = false; // the stream is known to decode
 };

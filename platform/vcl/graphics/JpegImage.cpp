@@ -8,6 +8,7 @@ void TJPEGImage::LoadFromStream(std::span<const uint8_t> data) {
     FHeight = size.Height;
     FImage = TBgrImage{};
     FDecoded = false;
+    FChecked = false;
 }
 
 void TJPEGImage::Assign(const TPicture& picture) {
@@ -19,6 +20,7 @@ void TJPEGImage::Assign(const TPicture& picture) {
         FHeight = jpeg->FHeight;
         FImage = jpeg->FImage;
         FDecoded = jpeg->FDecoded;
+        FChecked = jpeg->FChecked;
         return;
     }
     FData.reset();
@@ -26,15 +28,32 @@ void TJPEGImage::Assign(const TPicture& picture) {
     FWidth = FImage.Width;
     FHeight = FImage.Height;
     FDecoded = true;
+    FChecked = true;
 }
 
 void TJPEGImage::DIBNeeded() {
-    if (FDecoded) return;
-    if (FData) FImage = JpegReader::Decode(*FData);
-    FDecoded = true;
+    if (FDecoded || FChecked) return;
+    // Every row is decoded and dropped: the same errors as a full decode, without its memory.
+    if (FData) JpegReader::DecodeInBands(*FData, [](int32_t, const TBgrImage&) {});
+    FChecked = true;
 }
 
 const TBgrImage& TJPEGImage::Image() {
-    DIBNeeded();
+    if (!FDecoded) {
+        if (FData) FImage = JpegReader::Decode(*FData);
+        FDecoded = true;
+        FChecked = true;
+    }
     return FImage;
+}
+
+void TJPEGImage::Draw(HDC dc, int32_t x, int32_t y) {
+    if (FDecoded || !FData) {
+        TGraphic::Draw(dc, x, y);
+        return;
+    }
+    JpegReader::DecodeInBands(*FData, [&](int32_t top, const TBgrImage& band) {
+        dc->DrawImage(x, int(int64_t(y) + top), band);
+    });
+    FChecked = true;
 }

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -70,11 +71,21 @@ int ReadSizeC(const uint8_t* data, size_t size, JDIMENSION* width, JDIMENSION* h
     return result;
 }
 
-// Where DecodeC puts the picture: called once the size is known, it returns rows of
-// width * 3 bytes, or null when the picture is too large or memory is short.
-using TAllocate = uint8_t* (*)(void* context, JDIMENSION width, JDIMENSION height);
+// Where DecodeC puts the picture. Allocate is called once the size is known and returns
+// rows of width * 3 bytes for the whole picture (bandRows = height) or for one band of
+// bandRows rows, or null when the picture is too large or memory is short. With bands,
+// Emit is called after each band with its first row and its row count (the band's rows
+// from the start of the buffer), and a non-zero answer stops the decoding.
+struct TDecodeTarget {
+    uint8_t* (*Allocate)(void* context, JDIMENSION width, JDIMENSION height, JDIMENSION* bandRows);
+    int (*Emit)(void* context, JDIMENSION first, JDIMENSION count);
+    void* Context;
+};
 
-int DecodeC(const uint8_t* data, size_t size, TAllocate allocate, void* context) {
+// DecodeC's code when Emit stopped it.
+constexpr int StoppedBySink = -2;
+
+int DecodeC(const uint8_t* data, size_t size, const TDecodeTarget* target) {
     jpeg_decompress_struct info;
     TJpegErrorTrap trap;
     InstallTrap(info, trap);
@@ -91,22 +102,30 @@ int DecodeC(const uint8_t* data, size_t size, TAllocate allocate, void* context)
     }
     info.out_color_space = JCS_EXT_BGR; // the display's byte order, no extra pass
     jpeg_start_decompress(&info);
-    uint8_t* const pixels = info.output_components == 3
-                                ? allocate(context, info.output_width, info.output_height)
-                                : nullptr;
-    if (!pixels) {
+    JDIMENSION bandRows = 0;
+    uint8_t* const pixels =
+        info.output_components == 3
+            ? target->Allocate(target->Context, info.output_width, info.output_height, &bandRows)
+            : nullptr;
+    if (!pixels || bandRows == 0) {
         jpeg_destroy_decompress(&info);
         return ErrorTooLarge;
     }
+    const bool whole = bandRows >= info.output_height;
     const size_t pitch = size_t(info.output_width) * 3;
-    constexpr int Batch = 16;
+    constexpr JDIMENSION Batch = 16;
     JSAMPROW rows[Batch];
     while (info.output_scanline < info.output_height) {
         const JDIMENSION first = info.output_scanline;
-        int count = 0;
-        for (; count < Batch && first + JDIMENSION(count) < info.output_height; ++count)
-            rows[count] = pixels + (first + JDIMENSION(count)) * pitch;
-        jpeg_read_scanlines(&info, rows, JDIMENSION(count));
+        const JDIMENSION room = whole ? Batch : (bandRows < Batch ? bandRows : Batch);
+        JDIMENSION count = 0;
+        for (; count < room && first + count < info.output_height; ++count)
+            rows[count] = pixels + (whole ? first + count : count) * pitch;
+        const JDIMENSION read = jpeg_read_scanlines(&info, rows, count);
+        if (!whole && read > 0 && target->Emit(target->Context, first, read) != 0) {
+            jpeg_destroy_decompress(&info);
+            return StoppedBySink;
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -115,8 +134,9 @@ int DecodeC(const uint8_t* data, size_t size, TAllocate allocate, void* context)
 
 // The allocation DecodeC asks for, into a TBgrImage. No exception leaves it: DecodeC's
 // frame must be left only by returning.
-uint8_t* AllocateImage(void* context, JDIMENSION width, JDIMENSION height) {
+uint8_t* AllocateImage(void* context, JDIMENSION width, JDIMENSION height, JDIMENSION* bandRows) {
     auto* image = static_cast<TBgrImage*>(context);
+    *bandRows = height;
     if (width == 0 || height == 0 || uint64_t(width) * height > MaxPixels) return nullptr;
     try {
         image->Pixels.resize(size_t(width) * size_t(height) * 3);
@@ -132,6 +152,41 @@ uint8_t* AllocateImage(void* context, JDIMENSION width, JDIMENSION height) {
     throw EInvalidGraphic("JPEG error #" + std::to_string(code));
 }
 
+// One band's buffer and the sink it goes to. No exception leaves the callbacks: one the
+// sink raises is kept and raised again once DecodeC has returned.
+struct TBandContext {
+    const TBandSink* Sink;
+    TBgrImage Band;
+    std::exception_ptr Raised;
+};
+
+constexpr JDIMENSION BandRows = 16;
+
+uint8_t* AllocateBand(void* context, JDIMENSION width, JDIMENSION height, JDIMENSION* bandRows) {
+    auto* band = static_cast<TBandContext*>(context);
+    if (width == 0 || height == 0 || uint64_t(width) * height > MaxPixels) return nullptr;
+    try {
+        band->Band.Pixels.resize(size_t(width) * BandRows * 3);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    band->Band.Width = int32_t(width);
+    *bandRows = BandRows;
+    return band->Band.Pixels.data();
+}
+
+int EmitBand(void* context, JDIMENSION first, JDIMENSION count) {
+    auto* band = static_cast<TBandContext*>(context);
+    band->Band.Height = int32_t(count);
+    try {
+        (*band->Sink)(int32_t(first), band->Band);
+    } catch (...) {
+        band->Raised = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 TJpegSize ReadSize(std::span<const uint8_t> stream) {
@@ -143,8 +198,17 @@ TJpegSize ReadSize(std::span<const uint8_t> stream) {
 
 TBgrImage Decode(std::span<const uint8_t> stream) {
     TBgrImage image;
-    if (const int code = DecodeC(stream.data(), stream.size(), AllocateImage, &image)) Raise(code);
+    const TDecodeTarget target{AllocateImage, nullptr, &image};
+    if (const int code = DecodeC(stream.data(), stream.size(), &target)) Raise(code);
     return image;
+}
+
+void DecodeInBands(std::span<const uint8_t> stream, const TBandSink& sink) {
+    TBandContext band{&sink, {}, nullptr};
+    const TDecodeTarget target{AllocateBand, EmitBand, &band};
+    const int code = DecodeC(stream.data(), stream.size(), &target);
+    if (band.Raised) std::rethrow_exception(band.Raised);
+    if (code) Raise(code);
 }
 
 } // namespace JpegReader

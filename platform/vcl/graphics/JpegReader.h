@@ -6,6 +6,7 @@
 #include "BgrImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace JpegReader {
@@ -23,5 +24,13 @@ struct TJpegSize {
 TJpegSize ReadSize(std::span<const uint8_t> stream);
 // Decodes the whole picture.
 TBgrImage Decode(std::span<const uint8_t> stream);
+
+// Receives the picture a band of rows at a time: the band's first row in the picture, and
+// the band as an image of the picture's width (valid only during the call).
+using TBandSink = std::function<void(int32_t top, const TBgrImage& band)>;
+// Decodes the picture into one buffer of a few rows, handing each band to sink as it is
+// done, so that the whole picture is never held. Raises as Decode does, possibly after some
+// bands were handed over, and passes on what sink raises (which stops the decoding).
+void DecodeInBands(std::span<const uint8_t> stream, const TBandSink& sink);
 
 } // namespace JpegReader
