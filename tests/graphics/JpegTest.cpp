@@ -3,12 +3,16 @@
 
 #include "Jpeg.h"
 #include "JpegReader.h"
+#include "MemoryDC.h"
 #include "PictureFixtures.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 using Fixtures::TRgb;
 
@@ -30,6 +34,69 @@ TEST(JpegReader, DecodesToBlueGreenRedRows) {
     ASSERT_EQ(image.Pixels.size(), 48u * 24u * 3u);
     ExpectNear(Fixtures::PixelOf(image, 4, 4), TRgb{220, 30, 20});
     ExpectNear(Fixtures::PixelOf(image, 44, 20), TRgb{20, 40, 230});
+}
+
+struct TBandCase {
+    int32_t Width;
+    int32_t Height;
+};
+
+class JpegBands : public testing::TestWithParam<TBandCase> {};
+
+// Heights below, at and between whole bands, and rows narrower than an MCU.
+TEST_P(JpegBands, GiveTheWholePictureRowForRowInOrder) {
+    const auto [width, height] = GetParam();
+    const auto stream = Fixtures::Jpeg(width, height, [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x * 7), uint8_t(y * 5), uint8_t(x * y)};
+    });
+    const TBgrImage whole = JpegReader::Decode(stream);
+    std::vector<uint8_t> joined;
+    int32_t nextRow = 0;
+    JpegReader::DecodeInBands(stream, [&](int32_t top, const TBgrImage& band) {
+        EXPECT_EQ(top, nextRow);
+        EXPECT_EQ(band.Width, width);
+        EXPECT_GT(band.Height, 0);
+        EXPECT_LE(band.Height, 16) << "a band is a few rows, not the picture";
+        joined.insert(joined.end(), band.Pixels.begin(),
+                      band.Pixels.begin() + std::ptrdiff_t(band.Width) * band.Height * 3);
+        nextRow = top + band.Height;
+    });
+    EXPECT_EQ(nextRow, height);
+    EXPECT_TRUE(joined == whole.Pixels) << "the bands differ from the whole decode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JpegBands,
+                         testing::Values(TBandCase{48, 24}, TBandCase{5, 1}, TBandCase{33, 16},
+                                         TBandCase{20, 37}, TBandCase{64, 160}));
+
+TEST(JpegReader, SinkThatRaisesStopsTheDecoding) {
+    const auto stream = Fixtures::Jpeg(16, 80, Halves);
+    int bands = 0;
+    EXPECT_THROW(JpegReader::DecodeInBands(stream,
+                                           [&](int32_t, const TBgrImage&) {
+                                               if (++bands == 2) throw std::runtime_error("sink full");
+                                           }),
+                 std::runtime_error);
+    EXPECT_EQ(bands, 2);
+}
+
+// Drawn before its pixels are kept, a JPEG decodes into the context: the same pixels as
+// its kept image drawn there, clipping at the context's edges included.
+TEST(JpegImage, DrawingWithoutKeptPixelsMatchesTheKeptImage) {
+    const auto stream = Fixtures::Jpeg(40, 36, [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x * 6), uint8_t(200 - y * 5), 120};
+    });
+    TJPEGImage kept, streamed;
+    kept.LoadFromStream(stream);
+    streamed.LoadFromStream(stream);
+    kept.Image();
+    for (const auto& [x, y] : {std::pair{0, 0}, {3, 5}, {-7, -20}, {20, 9}}) {
+        std::vector<uint8_t> expected(32 * 30 * 3, 0x11), actual(32 * 30 * 3, 0x11);
+        TMemoryDC expectedDc(expected.data(), 32, 30, 32 * 3), actualDc(actual.data(), 32, 30, 32 * 3);
+        kept.Draw(&expectedDc, x, y);
+        streamed.Draw(&actualDc, x, y);
+        EXPECT_TRUE(actual == expected) << "at " << x << "," << y;
+    }
 }
 
 TEST(JpegImage, SizeIsKnownBeforeDecodingAndTheStreamIsShared) {

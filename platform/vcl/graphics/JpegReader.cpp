@@ -111,7 +111,7 @@ int DecodeC(const uint8_t* data, size_t size, const TDecodeTarget* target) {
         jpeg_destroy_decompress(&info);
         return ErrorTooLarge;
     }
-    const bool whole = bandRows >= info.output_height;
+    const bool whole = target->Emit == nullptr;
     const size_t pitch = size_t(info.output_width) * 3;
     constexpr JDIMENSION Batch = 16;
     JSAMPROW rows[Batch];
