@@ -69,6 +69,46 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegBands,
                          testing::Values(TBandCase{48, 24}, TBandCase{5, 1}, TBandCase{33, 16},
                                          TBandCase{20, 37}, TBandCase{64, 160}));
 
+// The quick check skips most of the decoding; it must still refuse exactly what a full
+// decode refuses. Streams cut or damaged at many places, baseline and greyscale alike.
+TEST(JpegReader, CheckRefusesWhatDecodingRefuses) {
+    const auto pixel = [](int32_t x, int32_t y) { return TRgb{uint8_t(x * 3), uint8_t(y * 9), uint8_t(x ^ y)}; };
+    const auto grey = [](int32_t x, int32_t y) { const auto v = uint8_t(x * 2 + y); return TRgb{v, v, v}; };
+    int refused = 0, cases = 0;
+    for (const auto& clean : {Fixtures::Jpeg(72, 50, pixel), Fixtures::Jpeg(33, 70, grey, 60)}) {
+        const auto decodes = [](const std::vector<uint8_t>& stream) {
+            try {
+                JpegReader::Decode(stream);
+                return true;
+            } catch (const EInvalidGraphic&) {
+                return false;
+            }
+        };
+        const auto checks = [](const std::vector<uint8_t>& stream) {
+            try {
+                JpegReader::Check(stream);
+                return true;
+            } catch (const EInvalidGraphic&) {
+                return false;
+            }
+        };
+        ASSERT_TRUE(checks(clean));
+        for (size_t at = 2; at < clean.size(); at += clean.size() / 23 + 1) {
+            auto cut = clean;
+            cut.resize(at);
+            auto damaged = clean;
+            for (size_t i = at; i < damaged.size() - 2 && i < at + 40; i += 3) damaged[i] ^= 0x5A;
+            for (const auto* stream : {&cut, &damaged}) {
+                const bool decoded = decodes(*stream);
+                EXPECT_EQ(checks(*stream), decoded) << "stream of " << stream->size() << " bytes, changed at " << at;
+                refused += decoded ? 0 : 1;
+                ++cases;
+            }
+        }
+    }
+    EXPECT_GT(refused, cases / 3) << "the cases should mostly be refused";
+}
+
 TEST(JpegReader, SinkThatRaisesStopsTheDecoding) {
     const auto stream = Fixtures::Jpeg(16, 80, Halves);
     int bands = 0;

@@ -33,8 +33,7 @@ void TJPEGImage::Assign(const TPicture& picture) {
 
 void TJPEGImage::DIBNeeded() {
     if (FDecoded || FChecked) return;
-    // Every row is decoded and dropped: the same errors as a full decode, without its memory.
-    if (FData) JpegReader::DecodeInBands(*FData, [](int32_t, const TBgrImage&) {});
+    if (FData) JpegReader::Check(*FData);
     FChecked = true;
 }
 

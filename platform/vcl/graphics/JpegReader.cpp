@@ -132,6 +132,43 @@ int DecodeC(const uint8_t* data, size_t size, const TDecodeTarget* target) {
     return 0;
 }
 
+// 0 when the whole stream decodes, or an error code. The entropy-coded data of every row
+// but the last is read and dropped without the inverse transform and the colour
+// conversion; the last row is decoded in full. (Skipping to the very end would read
+// nothing at all.) Damage shows in the entropy-coded data, so this raises what a full
+// decode raises, in a fraction of its time.
+int CheckC(const uint8_t* data, size_t size) {
+    jpeg_decompress_struct info;
+    TJpegErrorTrap trap;
+    InstallTrap(info, trap);
+    jpeg_create_decompress(&info);
+    if (setjmp(trap.Escape)) {
+        jpeg_destroy_decompress(&info);
+        return trap.Code == 0 ? -1 : trap.Code;
+    }
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (!Usable(info.jpeg_color_space)) {
+        jpeg_destroy_decompress(&info);
+        return ErrorColorSpace;
+    }
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3 || info.output_width == 0 || info.output_height == 0 ||
+        uint64_t(info.output_width) * info.output_height > MaxPixels) {
+        jpeg_destroy_decompress(&info);
+        return ErrorTooLarge;
+    }
+    if (info.output_height > 1) jpeg_skip_scanlines(&info, info.output_height - 1);
+    // The one row lives in libjpeg's pool and goes with the decompressor, also on an error.
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                info.output_width * 3, 1);
+    while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, row, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return 0;
+}
+
 // The allocation DecodeC asks for, into a TBgrImage. No exception leaves it: DecodeC's
 // frame must be left only by returning.
 uint8_t* AllocateImage(void* context, JDIMENSION width, JDIMENSION height, JDIMENSION* bandRows) {
@@ -201,6 +238,10 @@ TBgrImage Decode(std::span<const uint8_t> stream) {
     const TDecodeTarget target{AllocateImage, nullptr, &image};
     if (const int code = DecodeC(stream.data(), stream.size(), &target)) Raise(code);
     return image;
+}
+
+void Check(std::span<const uint8_t> stream) {
+    if (const int code = CheckC(stream.data(), stream.size())) Raise(code);
 }
 
 void DecodeInBands(std::span<const uint8_t> stream, const TBandSink& sink) {

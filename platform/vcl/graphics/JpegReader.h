@@ -25,6 +25,9 @@ TJpegSize ReadSize(std::span<const uint8_t> stream);
 // Decodes the whole picture.
 TBgrImage Decode(std::span<const uint8_t> stream);
 
+// Raises what Decode would raise, without making the picture.
+void Check(std::span<const uint8_t> stream);
+
 // Receives the picture a band of rows at a time: the band's first row in the picture, and
 // the band as an image of the picture's width (valid only during the call).
 using TBandSink = std::function<void(int32_t top, const TBgrImage& band)>;
