@@ -6,8 +6,10 @@
 #   bench/saver-side-by-side.sh [build dir] [sizes] [rounds] [span s] [programs...]
 # sizes: "800x600 1920x1080 3840x2160" by default; with several rounds the medians are
 # printed too. Extra programs (another Ostrelle build, say) are compared as "NAME=PATH".
-# Ostrelle runs with a fresh settings folder (its defaults, sound on, SDL's dummy audio
-# device); the XScreenSaver hacks with -root -delay 50000 (20 frames a second, as Ostrelle).
+# Ostrelle runs with its default settings (sound on, SDL's dummy audio device), stored by one
+# unmeasured start first, as on a desktop where it ran before: each program keeps its own
+# settings folder for the whole run. The XScreenSaver hacks run with -root -delay 50000
+# (20 frames a second, as Ostrelle).
 set -euo pipefail
 build="${1:-$(dirname "$0")/../build}"
 sizes="${2:-800x600 1920x1080 3840x2160}"
@@ -40,11 +42,11 @@ free_display() {
     return 1
 }
 
-# One program on one fresh screen; prints saver_run's line.
+# One program on one fresh screen, with its own settings folder; prints saver_run's line.
 measure() {
-    local size="$1" path="$2" display
+    local size="$1" path="$2" home="$3" settle="${4:-$settle}" span="${5:-$span}" display
     display="$(free_display)"
-    rm -rf "$work/fb" "$work/home" && mkdir -p "$work/fb" "$work/home"
+    rm -rf "$work/fb" && mkdir -p "$work/fb" "$home"
     Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp -br -nocursor -fbdir "$work/fb" >/dev/null 2>&1 &
     xvfb=$!
     for _ in $(seq 100); do
@@ -53,7 +55,7 @@ measure() {
     done
     local args=("$path")
     case "$path" in "$hacks"/*) args+=(-root -delay 50000) ;; *) args+=(/s) ;; esac
-    DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" SDL_AUDIODRIVER=dummy \
+    DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/.config" SDL_AUDIODRIVER=dummy \
         "$runner" "$work/fb/Xvfb_screen0" "$xvfb" "$settle" "$span" -- "${args[@]}" 2>"$work/err" ||
         { echo "failed: $(cat "$work/err")"; }
     kill "$xvfb" 2>/dev/null || true
@@ -61,13 +63,19 @@ measure() {
     xvfb=
 }
 
+# The first start of each program stores its settings; it is not measured.
+for index in "${!programs[@]}"; do
+    measure "${sizes%% *}" "${programs[$index]#*=}" "$work/home-$index" 0 0.2 >/dev/null
+done
+
 results="$work/results"
 : >"$results"
 printf '%-10s %-22s %10s %10s %10s %10s %10s\n' screen program first_ms saver_cpu x_cpu hwm_mb rss_mb
 for round in $(seq "$rounds"); do
     for size in $sizes; do
-        for entry in "${programs[@]}"; do
-            line="$(measure "$size" "${entry#*=}")"
+        for index in "${!programs[@]}"; do
+            entry="${programs[$index]}"
+            line="$(measure "$size" "${entry#*=}" "$work/home-$index")"
             printf '%-10s %-22s %s\n' "$size" "${entry%%=*}" "$line" | awk '{ printf "%-10s %-22s %10s %10s %10s %10s %10s\n", $1, $2, $3, $4, $5, $6, $7 }'
             [[ "$line" == failed* ]] || echo "$size ${entry%%=*} $line" >>"$results"
         done
