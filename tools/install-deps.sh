@@ -15,6 +15,8 @@ packages=(
     xscreensaver xscreensaver-data xsecurelock
     clang libclang-rt-14-dev
     dpkg-dev file lintian
+    # More of the desktop's own savers, which bench/saver-side-by-side.sh measures Ostrelle beside.
+    xscreensaver-data-extra
 )
 
 missing=()
