@@ -4,18 +4,22 @@
 
 #include "CommandLine.h"
 #include "EntryPoint.h"
+#include "Application.h"
 #include "Forms.h"
 #include "LinuxWin32.h"
 #include "RegFileStore.h"
 #include "Resources.h"
 #include "SaverMode.h"
 #include "SaverOptions.h"
+#include "SettingsStore.h"
 #include "SignalBridge.h"
 #include "SoundRule.h"
 #include "SysUtils.h"
+#include "WindowNumber.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,16 +56,20 @@ int main(int argc, char** argv) {
     // The sea sound plays in one saver of the user at a time; without a place for the lock,
     // in none.
     LinuxWin32::TOptions win32Options;
-    win32Options.SoundLockPath = SoundLockPath(std::getenv("XDG_RUNTIME_DIR"), TRegFileStore::UserFolder());
-    LinuxWin32 win32(std::move(win32Options));
+    win32Options.SoundLockPath =
+        SoundLockPath(std::getenv("XDG_RUNTIME_DIR"), TRegFileStore::UserFolder(SettingsFolderName));
+    LinuxWin32 win32(Application, std::move(win32Options));
     TEntryHooks hooks;
     hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
     hooks.Resources = FindResourceData;
     hooks.RunSaver = [&win32, &options] {
-        // XScreenSaver's settings preview names its window on the command line; the saver
-        // window takes it from the same variable the daemon sets when it runs us.
-        if (options.WindowId) setenv("XSCREENSAVER_WINDOW", options.WindowId->c_str(), 1);
-        RunSaverMode(win32, options);
+        // The window to draw in: XScreenSaver's settings preview names it on the command
+        // line, the daemon in its variable; an id that names none leaves the saver full screen.
+        const char* daemonWindow = std::getenv("XSCREENSAVER_WINDOW");
+        std::optional<HWND> target;
+        if (options.WindowId) target = ParseWindowId(*options.WindowId);
+        else if (daemonWindow) target = ParseWindowId(daemonWindow);
+        RunSaverMode(win32, options, target);
     };
     hooks.ShowException = [](const Exception& error) { Application.ShowException(error); };
     hooks.Argc = argc;

@@ -1,7 +1,6 @@
 #include "SaverMode.h"
 
 #include "Forms.h"
-#include "FormWindow.h"
 #include "SaverClaim.h"
 #include "SdlPresenterFactory.h"
 #include "SignalBridge.h"
@@ -27,7 +26,7 @@ struct TFormsShutdown {
 
 } // namespace
 
-void RunSaverMode(IWin32& win32, const TSaverOptions& options) {
+void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWND> targetWindow) {
     // From here a signal ends the saver through its close handler; one that came before ends
     // it now, before anything is started.
     TSignalBridge::EndAtOnceWith(nullptr);
@@ -36,17 +35,18 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options) {
     // A second standalone saver on a display where one already runs ends at once: the
     // first holds the keyboard, and two would fight over it.
     std::optional<TSaverClaim> claim;
-    if (!ForeignWindowFromEnvironment()) {
+    if (!targetWindow) {
         claim.emplace();
         if (!claim->Held()) return;
     }
 
-    SdlPresenterFactory presenters(options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
+    SdlPresenterFactory presenters(Application, options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
                                                                    : TFrameFitMode::Letterbox);
     SoftwareDisplayDriver displayDriver(presenters);
     TFormsShutdown formsShutdown;
 
     Application.Initialize();
+    Application.SetTargetWindow(targetWindow);
     if (TSignalBridge::RequestPending()) return; // before the form takes the display
     Application.CreateForm<TForm1>(win32, displayDriver,
                                    TSaverRunOptions{options.Settings, options.ShowFrameRate});

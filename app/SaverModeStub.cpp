@@ -2,4 +2,4 @@
 
 #include "SaverMode.h"
 
-void RunSaverMode(IWin32&, const TSaverOptions&) {}
+void RunSaverMode(IWin32&, const TSaverOptions&, std::optional<HWND>) {}

@@ -106,7 +106,7 @@ TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& sett
 
 void LoadSettings(SaverSettings& settings, const std::function<void(TSettingField)>& onTakenOver)
 {
-    LoadSettingsFrom(TRegFileStore::ForCurrentUser(), settings, onTakenOver);
+    LoadSettingsFrom(TRegFileStore::ForCurrentUser(SettingsFolderName), settings, onTakenOver);
 }
 
 SaverSettings LoadSettings()
@@ -118,5 +118,5 @@ SaverSettings LoadSettings()
 
 TSaveReport SaveSettings(const SaverSettings& settings)
 {
-    return SaveSettingsTo(TRegFileStore::ForCurrentUser(), settings);
+    return SaveSettingsTo(TRegFileStore::ForCurrentUser(SettingsFolderName), settings);
 }

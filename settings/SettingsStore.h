@@ -5,6 +5,9 @@
 #include "RegFileStore.h"
 #include "SaverSettings.h"
 
+// The current user's store of this program: its folder in the user's configuration folder.
+inline constexpr const char* SettingsFolderName = "ostrelle";
+
 // The key below HKEY_CURRENT_USER that holds the six values.
 inline constexpr const char* SettingsKey = "SOFTWARE\\Brenlow\\Ostrelle\\Setup";
 

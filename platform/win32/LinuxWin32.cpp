@@ -1,6 +1,5 @@
 #include "LinuxWin32.h"
 
-#include "Application.h"
 #include "Clock.h"
 #include "Library.h"
 #include "Resources.h"
@@ -25,17 +24,10 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
-bool AnyForeignForm() {
-    for (TForm* form : Application.Forms())
-        if (form->IsForeignWindow()) return true;
-    return false;
-}
-
 } // namespace
 
-LinuxWin32::LinuxWin32() : LinuxWin32(TOptions{}) {}
-
-LinuxWin32::LinuxWin32(TOptions options) : FOptions(std::move(options)) {
+LinuxWin32::LinuxWin32(IWindowApplication& application, TOptions options)
+    : FApplication(application), FOptions(std::move(options)) {
     if (FOptions.LibraryDir.empty()) FOptions.LibraryDir = OSTRELLE_PKGLIBDIR;
     if (!FOptions.FindResource) FOptions.FindResource = FindResourceData;
     InstallContinueNotice(); // a stop by SIGSTOP is no stall of the frame timer
@@ -46,13 +38,13 @@ LinuxWin32::~LinuxWin32() = default;
 bool LinuxWin32::WindowExists(HWND window) { return FWindows.WindowExists(window); }
 
 int LinuxWin32::MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-    return Application.MessageBox(owner, text ? text : "", caption ? caption : "", type);
+    return FApplication.MessageBox(owner, text ? text : "", caption ? caption : "", type);
 }
 
 int LinuxWin32::ShowCursor(BOOL show) {
     const int count = FCursor.Change(show != FALSE);
     // Inside a daemon's window the daemon decides about the cursor.
-    if (SDL_WasInit(SDL_INIT_VIDEO) && !AnyForeignForm())
+    if (SDL_WasInit(SDL_INIT_VIDEO) && !FApplication.DrawsInForeignWindow())
         SDL_ShowCursor(FCursor.CursorShown() ? SDL_ENABLE : SDL_DISABLE);
     return count;
 }
@@ -61,7 +53,7 @@ BOOL LinuxWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UIN
     if (action != SPI_SETSCREENSAVERRUNNING) return FALSE;
     const bool running = param != 0;
     const bool previous = FSaverFlag.Set(running);
-    Application.SetKeyboardGrab(running);
+    FApplication.SetKeyboardGrab(running);
     if (value) *static_cast<UINT*>(value) = previous ? TRUE : FALSE;
     return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "SoundLock.h"
 #include "SoundPlayer.h"
 #include "Win32.h"
+#include "WindowApplication.h"
 #include "XWindowQuery.h"
 
 #include <functional>
@@ -35,8 +36,9 @@ public:
         std::optional<std::string> SoundLockPath;
     };
 
-    LinuxWin32();
-    explicit LinuxWin32(TOptions options);
+    // The application's windows are the ones message boxes, the cursor and the keyboard
+    // grab act on.
+    explicit LinuxWin32(IWindowApplication& application, TOptions options = {});
     ~LinuxWin32() override;
 
     // Whether the id names an existing X11 window: the preview's bound on its wait.
@@ -67,6 +69,7 @@ private:
     // Stops the sound and lets the lock go.
     void StopSound();
 
+    IWindowApplication& FApplication;
     TOptions FOptions;
     TCursorCount FCursor;
     TSaverFlag FSaverFlag;

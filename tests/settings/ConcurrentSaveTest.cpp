@@ -4,6 +4,7 @@
 
 #include "RegFileStore.h"
 #include "SaverSettings.h"
+#include "SettingsStore.h"
 #include "SettingsTestSupport.h"
 #include "TempConfigHome.h"
 
@@ -82,7 +83,7 @@ TEST_F(ConcurrentSaveTest, LaterSaveWinsWholeAndNothingBreaks)
     });
     const pid_t observer = RunChild([] {
         for (int i = 0; i < SavesPerWriter; ++i) {
-            const auto lock = TRegFileStore::ForCurrentUser().LockForWriting();
+            const auto lock = TRegFileStore::ForCurrentUser(SettingsFolderName).LockForWriting();
             if (!lock || !IsWholeSet(LoadSettings())) {
                 return false;
             }

@@ -21,7 +21,7 @@ namespace {
 void StartHeadless(bool dummyVideo) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XSCREENSAVER_WINDOW");
+    Application.SetTargetWindow(std::nullopt);
     if (dummyVideo)
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     else
@@ -168,7 +168,7 @@ TEST_F(ApplicationDeathTest, WithoutADisplayTheVideoErrorSaysWhy) {
 class DummyVideo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        unsetenv("XSCREENSAVER_WINDOW");
+        Application.SetTargetWindow(std::nullopt);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         Application.Initialize();
     }
@@ -259,20 +259,6 @@ TEST_F(DummyVideo, ProcessMessagesReturnsAtOnceWhenNothingWaits) {
 }
 
 // ---- pure helpers ----
-
-TEST(ParseWindowId, AcceptsHexAndDecimalIds) {
-    struct TCase {
-        const char* Text;
-        std::optional<HWND> Id;
-    };
-    const TCase cases[] = {{"0x1a00003", HWND(0x1a00003)}, {"0X1A00003", HWND(0x1a00003)},
-                           {"27262979", HWND(27262979)},  {"0xffffffff", HWND(0xffffffff)},
-                           {"", std::nullopt},            {"0x", std::nullopt},
-                           {"0", std::nullopt},           {"-5", std::nullopt},
-                           {"12ab", std::nullopt},        {"0x1g", std::nullopt},
-                           {"4294967296", std::nullopt},  {" 12", std::nullopt}};
-    for (const TCase& c : cases) EXPECT_EQ(ParseWindowId(c.Text), c.Id) << '"' << c.Text << '"';
-}
 
 TEST(KeyMap, MapsKeysAndModifiers) {
     EXPECT_EQ(VirtualKeyFromSdl(SDLK_z), 'Z');

@@ -21,7 +21,7 @@ namespace {
 class XvfbForms : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        unsetenv("XSCREENSAVER_WINDOW");
+        Application.SetTargetWindow(std::nullopt);
         unsetenv("SDL_VIDEODRIVER");
         Server = new TXvfbServer;
         Started = Server->Start("1024x768x24");
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         Application.DestroyForms();
-        unsetenv("XSCREENSAVER_WINDOW");
+        Application.SetTargetWindow(std::nullopt);
         if (FDisplay) XCloseDisplay(FDisplay);
     }
 
@@ -59,7 +59,7 @@ protected:
     static TXvfbServer* Server;
     static bool Started;
     Display* FDisplay = nullptr;
-    LinuxWin32 FWin32;
+    LinuxWin32 FWin32{Application};
 };
 
 TXvfbServer* XvfbForms::Server = nullptr;
@@ -128,9 +128,7 @@ TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
                                                BlackPixel(FDisplay, screen), WhitePixel(FDisplay, screen));
     XMapWindow(FDisplay, foreign);
     XSync(FDisplay, False);
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", foreign);
-    setenv("XSCREENSAVER_WINDOW", id, 1);
+    Application.SetTargetWindow(HWND(foreign));
 
     auto* form = Application.CreateForm<TProbeForm>();
     ASSERT_EQ(form->Handle(), HWND(foreign));
@@ -142,7 +140,7 @@ TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
     EXPECT_EQ(h, 200);
 
     // Frames can be shown in it.
-    SdlPresenterFactory factory;
+    SdlPresenterFactory factory(Application);
     std::string error;
     auto presenter = factory.CreatePresenter(form->Handle(), error);
     ASSERT_NE(presenter, nullptr) << error;
@@ -163,7 +161,7 @@ TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
 }
 
 TEST_F(XvfbForms, ThePresenterFactoryServesTheFormsWindows) {
-    SdlPresenterFactory factory;
+    SdlPresenterFactory factory(Application);
     EXPECT_EQ(factory.DisplayUnavailableReason(), "");
     auto* form = Application.CreateForm<TProbeForm>();
     form->Show();

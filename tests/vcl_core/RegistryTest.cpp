@@ -20,6 +20,8 @@ class RegistryTest : public TempConfigHome {
 protected:
     std::shared_ptr<TFaultyFileSystem> FFileSystem = std::make_shared<TFaultyFileSystem>();
     TRegFileStore FaultyStore() const { return TRegFileStore(Folder(), FFileSystem); }
+    // The store the folder names, on the real file system.
+    static TRegFileStore UserStore() { return TRegFileStore::ForCurrentUser("ostrelle"); }
 
     void WriteKeyWith(const std::string& lines) { WriteStoreFile("REGEDIT4\n\n" + Section + lines); }
 };
@@ -36,7 +38,7 @@ void ExpectRegistryError(const std::function<void()>& action, const std::string&
 
 TEST_F(RegistryTest, MissingKeyOpensOnlyWhenCreatedAndCreationMakesFolderAndSection)
 {
-    TRegistry registry;
+    TRegistry registry(UserStore());
     EXPECT_EQ(registry.RootKey(), HKEY_CURRENT_USER);
     EXPECT_EQ(registry.Access(), KEY_ALL_ACCESS);
     EXPECT_FALSE(registry.OpenKey(Key, false));
@@ -47,14 +49,14 @@ TEST_F(RegistryTest, MissingKeyOpensOnlyWhenCreatedAndCreationMakesFolderAndSect
     registry.CloseKey();
     EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
 
-    TRegistry again;
+    TRegistry again(UserStore());
     EXPECT_TRUE(again.OpenKey(Key, false));
     EXPECT_TRUE(again.OpenKey("\\SOFTWARE\\Brenlow", false)) << "a parent of a key exists too";
 }
 
 TEST_F(RegistryTest, WritesAndReadsIntegersAndBooleans)
 {
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, true));
     registry.WriteInteger("NumSeaGull", -5);
     registry.WriteBool("ShowClock", true);
@@ -84,7 +86,7 @@ class RegistryRead : public RegistryTest, public ::testing::WithParamInterface<T
 TEST_P(RegistryRead, QueriesIntoAFourByteBuffer)
 {
     WriteKeyWith(GetParam().Line);
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, false));
     if (GetParam().Error == nullptr) {
         EXPECT_EQ(registry.ReadInteger("V"), GetParam().Value);
@@ -109,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RegistryRead, ::testing::Values(
 
 TEST_F(RegistryTest, WithoutAnOpenKeyReadsAndWritesFail)
 {
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ExpectRegistryError([&] { registry.ReadInteger("A"); }, "Failed to get data for 'A'");
     ExpectRegistryError([&] { registry.WriteInteger("B", 1); }, "Failed to set data for 'B'");
     ExpectRegistryError([&] { registry.WriteBool("C", true); }, "Failed to set data for 'C'");
@@ -120,7 +122,7 @@ TEST_F(RegistryTest, KeyNamesMatchWithoutRegardToCase)
 {
     WriteStoreFile("REGEDIT4\n\n[hkey_current_user\\software\\BRENLOW\\ostrelle\\SETUP]\n"
                    "\"numseagull\"=dword:00000009\n");
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, false));
     EXPECT_EQ(registry.ReadInteger("NumSeaGull"), 9);
     registry.WriteInteger("NumSeaGull", 4);
@@ -131,7 +133,7 @@ TEST_F(RegistryTest, KeyNamesMatchWithoutRegardToCase)
 
 TEST_F(RegistryTest, OpensRelativeToTheOpenKey)
 {
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Brenlow", true));
     ASSERT_TRUE(registry.OpenKey("Ostrelle\\Setup", true));
     EXPECT_EQ(registry.CurrentPath(), Key);
@@ -142,7 +144,7 @@ TEST_F(RegistryTest, OpensRelativeToTheOpenKey)
 
 TEST_F(RegistryTest, OnlyTheCurrentUserRootHasAStore)
 {
-    TRegistry registry;
+    TRegistry registry(UserStore());
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(registry.OpenKey(Key, true));
     EXPECT_FALSE(FileExists());
@@ -152,7 +154,7 @@ TEST_F(RegistryTest, UnparsableFileOpensNothingAndIsNeverWritten)
 {
     const std::string damaged = "REGEDIT4\n\n" + Section + "\"NumSeaGull\"=dword:7\nrubbish\n";
     WriteStoreFile(damaged);
-    TRegistry registry;
+    TRegistry registry(UserStore());
     EXPECT_FALSE(registry.OpenKey(Key, false));
     EXPECT_FALSE(registry.OpenKey(Key, true));
     EXPECT_FALSE(registry.OpenKey("SOFTWARE\\Else", true));
@@ -162,7 +164,7 @@ TEST_F(RegistryTest, UnparsableFileOpensNothingAndIsNeverWritten)
 TEST_F(RegistryTest, FileThatTurnsUnparsableAfterOpenIsNotOverwritten)
 {
     WriteKeyWith("\"V\"=dword:00000001\n");
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, false));
     WriteStoreFile("not a registry file");
     EXPECT_EQ(registry.ReadInteger("V"), 1) << "the reads of an open key use what the open read";
@@ -173,7 +175,7 @@ TEST_F(RegistryTest, FileThatTurnsUnparsableAfterOpenIsNotOverwritten)
 TEST_F(RegistryTest, EmptyFileCountsAsNoSettings)
 {
     WriteStoreFile("");
-    TRegistry registry;
+    TRegistry registry(UserStore());
     EXPECT_FALSE(registry.OpenKey(Key, false));
     ASSERT_TRUE(registry.OpenKey(Key, true));
     registry.CloseKey();
@@ -229,7 +231,7 @@ TEST_F(RegistryTest, LockThatCannotBeTakenFailsTheWrite)
     WriteKeyWith("\"A\"=dword:00000001\n");
     const std::string before = ReadStoreFile();
     std::filesystem::create_directory(Folder() + "/user.reg.lock");
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, false));
     ExpectRegistryError([&] { registry.WriteInteger("A", 2); }, "Failed to set data for 'A'");
     EXPECT_FALSE(registry.OpenKey("SOFTWARE\\New", true));
@@ -240,7 +242,7 @@ TEST_F(RegistryTest, FolderPathThroughAFileCannotBeCreated)
 {
     std::ofstream(FRoot + "/plainfile") << "x";
     ::setenv("XDG_CONFIG_HOME", (FRoot + "/plainfile").c_str(), 1);
-    TRegistry registry;
+    TRegistry registry(UserStore());
     EXPECT_FALSE(registry.OpenKey(Key, false));
     EXPECT_FALSE(registry.OpenKey(Key, true));
 }
@@ -249,7 +251,7 @@ TEST_F(RegistryTest, ReplacementLeavesNoTemporaryFileAndKeepsTheFileMode)
 {
     WriteKeyWith("");
     ::chmod(FilePath().c_str(), 0640);
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, false));
     for (int i = 0; i < 5; ++i) {
         registry.WriteInteger("V", i);
@@ -268,7 +270,7 @@ TEST_F(RegistryTest, ReplacementLeavesNoTemporaryFileAndKeepsTheFileMode)
 
 TEST_F(RegistryTest, NewFolderAndFileArePrivate)
 {
-    TRegistry registry;
+    TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, true));
     struct stat info {};
     ASSERT_EQ(::stat(Folder().c_str(), &info), 0);
@@ -286,13 +288,13 @@ TEST(RegFileStoreFolder, FollowsXdgConfigHomeThenHome)
 
     ::setenv("HOME", "/home/someone", 1);
     ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
-    EXPECT_EQ(TRegFileStore::UserFolder(), "/cfg/ostrelle");
+    EXPECT_EQ(TRegFileStore::UserFolder("ostrelle"), "/cfg/ostrelle");
     ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
-    EXPECT_EQ(TRegFileStore::UserFolder(), "/home/someone/.config/ostrelle");
+    EXPECT_EQ(TRegFileStore::UserFolder("ostrelle"), "/home/someone/.config/ostrelle");
     ::setenv("XDG_CONFIG_HOME", "", 1);
-    EXPECT_EQ(TRegFileStore::UserFolder(), "/home/someone/.config/ostrelle");
+    EXPECT_EQ(TRegFileStore::UserFolder("ostrelle"), "/home/someone/.config/ostrelle");
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(TRegFileStore::UserFolder(), "/home/someone/.config/ostrelle");
+    EXPECT_EQ(TRegFileStore::UserFolder("ostrelle"), "/home/someone/.config/ostrelle");
 
     oldXdg ? ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
     oldHome ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");

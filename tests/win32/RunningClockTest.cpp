@@ -1,6 +1,7 @@
 // The saver's millisecond counter leaves out the time the process was stopped (it learns
 // of a stop from SIGCONT), and counts everything else: a real stall still shows.
 
+#include "FakeWindowApplication.h"
 #include "LinuxWin32.h"
 #include "RunningClock.h"
 
@@ -68,7 +69,8 @@ TEST(ContinueNotice, ASigcontIsNotedOnce) {
 // The program's clock is wired to the notice: after a SIGCONT the time since the reading
 // before does not count, and from there the clock runs on.
 TEST(ContinueNotice, TimeGetTimeLeavesOutTheTimeBeforeAContinue) {
-    LinuxWin32 win32;
+    TFakeWindowApplication application;
+    LinuxWin32 win32(application);
     TakeContinueNotice();
     const DWORD before = win32.timeGetTime();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

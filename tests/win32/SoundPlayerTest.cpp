@@ -2,6 +2,7 @@
 // audio driver, which writes what the device would play into a file; and that PlaySoundA
 // plays only with the user's one sound lock.
 
+#include "FakeWindowApplication.h"
 #include "LinuxWin32.h"
 #include "SoundLock.h"
 #include "SoundPlayer.h"
@@ -22,6 +23,12 @@
 #include <thread>
 
 namespace {
+
+// The sound needs no windows of the application.
+IWindowApplication& FakeApplication() {
+    static TFakeWindowApplication application;
+    return application;
+}
 
 TEST(FillLooping, WrapsAroundTheSoundWithoutAGap) {
     const std::vector<int16_t> sound = {1, 2, 3, 4, 5};
@@ -124,7 +131,7 @@ constexpr DWORD kLoopFlags = SND_RESOURCE | SND_LOOP | SND_ASYNC;
 
 TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
     const auto sound = Ramp(3000);
-    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(sound)}})));
+    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(sound)}})));
     ASSERT_EQ(win32.PlaySoundA("soundname", nullptr, kLoopFlags), TRUE); // any case
     const bool played = WaitForPlayed(sound.size() * 3);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
@@ -142,7 +149,7 @@ TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
 }
 
 TEST_F(DiskAudio, DecodesTheSoundOnlyOnce) {
-    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(1, 11025, 16)}, {"data", Samples16(Ramp(500))}})));
+    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(1, 11025, 16)}, {"data", Samples16(Ramp(500))}})));
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
     win32.PlaySoundA(nullptr, nullptr, 0);
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
@@ -153,7 +160,7 @@ TEST_F(DiskAudio, DecodesTheSoundOnlyOnce) {
 TEST_F(DiskAudio, AMissingOrDamagedSoundStaysSilent) {
     auto damaged = BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}});
     damaged.resize(damaged.size() - 10);
-    LinuxWin32 win32(Resources(damaged));
+    LinuxWin32 win32(FakeApplication(), Resources(damaged));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
     EXPECT_EQ(win32.PlaySoundA("OtherName", nullptr, kLoopFlags), FALSE);
     EXPECT_FALSE(std::filesystem::exists(FOutput));
@@ -162,13 +169,13 @@ TEST_F(DiskAudio, AMissingOrDamagedSoundStaysSilent) {
 
 TEST_F(DiskAudio, NoAudioDeviceMeansFalseAndSilence) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
 }
 
 TEST_F(DiskAudio, OnlyTheLoopingResourceCallIsSupported) {
-    LinuxWin32 win32(Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, SND_ASYNC), FALSE);
     EXPECT_EQ(FLookups, 0);
 }
@@ -200,7 +207,7 @@ TEST_P(SoundLockRuleTest, PlaysOnlyWithTheLock) {
     TSoundLock elsewhere(lockPath); // a lock of its own open file: as another process's
     if (c.Lock == TLockState::HeldElsewhere) ASSERT_TRUE(elsewhere.Acquire());
 
-    LinuxWin32 win32(std::move(options));
+    LinuxWin32 win32(FakeApplication(), std::move(options));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), c.Plays ? TRUE : FALSE);
     if (c.Plays) {
         EXPECT_TRUE(WaitForPlayed(2000));
@@ -226,7 +233,7 @@ TEST_F(DiskAudio, TheLockIsHeldWhileTheSoundPlays) {
     LinuxWin32::TOptions options =
         Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(500))}}));
     options.SoundLockPath = FDir.File("sound.lock");
-    LinuxWin32 win32(std::move(options));
+    LinuxWin32 win32(FakeApplication(), std::move(options));
     TSoundLock other(FDir.File("sound.lock"));
 
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);

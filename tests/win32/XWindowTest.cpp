@@ -2,6 +2,7 @@
 // id (bogus ones included, without the process dying), and a device context that draws
 // into a window this test made, read back with XGetImage.
 
+#include "FakeWindowApplication.h"
 #include "LinuxWin32.h"
 #include "XWindowDC.h"
 #include "support/XvfbServer.h"
@@ -27,7 +28,7 @@ protected:
         if (!Started) GTEST_SKIP() << "Xvfb could not be started";
         FDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(FDisplay, nullptr);
-        FWin32 = std::make_unique<LinuxWin32>();
+        FWin32 = std::make_unique<LinuxWin32>(FApplication);
     }
     void TearDown() override {
         FWin32.reset();
@@ -64,6 +65,7 @@ protected:
     static TXvfbServer* Server;
     static bool Started;
     Display* FDisplay = nullptr;
+    TFakeWindowApplication FApplication;
     std::unique_ptr<LinuxWin32> FWin32;
 };
 

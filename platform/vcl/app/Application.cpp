@@ -274,6 +274,12 @@ TForm* TApplication::FormOfSdlWindow(uint32_t sdlWindowId) const {
     return nullptr;
 }
 
+bool TApplication::DrawsInForeignWindow() const {
+    for (const auto& form : FForms)
+        if (form->IsForeignWindow()) return true;
+    return false;
+}
+
 std::vector<TForm*> TApplication::Forms() const {
     std::vector<TForm*> forms;
     for (const auto& form : FForms) forms.push_back(form.get());

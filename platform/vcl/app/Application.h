@@ -5,11 +5,13 @@
 
 #include "Form.h"
 #include "WinTypes.h"
+#include "WindowApplication.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ class TTimer;
 struct TTimerChannel;
 union SDL_Event;
 
-class TApplication {
+class TApplication final : public IWindowApplication {
 public:
     TApplication();
     ~TApplication();
@@ -34,6 +36,11 @@ public:
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& title) { FTitle = title; }
+
+    // The window another program made (a daemon's, a settings preview's) that forms draw
+    // in instead of covering the displays; none by default. Set before the form is made.
+    void SetTargetWindow(std::optional<HWND> window) { FTargetWindow = window; }
+    std::optional<HWND> TargetWindow() const { return FTargetWindow; }
 
     // Constructs a form and runs its FormCreate; the first form becomes the main form. An
     // exception from FormCreate is shown and the form stays.
@@ -72,11 +79,13 @@ public:
     void Shutdown();
 
     // The message box behind MessageBoxA: owned by the form's window when owner is one.
-    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type);
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                   UINT type) override;
+    bool DrawsInForeignWindow() const override;
 
     // The keyboard grab on the forms' own windows while the saver runs (never on windows
     // another program made); windows created later get it too.
-    void SetKeyboardGrab(bool grab);
+    void SetKeyboardGrab(bool grab) override;
     bool KeyboardGrab() const { return FKeyboardGrab; }
 
     // For TTimer.
@@ -105,6 +114,7 @@ private:
     bool FTerminated = false;
     bool FQuitRequested = false; // Terminate ran; the loop may not have reached the request yet
     bool FKeyboardGrab = false;
+    std::optional<HWND> FTargetWindow;
 };
 
 extern TApplication Application;

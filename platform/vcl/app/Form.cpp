@@ -23,7 +23,7 @@ void TForm::CreateWindows() {
     FWindowsTried = true;
     if (!Application.VideoAvailable()) return;
     std::string error;
-    if (auto foreign = ForeignWindowFromEnvironment()) {
+    if (const auto foreign = Application.TargetWindow()) {
         if (auto window = TFormWindow::Adopt(*foreign, error)) {
             FForeign = true;
             FWindows.push_back(std::move(window));

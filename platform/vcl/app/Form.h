@@ -1,7 +1,7 @@
 #pragma once
 // The form: a top-level borderless window on the desktop. A form covers every monitor with
-// one black window per display, at that display's bounds, or, when a screen-saver daemon
-// names a window of its own in XSCREENSAVER_WINDOW, draws into that one window instead.
+// one black window per display, at that display's bounds, or, when the application was
+// given a target window (a screen-saver daemon's own), draws into that one window instead.
 // Behaviour lives in the event handlers a derived form overrides; mouse input does nothing.
 
 #include "WinTypes.h"

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -139,31 +138,4 @@ std::unique_ptr<TFormWindow> TFormWindow::Adopt(HWND foreign, std::string& error
         return nullptr;
     }
     return adopted;
-}
-
-std::optional<HWND> ParseWindowId(std::string_view text) {
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.size() > 16) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
-        value = value * uint64_t(base) + uint64_t(digit);
-        if (value > 0xFFFFFFFFu) return std::nullopt;
-    }
-    if (value == 0) return std::nullopt;
-    return HWND(value);
-}
-
-std::optional<HWND> ForeignWindowFromEnvironment() {
-    const char* text = std::getenv("XSCREENSAVER_WINDOW");
-    if (!text) return std::nullopt;
-    return ParseWindowId(text);
 }

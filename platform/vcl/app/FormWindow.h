@@ -5,9 +5,7 @@
 #include "WinTypes.h"
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct SDL_Window;
@@ -39,10 +37,3 @@ private:
     SDL_Window* FWindow;
     bool FForeign;
 };
-
-// An X11 window id as a screen-saver daemon writes it: "0x1a00003" or decimal. nullopt for
-// anything else, for 0 and for values beyond 32 bits.
-std::optional<HWND> ParseWindowId(std::string_view text);
-
-// The window XSCREENSAVER_WINDOW names, if it is set and valid.
-std::optional<HWND> ForeignWindowFromEnvironment();

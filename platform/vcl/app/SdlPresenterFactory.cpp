@@ -36,8 +36,8 @@ private:
 } // namespace
 
 std::string SdlPresenterFactory::DisplayUnavailableReason() {
-    if (!Application.VideoAvailable() || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        const std::string& reason = Application.VideoError();
+    if (!FApplication.VideoAvailable() || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        const std::string& reason = FApplication.VideoError();
         return reason.empty() ? std::string("no display") : reason;
     }
     if (SDL_GetNumVideoDisplays() < 1) {
@@ -48,7 +48,7 @@ std::string SdlPresenterFactory::DisplayUnavailableReason() {
 }
 
 std::unique_ptr<IPresenter> SdlPresenterFactory::CreatePresenter(HWND window, std::string& error) {
-    TForm* form = Application.FindForm(window);
+    TForm* form = FApplication.FindForm(window);
     if (!form) {
         char text[80];
         std::snprintf(text, sizeof text, "window 0x%lx is not one of ours",

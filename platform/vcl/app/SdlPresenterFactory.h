@@ -5,12 +5,18 @@
 #include "FrameFit.h"
 #include "Presenter.h"
 
+class TApplication;
+
 class SdlPresenterFactory : public IPresenterFactory {
 public:
-    explicit SdlPresenterFactory(TFrameFitMode fit = TFrameFitMode::Letterbox) : FFit(fit) {}
+    // The presenters show the frames in the windows of the application's forms.
+    explicit SdlPresenterFactory(TApplication& application,
+                                 TFrameFitMode fit = TFrameFitMode::Letterbox)
+        : FApplication(application), FFit(fit) {}
     std::string DisplayUnavailableReason() override;
     std::unique_ptr<IPresenter> CreatePresenter(HWND window, std::string& error) override;
 
 private:
+    TApplication& FApplication;
     TFrameFitMode FFit;
 };

@@ -334,11 +334,11 @@ TRegFileStore::TRegFileStore(std::string folder, std::shared_ptr<IRegFileSystem>
 {
 }
 
-std::string TRegFileStore::UserFolder()
+std::string TRegFileStore::UserFolder(const std::string& name)
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {
-        return std::string(config) + "/ostrelle";
+        return std::string(config) + "/" + name;
     }
     std::string home;
     if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') {
@@ -352,12 +352,12 @@ std::string TRegFileStore::UserFolder()
             home = found->pw_dir;
         }
     }
-    return home.empty() ? std::string() : home + "/.config/ostrelle";
+    return home.empty() ? std::string() : home + "/.config/" + name;
 }
 
-TRegFileStore TRegFileStore::ForCurrentUser()
+TRegFileStore TRegFileStore::ForCurrentUser(const std::string& name)
 {
-    return TRegFileStore(UserFolder(), std::make_shared<TPosixFileSystem>());
+    return TRegFileStore(UserFolder(name), std::make_shared<TPosixFileSystem>());
 }
 
 std::string TRegFileStore::FilePath() const

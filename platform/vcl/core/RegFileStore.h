@@ -1,6 +1,6 @@
 #pragma once
 // Where the per-user registry file lives and how it is changed safely:
-// ${XDG_CONFIG_HOME:-$HOME/.config}/ostrelle/user.reg, replaced as a whole (temporary file in
+// ${XDG_CONFIG_HOME:-$HOME/.config}/NAME/user.reg, replaced as a whole (temporary file in
 // the folder of the file, fsync, rename) by a writer holding flock on user.reg.lock, so that
 // two processes never mix their writes and a reader sees either the old file or the new one.
 // A symlinked file is replaced at its target; a replaced file keeps its owner, group and mode.
@@ -85,11 +85,12 @@ class TRegFileStore {
 public:
     TRegFileStore(std::string folder, std::shared_ptr<IRegFileSystem> fileSystem);
 
-    // "${XDG_CONFIG_HOME:-$HOME/.config}/ostrelle" as the environment says now (a relative
-    // XDG_CONFIG_HOME is ignored); "" when there is no home folder at all.
-    static std::string UserFolder();
-    // The current user's store on the real file system.
-    static TRegFileStore ForCurrentUser();
+    // "${XDG_CONFIG_HOME:-$HOME/.config}/" + name as the environment says now (a relative
+    // XDG_CONFIG_HOME is ignored); "" when there is no home folder at all. The name is the
+    // program's: the store is every program's alike.
+    static std::string UserFolder(const std::string& name);
+    // The current user's store of the program name on the real file system.
+    static TRegFileStore ForCurrentUser(const std::string& name);
 
     const std::string& Folder() const { return FFolder; }
     std::string FilePath() const;

@@ -13,8 +13,6 @@ std::string Quoted(const std::string& name)
 
 } // namespace
 
-TRegistry::TRegistry() : FStore(TRegFileStore::ForCurrentUser()) {}
-
 TRegistry::TRegistry(TRegFileStore store) : FStore(std::move(store)) {}
 
 TRegistry::~TRegistry()

@@ -43,8 +43,7 @@ public:
 
 class TRegistry {
 public:
-    // The current user's store as the environment names it now.
-    TRegistry();
+    // The keys of the store (the program's own, TRegFileStore::ForCurrentUser).
     explicit TRegistry(TRegFileStore store);
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;

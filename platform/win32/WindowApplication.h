@@ -1,0 +1,23 @@
+#pragma once
+// What the operating-system calls need of the application that owns the program's windows.
+// The application hands itself in when the calls are made, so this layer never reaches for
+// the class library's global.
+
+#include "WinTypes.h"
+
+#include <string>
+
+class IWindowApplication {
+public:
+    // A modal message box, owned by the window owner names when that is one of ours.
+    virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                           UINT type) = 0;
+    // Whether a form draws in a window another program made (the daemon then decides about
+    // the cursor).
+    virtual bool DrawsInForeignWindow() const = 0;
+    // The keyboard grab on the application's own windows while the saver runs.
+    virtual void SetKeyboardGrab(bool grab) = 0;
+
+protected:
+    ~IWindowApplication() = default; // never deleted through this
+};

@@ -1,0 +1,20 @@
+#pragma once
+// An application without windows for tests of the operating-system calls that need none of
+// them: message boxes are answered IDOK and counted, the keyboard grab is only remembered.
+
+#include "Win32.h"
+#include "WindowApplication.h"
+
+class TFakeWindowApplication : public IWindowApplication {
+public:
+    int MessageBox(HWND, const std::string&, const std::string&, UINT) override {
+        ++MessageBoxes;
+        return IDOK;
+    }
+    bool DrawsInForeignWindow() const override { return ForeignWindow; }
+    void SetKeyboardGrab(bool grab) override { KeyboardGrab = grab; }
+
+    int MessageBoxes = 0;
+    bool ForeignWindow = false;
+    bool KeyboardGrab = false;
+};
