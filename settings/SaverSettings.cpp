@@ -23,18 +23,24 @@ void PrepareRegistry(TRegistry& registry)
 void ReadStored(TRegistry& registry, SaverSettings& settings,
                 const std::function<void(TSettingField)>& onTakenOver)
 {
-    settings.GullCount = registry.ReadInteger("NumSeaGull");
-    TakenOver(onTakenOver, TSettingField::GullCount);
-    settings.GammaCycleEnabled = registry.ReadBool("GammaCycle");
-    TakenOver(onTakenOver, TSettingField::GammaCycleEnabled);
-    settings.LowerGamma = registry.ReadInteger("SetGamma");
-    TakenOver(onTakenOver, TSettingField::LowerGamma);
-    settings.ClockColor = registry.ReadInteger("ColorClock");
-    TakenOver(onTakenOver, TSettingField::ClockColor);
-    settings.ClockVisible = registry.ReadBool("ShowClock");
-    TakenOver(onTakenOver, TSettingField::ClockVisible);
-    settings.SoundEnabled = registry.ReadBool("PlaySound");
-    TakenOver(onTakenOver, TSettingField::SoundEnabled);
+    for (const TSettingRow& row : SettingTable) {
+        const int32_t value = row.Kind == TSettingKind::Boolean ? int32_t(registry.ReadBool(row.ValueName))
+                                                                : registry.ReadInteger(row.ValueName);
+        SetStoredValue(settings, row, value);
+        TakenOver(onTakenOver, row.Field);
+    }
+}
+
+void WriteAll(TRegistry& registry, const SaverSettings& settings)
+{
+    for (const TSettingRow& row : SettingTable) {
+        const int32_t value = StoredValue(settings, row);
+        if (row.Kind == TSettingKind::Boolean) {
+            registry.WriteBool(row.ValueName, value != 0);
+        } else {
+            registry.WriteInteger(row.ValueName, value);
+        }
+    }
 }
 
 } // namespace
@@ -50,18 +56,10 @@ void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
         return;
     }
 
-    settings.GullCount = DefaultSettings.GullCount;
-    TakenOver(onTakenOver, TSettingField::GullCount);
-    settings.GammaCycleEnabled = DefaultSettings.GammaCycleEnabled;
-    TakenOver(onTakenOver, TSettingField::GammaCycleEnabled);
-    settings.LowerGamma = DefaultSettings.LowerGamma;
-    TakenOver(onTakenOver, TSettingField::LowerGamma);
-    settings.ClockColor = DefaultSettings.ClockColor;
-    TakenOver(onTakenOver, TSettingField::ClockColor);
-    settings.ClockVisible = DefaultSettings.ClockVisible;
-    TakenOver(onTakenOver, TSettingField::ClockVisible);
-    settings.SoundEnabled = DefaultSettings.SoundEnabled;
-    TakenOver(onTakenOver, TSettingField::SoundEnabled);
+    for (const TSettingRow& row : SettingTable) {
+        SetStoredValue(settings, row, row.Default);
+        TakenOver(onTakenOver, row.Field);
+    }
 
     if (registry.OpenKey(SettingsKey, true)) {
         if (!registry.KeyCreated()) {
@@ -71,12 +69,7 @@ void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
             registry.CloseKey();
             return;
         }
-        registry.WriteInteger("NumSeaGull", DefaultSettings.GullCount);
-        registry.WriteBool("GammaCycle", DefaultSettings.GammaCycleEnabled);
-        registry.WriteInteger("SetGamma", DefaultSettings.LowerGamma);
-        registry.WriteInteger("ColorClock", DefaultSettings.ClockColor);
-        registry.WriteBool("ShowClock", DefaultSettings.ClockVisible);
-        registry.WriteBool("PlaySound", DefaultSettings.SoundEnabled);
+        WriteAll(registry, DefaultSettings);
         registry.CloseKey();
     }
 }
@@ -94,12 +87,7 @@ TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& sett
             return report;
         }
     }
-    registry.WriteInteger("NumSeaGull", settings.GullCount);
-    registry.WriteBool("GammaCycle", settings.GammaCycleEnabled);
-    registry.WriteInteger("SetGamma", settings.LowerGamma);
-    registry.WriteInteger("ColorClock", settings.ClockColor);
-    registry.WriteBool("ShowClock", settings.ClockVisible);
-    registry.WriteBool("PlaySound", settings.SoundEnabled);
+    WriteAll(registry, settings);
     registry.CloseKey();
     return report;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <exception>
 #include <string>
 
@@ -269,14 +270,14 @@ void TForm2::FormActivate() {
     // leaves the ones before it shown. A store that gives its defaults without reporting each
     // one still gets them all shown once the load has returned.
     SaverSettings settings;
-    std::array<bool, 6> shown{};
+    std::array<bool, std::size(SettingTable)> shown{};
     LoadSettings(settings, [&](TSettingField field) {
         ShowSetting(settings, field);
         shown[size_t(field)] = true;
     });
-    for (size_t i = 0; i < shown.size(); ++i) {
-        if (!shown[i]) {
-            ShowSetting(settings, TSettingField(i));
+    for (const TSettingRow& row : SettingTable) {
+        if (!shown[size_t(row.Field)]) {
+            ShowSetting(settings, row.Field);
         }
     }
 
