@@ -345,6 +345,13 @@ TEST(TwoMonitorsTest, StandaloneSaverShowsTheSceneOnEachMonitorAndAKeyOnEitherEn
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     EXPECT_NE(first.front(), second.front());
+    // Each asks a window manager for full screen on its monitor, as the server saw it
+    // mapped (nothing here grants it: there is no manager).
+    for (const unsigned long window : {first.front(), second.front()}) {
+        const auto states = x.WindowStates(window);
+        EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_FULLSCREEN"), states.end())
+            << "window " << window << " does not ask for full screen";
+    }
 
     if (!ProgramOnPath("xdotool"))
         GTEST_SKIP() << "xdotool presses the key";

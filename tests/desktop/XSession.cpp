@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -96,6 +97,28 @@ std::vector<unsigned long> TXSession::MappedWindowsAt(int x, int y) {
     if (children)
         XFree(children);
     return windows;
+}
+
+std::vector<std::string> TXSession::WindowStates(unsigned long window) {
+    std::vector<std::string> names;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom state = XInternAtom(FDisplay, "_NET_WM_STATE", False);
+    if (XGetWindowProperty(FDisplay, window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) != Success || !data)
+        return names;
+    const auto* atoms = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count && format == 32; ++i) {
+        char* name = XGetAtomName(FDisplay, Atom(atoms[i]));
+        if (name) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return names;
 }
 
 int TXSession::RootWidth() {

@@ -31,6 +31,8 @@ class TXSession {
     std::vector<unsigned long> TopLevelWindows();
     // Children of the root at x, y (root coordinates) that are mapped, topmost first.
     std::vector<unsigned long> MappedWindowsAt(int x, int y);
+    // The names in the window's _NET_WM_STATE: what it asks of a window manager.
+    std::vector<std::string> WindowStates(unsigned long window);
     int RootWidth();
     // The window's pixels (0 for the root) as 0xRRGGBB; empty when they cannot be read.
     TImage Capture(unsigned long window);

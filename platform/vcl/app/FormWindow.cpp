@@ -5,6 +5,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <X11/Xatom.h>
+
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -29,6 +32,39 @@ void PaintBlack(const TNativeWindow& native) {
     XSetWindowBackground(d, ::Window(native.Id), BlackPixel(d, DefaultScreen(d)));
     XClearWindow(d, ::Window(native.Id));
     XFlush(d);
+}
+
+// Full screen asked of the window manager in the window's state before it is mapped, the
+// way a manager reads it when it takes a new window on: covering its monitor, above panels.
+// SDL's own full-screen flag asks again once the window is mapped and then polls up to
+// 100 ms for the manager's answer, which never comes on a server without one.
+bool AskFullScreenWhenMapped(const TNativeWindow& native) {
+    if (!native.X11Display) return false;
+    Display* d = native.X11Display;
+    const ::Window id = ::Window(native.Id);
+    const Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const long*>(data); // 32-bit items come as longs
+            for (unsigned long i = 0; i < count; ++i) states.push_back(Atom(atoms[i]));
+        }
+        XFree(data);
+    }
+    if (std::find(states.begin(), states.end(), fullScreen) == states.end())
+        states.push_back(fullScreen);
+    // SDL keeps its own states (skip taskbar and pager) in this property; they stay.
+    XChangeProperty(d, id, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
+    XFlush(d);
+    return true;
 }
 
 // SDL reports no destruction of a window it did not make; structure events on it tell us.
@@ -104,17 +140,21 @@ std::vector<std::unique_ptr<TFormWindow>> TFormWindow::CoverDisplays(const std::
     for (int i = 0; i < displays; ++i) {
         SDL_Rect bounds{};
         if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
-        // Desktop full screen keeps the display's mode and puts the window above panels.
-        SDL_Window* window = SDL_CreateWindow(
-            title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-            SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP |
-                SDL_WINDOW_SKIP_TASKBAR);
+        // At the display's bounds in its own mode (never a mode change), full screen above
+        // panels once a window manager maps it.
+        SDL_Window* window = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w,
+                                              bounds.h,
+                                              SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS |
+                                                  SDL_WINDOW_SKIP_TASKBAR);
         if (!window) {
             error = SDL_GetError();
             continue;
         }
         auto formWindow = std::unique_ptr<TFormWindow>(new TFormWindow(window, false));
-        PaintBlack(NativeOf(window));
+        const TNativeWindow native = NativeOf(window);
+        if (!AskFullScreenWhenMapped(native))
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP); // not X11
+        PaintBlack(native);
         windows.push_back(std::move(formWindow));
     }
     if (!windows.empty()) error.clear();

@@ -1,6 +1,7 @@
 #pragma once
-// The SDL windows a form owns: one borderless desktop-full-screen window per display at
-// that display's bounds (never a mode change), or one adopted foreign window.
+// The SDL windows a form owns: one borderless window per display at that display's bounds
+// (never a mode change) that asks a window manager for full screen, or one adopted foreign
+// window.
 
 #include "WinTypes.h"
 
