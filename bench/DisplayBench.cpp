@@ -4,7 +4,8 @@
 //  - decoding the two JPEG pictures at start-up through TJPEGImage, beside a bare
 //    libjpeg-turbo decode of the same streams.
 
-#include "BenchPictures.h"
+#include "PictureFixtures.h"
+#include "ScenePictures.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "NullPresenter.h"
@@ -33,13 +34,13 @@ public:
     bool LoadScene() {
         if (!FDisplay.InitDisplay()) return false;
         auto load = [](TPicture& picture, const char* className, const std::vector<uint8_t>& stream) {
-            picture.LoadFromFormData(BenchPictures::FormData(className, stream));
+            picture.LoadFromFormData(Fixtures::FormData(className, stream));
         };
-        load(FGround, "TJPEGImage", BenchPictures::Jpeg("ground.jpg", 800, 600));
-        load(FSea, "TJPEGImage", BenchPictures::Jpeg("sea.jpg", 800, 5312));
-        load(FStone, "TBitmap", BenchPictures::Bitmap("stone.bmp", 800, 177, 0x010101, 0.35));
-        load(FBird, "TBitmap", BenchPictures::Bitmap("bird.bmp", 30, 440, 0x2D0DFF, 0.6));
-        load(FBirdSmall, "TBitmap", BenchPictures::Bitmap("birdsmall.bmp", 19, 280, 0x27FF0A, 0.6));
+        load(FGround, "TJPEGImage", Fixtures::SceneJpeg("ground.jpg", 800, 600));
+        load(FSea, "TJPEGImage", Fixtures::SceneJpeg("sea.jpg", 800, 5312));
+        load(FStone, "TBitmap", Fixtures::SceneBitmap("stone.bmp", 800, 177, 0x010101, 0.35));
+        load(FBird, "TBitmap", Fixtures::SceneBitmap("bird.bmp", 30, 440, 0x2D0DFF, 0.6));
+        load(FBirdSmall, "TBitmap", Fixtures::SceneBitmap("birdsmall.bmp", 19, 280, 0x27FF0A, 0.6));
         if (!Keep(&TSaverDisplay::SetSkySurface, FDisplay.LoadJpegSurface(FGround)) ||
             !Keep(&TSaverDisplay::SetSeaSurface, FDisplay.LoadJpegSurface(FSea)) ||
             !Keep(&TSaverDisplay::SetStoneSurface, FDisplay.LoadBitmapSurface(FStone)) ||
@@ -109,14 +110,14 @@ void PlainCopyOfAFrame(benchmark::State& state) {
 BENCHMARK(PlainCopyOfAFrame)->Unit(benchmark::kMicrosecond);
 
 const std::vector<uint8_t>& Stream(int64_t which) {
-    static const std::vector<uint8_t> ground = BenchPictures::Jpeg("ground.jpg", 800, 600);
-    static const std::vector<uint8_t> sea = BenchPictures::Jpeg("sea.jpg", 800, 5312);
+    static const std::vector<uint8_t> ground = Fixtures::SceneJpeg("ground.jpg", 800, 600);
+    static const std::vector<uint8_t> sea = Fixtures::SceneJpeg("sea.jpg", 800, 5312);
     return which == 0 ? ground : sea;
 }
 
 void DecodeWithTJPEGImage(benchmark::State& state) {
     TPicture picture;
-    picture.LoadFromFormData(BenchPictures::FormData("TJPEGImage", Stream(state.range(0))));
+    picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", Stream(state.range(0))));
     for (auto _ : state) {
         TJPEGImage jpeg; // as the picture load makes and frees it
         jpeg.Assign(picture);

@@ -77,24 +77,6 @@ private:
     uint32_t FState;
 };
 
-// Hands out a fixed list of values, then the fallback; counts every draw.
-class TScriptedRandom final : public TRandomSource {
-public:
-    explicit TScriptedRandom(std::vector<int32_t> values = {}, int32_t fallback = 0)
-        : FValues(std::move(values)), FFallback(fallback) {}
-    int32_t Next() override {
-        const size_t index = FDraws++;
-        return index < FValues.size() ? FValues[index] : FFallback;
-    }
-    size_t Draws() const { return FDraws; }
-    size_t Remaining() const { return FDraws < FValues.size() ? FValues.size() - FDraws : 0; }
-
-private:
-    std::vector<int32_t> FValues;
-    int32_t FFallback;
-    size_t FDraws = 0;
-};
-
 // One tick of one gull: counts, heading change, vertical change, wing-beat change, the steps,
 // the horizontal turn loop, the vertical bounce loop. Returns the strip frame to draw, 0..39.
 int32_t StepGull(GullState& gull, TRandomSource& random);

@@ -3,7 +3,7 @@
 
 #include "DisplayRig.h"
 
-#include "../ddraw/SurfaceHelpers.h"
+#include "SurfaceHelpers.h"
 
 #include <climits>
 

@@ -4,7 +4,7 @@
 #include "DisplayRig.h"
 #include "SysUtils.h"
 
-#include "../ddraw/SurfaceHelpers.h"
+#include "SurfaceHelpers.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,7 @@
 // The gull flight model, driven by scripted and by real random sources.
 
 #include "Gulls.h"
+#include "ScriptedRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace BenchPictures {
+namespace Fixtures {
 
 // A JFIF stream of the given size: assets/scene/<asset> when present.
-std::vector<uint8_t> Jpeg(const std::string& asset, int32_t width, int32_t height);
+std::vector<uint8_t> SceneJpeg(const std::string& asset, int32_t width, int32_t height);
 // A 24-bit bitmap file whose top-left colour is the key and which holds it in about
 // keyedShare of its pixels: assets/scene/<asset> when present.
-std::vector<uint8_t> Bitmap(const std::string& asset, int32_t width, int32_t height,
-                            uint32_t key, double keyedShare);
-// The picture framing of a form.
-std::vector<uint8_t> FormData(const std::string& className, const std::vector<uint8_t>& stream);
+std::vector<uint8_t> SceneBitmap(const std::string& asset, int32_t width, int32_t height,
+                                 uint32_t key, double keyedShare);
 
-} // namespace BenchPictures
+} // namespace Fixtures
