@@ -18,28 +18,24 @@ set(OSTRELLE_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/app/desktop)
 set(OSTRELLE_INSTALL_PKGLIBDIR ${CMAKE_INSTALL_LIBDIR}/ostrelle/modules)
 set(OSTRELLE_INSTALL_HACKDIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 
-if(TARGET ostrelle)
-    install(TARGETS ostrelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ostrelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-    # The link is made in the build tree and installed as a link. Relative, so it holds
-    # under any prefix and inside the package's staging folder.
-    if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
-        set(ostrelle_link_target ${CMAKE_INSTALL_BINDIR}/ostrelle)
-    elseif(IS_ABSOLUTE "${OSTRELLE_INSTALL_HACKDIR}")
-        set(ostrelle_link_target ${CMAKE_INSTALL_FULL_BINDIR}/ostrelle)
-    else()
-        file(RELATIVE_PATH ostrelle_link_target
-             /prefix/${OSTRELLE_INSTALL_HACKDIR} /prefix/${CMAKE_INSTALL_BINDIR}/ostrelle)
-    endif()
-    set(ostrelle_link ${CMAKE_BINARY_DIR}/desktop/xscreensaver/ostrelle)
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/desktop/xscreensaver)
-    file(CREATE_LINK ${ostrelle_link_target} ${ostrelle_link} SYMBOLIC)
-    install(FILES ${ostrelle_link} DESTINATION ${OSTRELLE_INSTALL_HACKDIR})
+# The link is made in the build tree and installed as a link. Relative, so it holds
+# under any prefix and inside the package's staging folder.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    set(ostrelle_link_target ${CMAKE_INSTALL_BINDIR}/ostrelle)
+elseif(IS_ABSOLUTE "${OSTRELLE_INSTALL_HACKDIR}")
+    set(ostrelle_link_target ${CMAKE_INSTALL_FULL_BINDIR}/ostrelle)
+else()
+    file(RELATIVE_PATH ostrelle_link_target
+         /prefix/${OSTRELLE_INSTALL_HACKDIR} /prefix/${CMAKE_INSTALL_BINDIR}/ostrelle)
 endif()
+set(ostrelle_link ${CMAKE_BINARY_DIR}/desktop/xscreensaver/ostrelle)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/desktop/xscreensaver)
+file(CREATE_LINK ${ostrelle_link_target} ${ostrelle_link} SYMBOLIC)
+install(FILES ${ostrelle_link} DESTINATION ${OSTRELLE_INSTALL_HACKDIR})
 
-if(TARGET ostrelle_setup)
-    install(TARGETS ostrelle_setup LIBRARY DESTINATION ${OSTRELLE_INSTALL_PKGLIBDIR})
-endif()
+install(TARGETS ostrelle_setup LIBRARY DESTINATION ${OSTRELLE_INSTALL_PKGLIBDIR})
 
 install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
