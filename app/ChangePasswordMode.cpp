@@ -1,6 +1,6 @@
-#include "ChangePasswordMode.h"
+#include "app/ChangePasswordMode.h"
 
-#include "WindowNumber.h"
+#include "app/WindowNumber.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Change-password mode: hands the request to the system's password provider.
 
-#include "Win32.h"
+#include "win32/Win32.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 #include <string_view>
 

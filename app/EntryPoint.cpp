@@ -1,8 +1,8 @@
-#include "EntryPoint.h"
+#include "app/EntryPoint.h"
 
-#include "ChangePasswordMode.h"
-#include "CommandLine.h"
-#include "SetupMode.h"
+#include "app/ChangePasswordMode.h"
+#include "app/CommandLine.h"
+#include "app/SetupMode.h"
 
 int RunEntryPoint(IWin32& win32, const TEntryHooks& hooks) {
     try {

@@ -1,9 +1,9 @@
 #pragma once
 // The program's entry: reads the command line (ParamStr) and runs the mode it names.
 
-#include "SysUtils.h"
-#include "PreviewMode.h"
-#include "Win32.h"
+#include "vcl/core/SysUtils.h"
+#include "app/PreviewMode.h"
+#include "win32/Win32.h"
 
 #include <functional>
 

@@ -2,20 +2,20 @@
 // change password. Every way out ends with the exit code 0, but for a saver command line
 // with a bad option, which ends with 1 before anything starts.
 
-#include "CommandLine.h"
-#include "EntryPoint.h"
-#include "Application.h"
-#include "Forms.h"
-#include "LinuxWin32.h"
-#include "RegFileStore.h"
-#include "Resources.h"
-#include "SaverMode.h"
-#include "SaverOptions.h"
-#include "SettingsStore.h"
-#include "SignalBridge.h"
-#include "SoundRule.h"
-#include "SysUtils.h"
-#include "WindowNumber.h"
+#include "app/CommandLine.h"
+#include "app/EntryPoint.h"
+#include "vcl/app/Application.h"
+#include "vcl/app/Forms.h"
+#include "win32/LinuxWin32.h"
+#include "vcl/core/RegFileStore.h"
+#include "resources/Resources.h"
+#include "app/SaverMode.h"
+#include "app/SaverOptions.h"
+#include "settings/SettingsStore.h"
+#include "vcl/app/SignalBridge.h"
+#include "app/SoundRule.h"
+#include "vcl/core/SysUtils.h"
+#include "app/WindowNumber.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "PreviewMode.h"
+#include "app/PreviewMode.h"
 
-#include "WindowNumber.h"
+#include "app/WindowNumber.h"
 
 #include <thread>
 

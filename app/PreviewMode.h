@@ -1,8 +1,8 @@
 #pragma once
 // Preview mode: draws the preview picture once into a window the caller names by number.
 
-#include "Graphics.h"
-#include "Win32.h"
+#include "vcl/graphics/Graphics.h"
+#include "win32/Win32.h"
 
 #include <chrono>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "SaverMode.h"
+#include "app/SaverMode.h"
 
-#include "Forms.h"
-#include "SaverClaim.h"
-#include "SdlPresenterFactory.h"
-#include "SignalBridge.h"
-#include "SoftwareDisplay.h"
-#include "Unit1.h"
+#include "vcl/app/Forms.h"
+#include "vcl/app/SaverClaim.h"
+#include "vcl/app/SdlPresenterFactory.h"
+#include "vcl/app/SignalBridge.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "saver/Unit1.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Saver mode: the application runs the saver window Form1 until it ends.
 
-#include "SaverOptions.h"
-#include "WinTypes.h"
+#include "app/SaverOptions.h"
+#include "base/WinTypes.h"
 
 #include <optional>
 

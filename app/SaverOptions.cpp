@@ -1,6 +1,6 @@
-#include "SaverOptions.h"
+#include "app/SaverOptions.h"
 
-#include "Colors.h"
+#include "vcl/core/Colors.h"
 
 #include <cctype>
 #include <cstdint>

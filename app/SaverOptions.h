@@ -4,7 +4,7 @@
 // display, and the flags every XScreenSaver saver accepts. Pure text rules: nothing here
 // reads the store or the environment.
 
-#include "SettingOverrides.h"
+#include "settings/SettingOverrides.h"
 
 #include <optional>
 #include <string>

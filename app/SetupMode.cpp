@@ -1,4 +1,4 @@
-#include "SetupMode.h"
+#include "app/SetupMode.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Setup mode: the Setup dialog lives in a library of its own, so that only this mode maps Qt.
 
-#include "Graphics.h"
-#include "Win32.h"
+#include "vcl/graphics/Graphics.h"
+#include "win32/Win32.h"
 
 constexpr const char* SetupLibraryName = "libostrelle-setup.so";
 constexpr const char* SetupEntryName = "OstrelleRunSetup";

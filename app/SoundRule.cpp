@@ -1,6 +1,6 @@
-#include "SoundRule.h"
+#include "app/SoundRule.h"
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <algorithm>
 #include <utility>

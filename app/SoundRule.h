@@ -4,7 +4,7 @@
 // asked: inside a daemon's window the sound is off unless the command line turns it on
 // ("--sound"). On its own the stored setting decides, or an option for the run.
 
-#include "SettingOverrides.h"
+#include "settings/SettingOverrides.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "WindowNumber.h"
+#include "app/WindowNumber.h"
 
-#include "SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 HWND WindowFromNumber(const std::string& text) {
     return HWND(uint32_t(StrToInt(text)));

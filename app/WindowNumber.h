@@ -4,7 +4,7 @@
 // 32 bits kept as they are, so a negative number names the window whose id has the same bit
 // pattern.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <optional>
 #include <string>

@@ -4,13 +4,13 @@
 //  - decoding the two JPEG pictures at start-up through TJPEGImage, beside a bare
 //    libjpeg-turbo decode of the same streams.
 
-#include "PictureFixtures.h"
-#include "ScenePictures.h"
-#include "Graphics.h"
-#include "Jpeg.h"
-#include "NullPresenter.h"
-#include "SaverDisplay.h"
-#include "SoftwareDisplay.h"
+#include "tests/support/PictureFixtures.h"
+#include "tests/support/ScenePictures.h"
+#include "vcl/graphics/Graphics.h"
+#include "vcl/graphics/Jpeg.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "display/SaverDisplay.h"
+#include "ddraw/SoftwareDisplay.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Composing a frame: the copies into the back buffer with their retry and recovery rules,
 // and the flip that shows the finished frame.
 
-#include "SaverDisplay.h"
+#include "display/SaverDisplay.h"
 
 #include <algorithm>
 

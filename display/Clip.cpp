@@ -1,4 +1,4 @@
-#include "SaverDisplay.h"
+#include "display/SaverDisplay.h"
 
 namespace {
 

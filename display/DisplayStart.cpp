@@ -1,7 +1,7 @@
 // Taking the display and giving it back: InitDisplay, the flip chain, the shutdown's
 // release of the display objects.
 
-#include "SaverDisplay.h"
+#include "display/SaverDisplay.h"
 
 TSaverDisplay::~TSaverDisplay() { ReleaseDisplayObjects(); }
 

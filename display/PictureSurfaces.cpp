@@ -1,9 +1,9 @@
 // The scene's pictures as off-screen surfaces of the display, and their colour keys.
 
-#include "Graphics.h"
-#include "Jpeg.h"
-#include "SaverDisplay.h"
-#include "SysUtils.h"
+#include "vcl/graphics/Graphics.h"
+#include "vcl/graphics/Jpeg.h"
+#include "display/SaverDisplay.h"
+#include "vcl/core/SysUtils.h"
 
 #include <vector>
 

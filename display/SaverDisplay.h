@@ -3,9 +3,9 @@
 // surfaces and the operations that copy into the back buffer and flip it. The scene owns
 // it; the saver window is its host (the window handle and the orderly end).
 
-#include "ComPtr.h"
-#include "DDraw.h"
-#include "SaverHost.h"
+#include "ddraw/ComPtr.h"
+#include "ddraw/DDraw.h"
+#include "display/SaverHost.h"
 
 #include <utility>
 #include <vector>

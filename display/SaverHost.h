@@ -2,7 +2,7 @@
 // What the display and the scene need from the window they run in, handed to them when they
 // are made: the native handle the screen is taken on, and the orderly end.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 class ISaverHost {
 public:

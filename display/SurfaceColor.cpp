@@ -1,6 +1,6 @@
 // A surface's own pixel value for a colour, and the source colour key made from it.
 
-#include "SaverDisplay.h"
+#include "display/SaverDisplay.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "Unit1.h"
+#include "saver/Unit1.h"
 
-#include "Forms.h"
-#include "Resources.h"
-#include "SysUtils.h"
+#include "vcl/app/Forms.h"
+#include "resources/Resources.h"
+#include "vcl/core/SysUtils.h"
 
 #include <chrono>
 #include <ctime>

@@ -3,13 +3,13 @@
 // check), the close handler and the orderly shutdown that every way out runs. It owns its
 // settings and its scene (which owns the display), and is the host they call back to.
 
-#include "Forms.h"
-#include "Graphics.h"
-#include "SaverHost.h"
-#include "SaverScene.h"
-#include "SaverSettings.h"
-#include "SettingOverrides.h"
-#include "Win32.h"
+#include "vcl/app/Forms.h"
+#include "vcl/graphics/Graphics.h"
+#include "display/SaverHost.h"
+#include "scene/SaverScene.h"
+#include "settings/SaverSettings.h"
+#include "settings/SettingOverrides.h"
+#include "win32/Win32.h"
 
 // What the command line asks of this run beyond the stored settings.
 struct TSaverRunOptions {

@@ -1,4 +1,4 @@
-#include "FrameRate.h"
+#include "scene/FrameRate.h"
 
 #include <algorithm>
 #include <cstdio>

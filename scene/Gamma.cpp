@@ -1,4 +1,4 @@
-#include "Gamma.h"
+#include "scene/Gamma.h"
 
 bool ProbeGammaSupport(IDirectDraw* directDraw) {
     DDCAPS caps{};

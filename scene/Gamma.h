@@ -2,7 +2,7 @@
 // The gamma pulse's pure parts and the driver probe that the saver and the Setup dialog
 // share.
 
-#include "DDraw.h"
+#include "ddraw/DDraw.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Gulls.h"
+#include "scene/Gulls.h"
 
 GullState InitialGull(int index) {
     GullState gull;

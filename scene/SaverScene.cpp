@@ -1,8 +1,8 @@
-#include "SaverScene.h"
+#include "scene/SaverScene.h"
 
-#include "Colors.h"
-#include "Gamma.h"
-#include "Layers.h"
+#include "vcl/core/Colors.h"
+#include "scene/Gamma.h"
+#include "scene/Layers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "SaverSettings.h"
+#include "settings/SaverSettings.h"
 
-#include "Registry.h"
-#include "SettingsStore.h"
+#include "vcl/core/Registry.h"
+#include "settings/SettingsStore.h"
 
 namespace {
 

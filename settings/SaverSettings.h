@@ -3,7 +3,7 @@
 // per-user store (Registry.h). Failures raise ERegistryException with the message the user
 // sees; nothing is cached between calls.
 
-#include "Colors.h"
+#include "vcl/core/Colors.h"
 
 #include <cstdint>
 #include <functional>

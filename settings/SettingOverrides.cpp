@@ -1,4 +1,4 @@
-#include "SettingOverrides.h"
+#include "settings/SettingOverrides.h"
 
 void ApplySettingOverrides(const TSettingOverrides& overrides, SaverSettings& settings) {
     for (const TSettingOverride& item : overrides)

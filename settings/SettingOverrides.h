@@ -3,7 +3,7 @@
 // stored. Each names a field and its 32-bit value as the store holds it (a Boolean as 0 or
 // 1, the clock colour as a TColor).
 
-#include "SaverSettings.h"
+#include "settings/SaverSettings.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 // its lookup in with the call. Program and module come from one build, so the C++ types in
 // the signature are the same on both sides.
 
-#include "SetupResources.h"
+#include "setup/SetupResources.h"
 
 // Creates the Qt application with the title "Ostrelle Screensaver ", shows the Setup dialog as
 // its only window and runs the message loop until the dialog closes. The dialog's thumbnail

@@ -1,4 +1,4 @@
-#include "ProbePresenterFactory.h"
+#include "setup/ProbePresenterFactory.h"
 
 #include <QGuiApplication>
 

@@ -3,7 +3,7 @@
 // its capabilities and never flips a frame, so this factory answers whether there is a
 // screen and makes no presenter.
 
-#include "Presenter.h"
+#include "ddraw/Presenter.h"
 
 class TProbePresenterFactory final : public IPresenterFactory {
   public:

@@ -1,4 +1,4 @@
-#include "QtColors.h"
+#include "setup/QtColors.h"
 
 QColor ToQColor(TColor color) {
     const COLORREF rgb = ColorToRGB(color);

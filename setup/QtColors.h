@@ -1,7 +1,7 @@
 #pragma once
 // Class-library colours to Qt's and back.
 
-#include "Colors.h"
+#include "vcl/core/Colors.h"
 
 #include <QColor>
 

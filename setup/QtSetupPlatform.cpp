@@ -1,6 +1,6 @@
-#include "QtSetupPlatform.h"
+#include "setup/QtSetupPlatform.h"
 
-#include "QtColors.h"
+#include "setup/QtColors.h"
 
 #include <QColorDialog>
 #include <QMessageBox>

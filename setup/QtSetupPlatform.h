@@ -2,7 +2,7 @@
 // The Setup dialog's desktop services on Qt: QMessageBox, QColorDialog, and the shell's
 // "open" through a launcher handed in by the module.
 
-#include "SetupPlatform.h"
+#include "setup/SetupPlatform.h"
 
 #include <functional>
 

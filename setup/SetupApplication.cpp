@@ -1,4 +1,4 @@
-#include "SetupApplication.h"
+#include "setup/SetupApplication.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "SetupControls.h"
+#include "setup/SetupControls.h"
 
-#include "QtColors.h"
-#include "SetupPlatform.h"
+#include "setup/QtColors.h"
+#include "setup/SetupPlatform.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // the behaviours the dialog relies on. Events are plain callbacks named as in the class
 // library, so the form wires them up the way its form resource would.
 
-#include "Colors.h"
+#include "vcl/core/Colors.h"
 
 #include <QCheckBox>
 #include <QLabel>

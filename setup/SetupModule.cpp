@@ -1,13 +1,13 @@
 // The setup module's entry point: the Qt application, the Setup dialog and its message loop.
 
-#include "OstrelleSetup.h"
+#include "setup/OstrelleSetup.h"
 
-#include "ProbePresenterFactory.h"
-#include "QtSetupPlatform.h"
-#include "SetupApplication.h"
-#include "SoftwareDisplay.h"
-#include "Spawn.h"
-#include "Unit2.h"
+#include "setup/ProbePresenterFactory.h"
+#include "setup/QtSetupPlatform.h"
+#include "setup/SetupApplication.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "win32/Spawn.h"
+#include "setup/Unit2.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,8 +3,8 @@
 // colour chooser and the shell's "open". The setup module hands the dialog the Qt-backed one
 // (QtSetupPlatform.h); tests answer in place of the user and record the calls.
 
-#include "Colors.h"
-#include "Win32.h"
+#include "vcl/core/Colors.h"
+#include "win32/Win32.h"
 
 #include <string>
 

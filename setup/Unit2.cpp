@@ -1,11 +1,11 @@
-#include "Unit2.h"
+#include "setup/Unit2.h"
 
-#include "EditNumber.h"
-#include "FormFraming.h"
-#include "Gamma.h"
-#include "QtColors.h"
-#include "SetupControls.h"
-#include "SetupPlatform.h"
+#include "setup/EditNumber.h"
+#include "vcl/graphics/FormFraming.h"
+#include "scene/Gamma.h"
+#include "setup/QtColors.h"
+#include "setup/SetupControls.h"
+#include "setup/SetupPlatform.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

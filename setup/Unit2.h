@@ -3,11 +3,11 @@
 // takes the focus it probes the display driver for gamma support, greys out the gamma
 // controls without it and shows the stored settings; Save stores what the controls show.
 
-#include "Colors.h"
-#include "ComPtr.h"
-#include "DDraw.h"
-#include "SaverSettings.h"
-#include "SetupResources.h"
+#include "vcl/core/Colors.h"
+#include "ddraw/ComPtr.h"
+#include "ddraw/DDraw.h"
+#include "settings/SaverSettings.h"
+#include "setup/SetupResources.h"
 
 #include <QDialog>
 

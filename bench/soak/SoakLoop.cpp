@@ -1,13 +1,13 @@
-#include "SoakLoop.h"
+#include "bench/soak/SoakLoop.h"
 
-#include "FakeWin32.h"
-#include "Gamma.h"
-#include "Graphics.h"
-#include "Layers.h"
-#include "NullPresenter.h"
-#include "Resources.h"
-#include "SaverScene.h"
-#include "SoftwareDisplay.h"
+#include "win32/fake/FakeWin32.h"
+#include "scene/Gamma.h"
+#include "vcl/graphics/Graphics.h"
+#include "scene/Layers.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "resources/Resources.h"
+#include "scene/SaverScene.h"
+#include "ddraw/SoftwareDisplay.h"
 
 #include <algorithm>
 #include <chrono>

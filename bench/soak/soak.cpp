@@ -5,7 +5,7 @@
 //
 //   soak [ticks]
 
-#include "SoakLoop.h"
+#include "bench/soak/SoakLoop.h"
 
 #include <cstdio>
 #include <cstdlib>

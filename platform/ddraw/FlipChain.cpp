@@ -1,9 +1,9 @@
 // The flip chain's own operations: the attached back buffer, the flip that hands each new
 // front buffer to the presenter, the gamma control, and the chain's end.
 
-#include "GammaControl.h"
-#include "SoftwareDirectDraw.h"
-#include "SoftwareSurface.h"
+#include "ddraw/GammaControl.h"
+#include "ddraw/SoftwareDirectDraw.h"
+#include "ddraw/SoftwareSurface.h"
 
 void TSoftwareSurface::LinkChain(TSoftwareSurface& primary, TSoftwareSurface& back) {
     primary.FBack = &back;

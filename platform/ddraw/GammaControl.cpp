@@ -1,7 +1,7 @@
-#include "GammaControl.h"
+#include "ddraw/GammaControl.h"
 
-#include "SoftwareDirectDraw.h"
-#include "SoftwareSurface.h"
+#include "ddraw/SoftwareDirectDraw.h"
+#include "ddraw/SoftwareSurface.h"
 
 TSoftwareGammaControl::TSoftwareGammaControl(TSoftwareSurface& primary)
     : FPrimary(&primary), FOwner(primary.Owner()), FStore(&primary.Owner()->Store()) {

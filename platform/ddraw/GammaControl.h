@@ -2,7 +2,7 @@
 // The gamma control of a flip chain's primary: it reads and sets the ramp that the
 // presenter applies to every shown frame. The hardware ramp is never touched.
 
-#include "SoftwareObjects.h"
+#include "ddraw/SoftwareObjects.h"
 
 class TSoftwareDirectDraw;
 class TSoftwareSurface;

@@ -3,7 +3,7 @@
 // presenter: SDL windows on the desktop (sdl/SdlPresenter.h) or nothing at all (tests,
 // benchmarks). The gamma ramp is applied here, to the presented picture only.
 
-#include "DDraw.h"
+#include "ddraw/DDraw.h"
 
 #include <cstdint>
 #include <memory>

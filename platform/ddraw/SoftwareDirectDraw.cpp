@@ -1,7 +1,7 @@
-#include "SoftwareDirectDraw.h"
+#include "ddraw/SoftwareDirectDraw.h"
 
-#include "SoftwareDisplay.h"
-#include "SoftwareSurface.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "ddraw/SoftwareSurface.h"
 
 #include <algorithm>
 #include <cstdio>

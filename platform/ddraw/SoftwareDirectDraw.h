@@ -2,8 +2,8 @@
 // The software display's DirectDraw object: the exclusive hold on one window (and the
 // presenter that shows it), the display mode, and the surfaces it made.
 
-#include "Presenter.h"
-#include "SoftwareObjects.h"
+#include "ddraw/Presenter.h"
+#include "ddraw/SoftwareObjects.h"
 
 #include <memory>
 #include <vector>

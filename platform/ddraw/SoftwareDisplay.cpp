@@ -1,6 +1,6 @@
-#include "SoftwareDisplay.h"
+#include "ddraw/SoftwareDisplay.h"
 
-#include "SoftwareDirectDraw.h"
+#include "ddraw/SoftwareDirectDraw.h"
 
 #include <cstdio>
 #include <string>

@@ -10,8 +10,8 @@
 // until the driver goes, so a late call never reaches freed memory. The driver must
 // therefore outlive every object it made.
 
-#include "DDraw.h"
-#include "Presenter.h"
+#include "ddraw/DDraw.h"
+#include "ddraw/Presenter.h"
 
 #include <cstddef>
 #include <memory>

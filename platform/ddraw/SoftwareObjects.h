@@ -3,7 +3,7 @@
 // store until its final Release (or until the driver ends), so a pointer a caller still
 // holds after its owner ended never dangles.
 
-#include "DDraw.h"
+#include "ddraw/DDraw.h"
 
 #include <memory>
 #include <utility>

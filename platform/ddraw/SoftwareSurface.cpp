@@ -1,7 +1,7 @@
-#include "SoftwareSurface.h"
+#include "ddraw/SoftwareSurface.h"
 
-#include "GammaControl.h"
-#include "SoftwareDirectDraw.h"
+#include "ddraw/GammaControl.h"
+#include "ddraw/SoftwareDirectDraw.h"
 
 #include <algorithm>
 

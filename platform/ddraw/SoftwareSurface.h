@@ -2,10 +2,10 @@
 // One surface of the software display: a block of 24-bit pixels in CPU memory, either an
 // off-screen picture or one of the two buffers of the flip chain.
 
-#include "MemoryDC.h"
-#include "PixelCopy.h"
-#include "SoftwareDisplay.h"
-#include "SoftwareObjects.h"
+#include "gdi/MemoryDC.h"
+#include "ddraw/pixels/PixelCopy.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "ddraw/SoftwareObjects.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // BltFast: the one-to-one rectangle copy, opaque or with the source's colour key. Every
 // rectangle is checked against both surfaces first; a copy never reaches outside either.
 
-#include "PixelCopy.h"
-#include "SoftwareSurface.h"
+#include "ddraw/pixels/PixelCopy.h"
+#include "ddraw/SoftwareSurface.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "MemoryDC.h"
+#include "gdi/MemoryDC.h"
 
-#include "SystemFont.h"
+#include "gdi/SystemFont.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // bytes apart): the context a surface hands out, and what tests draw into. Every operation
 // is clipped to the block; nothing is ever written or read outside it.
 
-#include "Gdi.h"
+#include "gdi/Gdi.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "SystemFont.h"
+#include "gdi/SystemFont.h"
 
 namespace {
-#include "SystemFont.inc"
+#include "gdi/SystemFont.inc"
 } // namespace
 
 namespace SystemFont {

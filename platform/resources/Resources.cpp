@@ -1,6 +1,6 @@
-#include "Resources.h"
+#include "resources/Resources.h"
 
-#include "ResourceTable.h"
+#include "resources/ResourceTable.h"
 
 #include <algorithm>
 

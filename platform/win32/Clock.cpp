@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "win32/Clock.h"
 
 #include <sys/utsname.h>
 

@@ -2,7 +2,7 @@
 // Time and version queries: the millisecond counter, the local time of day, and the
 // kernel's release split into version numbers.
 
-#include "Win32.h"
+#include "win32/Win32.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "DisplayLoss.h"
+#include "win32/DisplayLoss.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "Library.h"
+#include "win32/Library.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // providers). A bare name is looked for only beside the executable and in the install's
 // library folder, never along a search path, so nothing from an arbitrary folder loads.
 
-#include "Win32.h"
+#include "win32/Win32.h"
 
 #include <string>
 #include <string_view>

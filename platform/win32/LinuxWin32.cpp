@@ -1,12 +1,12 @@
-#include "LinuxWin32.h"
+#include "win32/LinuxWin32.h"
 
-#include "Clock.h"
-#include "Library.h"
-#include "Resources.h"
-#include "RunningClock.h"
-#include "Spawn.h"
-#include "WaveSound.h"
-#include "XWindowDC.h"
+#include "win32/Clock.h"
+#include "win32/Library.h"
+#include "resources/Resources.h"
+#include "win32/RunningClock.h"
+#include "win32/Spawn.h"
+#include "win32/WaveSound.h"
+#include "win32/XWindowDC.h"
 
 #include <SDL.h>
 

@@ -3,14 +3,14 @@
 // application's forms, the sound through libmpg123 and SDL audio, foreign windows through
 // Xlib, libraries through dlopen, links through xdg-open.
 
-#include "CursorCount.h"
-#include "RunningClock.h"
-#include "SaverFlag.h"
-#include "SoundLock.h"
-#include "SoundPlayer.h"
-#include "Win32.h"
-#include "WindowApplication.h"
-#include "XWindowQuery.h"
+#include "win32/CursorCount.h"
+#include "win32/RunningClock.h"
+#include "win32/SaverFlag.h"
+#include "win32/SoundLock.h"
+#include "win32/SoundPlayer.h"
+#include "win32/Win32.h"
+#include "win32/WindowApplication.h"
+#include "win32/XWindowQuery.h"
 
 #include <functional>
 #include <map>

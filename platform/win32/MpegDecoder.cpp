@@ -1,4 +1,4 @@
-#include "MpegDecoder.h"
+#include "win32/MpegDecoder.h"
 
 #include <mpg123.h>
 

@@ -1,4 +1,4 @@
-#include "RunningClock.h"
+#include "win32/RunningClock.h"
 
 #include <atomic>
 #include <mutex>

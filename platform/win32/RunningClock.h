@@ -7,7 +7,7 @@
 // SIGCONT: its handler only sets a flag, and the next reading drops the time since the
 // reading before it (at most one frame interval of real running time goes with it).
 
-#include "Win32.h"
+#include "win32/Win32.h"
 
 class TRunningClock {
 public:

@@ -1,4 +1,4 @@
-#include "SoundLock.h"
+#include "win32/SoundLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

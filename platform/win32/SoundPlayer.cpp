@@ -1,4 +1,4 @@
-#include "SoundPlayer.h"
+#include "win32/SoundPlayer.h"
 
 #include <algorithm>
 #include <cstring>

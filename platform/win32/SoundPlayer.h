@@ -2,7 +2,7 @@
 // Plays one decoded sound in an endless loop on the default SDL audio device. The device's
 // own thread pulls the samples; the caller returns at once. Stopping closes the device.
 
-#include "MpegDecoder.h"
+#include "win32/MpegDecoder.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "Spawn.h"
+#include "win32/Spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 // Starting another program without a shell: the argument vector reaches it unchanged.
 // Used for the Setup dialog's links, so it needs nothing but the C library.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <string>

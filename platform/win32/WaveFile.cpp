@@ -1,4 +1,4 @@
-#include "WaveFile.h"
+#include "win32/WaveFile.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "WaveSound.h"
+#include "win32/WaveSound.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // A parsed WAVE file turned into the samples to loop: PCM is widened to 16 bits, MPEG
 // audio is decoded and cut to the part the encoder meant, so the loop joins without a gap.
 
-#include "MpegDecoder.h"
-#include "WaveFile.h"
+#include "win32/MpegDecoder.h"
+#include "win32/WaveFile.h"
 
 #include <optional>
 #include <string>

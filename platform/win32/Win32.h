@@ -3,8 +3,8 @@
 // of operations. LinuxWin32 (SDL2, Xlib, libmpg123, posix_spawn) is the real one;
 // tests hand the forms a fake that records calls and answers as told.
 
-#include "Gdi.h"
-#include "WinTypes.h"
+#include "gdi/Gdi.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 

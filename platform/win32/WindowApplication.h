@@ -3,7 +3,7 @@
 // The application hands itself in when the calls are made, so this layer never reaches for
 // the class library's global.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <string>
 

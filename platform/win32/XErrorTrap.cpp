@@ -1,4 +1,4 @@
-#include "XErrorTrap.h"
+#include "win32/XErrorTrap.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "XPixelFormat.h"
+#include "win32/XPixelFormat.h"
 
 TXPixelFormat::TXPixelFormat(unsigned long redMask, unsigned long greenMask,
                              unsigned long blueMask)

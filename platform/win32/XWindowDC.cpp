@@ -1,8 +1,8 @@
-#include "XWindowDC.h"
+#include "win32/XWindowDC.h"
 
-#include "XErrorTrap.h"
-#include "XPixelFormat.h"
-#include "XWindowQuery.h"
+#include "win32/XErrorTrap.h"
+#include "win32/XPixelFormat.h"
+#include "win32/XWindowQuery.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

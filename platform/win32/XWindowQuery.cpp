@@ -1,7 +1,7 @@
-#include "XWindowQuery.h"
+#include "win32/XWindowQuery.h"
 
-#include "DisplayLoss.h"
-#include "XErrorTrap.h"
+#include "win32/DisplayLoss.h"
+#include "win32/XErrorTrap.h"
 
 #include <X11/Xlib.h>
 

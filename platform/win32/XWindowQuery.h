@@ -2,7 +2,7 @@
 // Questions about any X11 window by its id, on a connection of our own: does it exist, and
 // is it viewable (mapped, with every ancestor mapped). A bogus id answers false.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A random source for tests: the gull flight draws exactly the values a case lists.
 
-#include "Gulls.h"
+#include "scene/Gulls.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The mode switch: only the second character of the first argument counts, upper-cased.
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // which mode each command line reaches, what each mode calls in which order, and that every
 // error ends in one shown message and the result 0.
 
-#include "EntryPoint.h"
-#include "FakeWin32.h"
-#include "Resources.h"
-#include "SetupMode.h"
+#include "app/EntryPoint.h"
+#include "win32/fake/FakeWin32.h"
+#include "resources/Resources.h"
+#include "app/SetupMode.h"
 
 #include <gtest/gtest.h>
 

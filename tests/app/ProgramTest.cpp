@@ -1,10 +1,10 @@
 // The real program run as a process: every mode ends with 0, the preview draws its picture
 // into a foreign window once, and a preview into a window that does not exist ends at once.
 
-#include "ChildProcess.h"
-#include "Resources.h"
-#include "XTestWindow.h"
-#include "support/XvfbServer.h"
+#include "tests/app/ChildProcess.h"
+#include "resources/Resources.h"
+#include "tests/app/XTestWindow.h"
+#include "tests/win32/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The saver's options: what each command line sets, what a bad one says, and that no
 // option can pick a mode when it comes first.
 
-#include "CommandLine.h"
-#include "SaverOptions.h"
+#include "app/CommandLine.h"
+#include "app/SaverOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Window numbers: the daemons' form for the window to draw in, and the preview's StrToInt
 // form, which raises on text that is no integer.
 
-#include "SysUtils.h"
-#include "WindowNumber.h"
+#include "vcl/core/SysUtils.h"
+#include "app/WindowNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "XTestWindow.h"
+#include "tests/app/XTestWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "AssetFiles.h"
+#include "tests/art/AssetFiles.h"
 
 #include <cstdio>
 #include <cstdlib>

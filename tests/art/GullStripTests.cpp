@@ -1,6 +1,6 @@
 // The two seagull strips: layout, transparent colour, the mirrored groups and
 // the order of the wing beat.
-#include "AssetFiles.h"
+#include "tests/art/AssetFiles.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
 // The sky, sea and rock pictures: formats, frame layout, the sea's loop and the
 // seams the layering relies on.
-#include "AssetFiles.h"
+#include "tests/art/AssetFiles.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

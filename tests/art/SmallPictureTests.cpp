@@ -1,5 +1,5 @@
 // The preview resource, the Setup thumbnail and the icons.
-#include "AssetFiles.h"
+#include "tests/art/AssetFiles.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,5 +1,5 @@
 // The sea sound: its RIFF layout, its MPEG frames, and the loop the saver plays from it.
-#include "AssetFiles.h"
+#include "tests/art/AssetFiles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The display objects' holder: every reference it takes is given back exactly once, and
 // nothing it never took is given back.
 
-#include "ComPtr.h"
-#include "DDraw.h"
+#include "ddraw/ComPtr.h"
+#include "ddraw/DDraw.h"
 
 #include <gtest/gtest.h>
 

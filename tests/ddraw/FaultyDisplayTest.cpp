@@ -1,10 +1,10 @@
 // The fault-injecting wrapper: scripted answers in order, counts of every call, the same
 // wrapper for the same object, and real memory loss underneath.
 
-#include "FaultyDisplay.h"
-#include "NullPresenter.h"
-#include "SoftwareDisplay.h"
-#include "SurfaceHelpers.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "tests/support/SurfaceHelpers.h"
 
 #include <gtest/gtest.h>
 

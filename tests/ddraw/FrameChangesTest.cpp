@@ -1,6 +1,6 @@
 // The changed parts of a frame against the frame before it.
 
-#include "FrameChanges.h"
+#include "ddraw/pixels/FrameChanges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Scaling a frame onto a window: a redraw of only what a changed band reaches must leave the
 // window exactly as a whole redraw of the new frame would, at every scale and filter.
 
-#include "FrameScale.h"
+#include "ddraw/pixels/FrameScale.h"
 
 #include <gtest/gtest.h>
 

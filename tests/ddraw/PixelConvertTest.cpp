@@ -1,7 +1,7 @@
 // The row conversion into 32-bit words: the fast path must equal the plain one at every row
 // width (its main loop and its tail), read nothing past the row and write nothing past it.
 
-#include "PixelConvert.h"
+#include "ddraw/pixels/PixelConvert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The keyed copies (by kept spans, and the one-off Keyed) must leave out exactly the pixels
 // of the key colour, for any pattern and any rectangle of the picture.
 
-#include "PixelCopy.h"
+#include "ddraw/pixels/PixelCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // channels kept in place, the gamma ramp darkening the shown picture, and a closed window
 // reported lost. The pixels are read back from the X server, as the screen shows them.
 
-#include "FrameFit.h"
-#include "SdlPresenter.h"
+#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/sdl/SdlPresenter.h"
 
-#include "support/XvfbServer.h"
+#include "tests/win32/support/XvfbServer.h"
 
 // Before the X11 headers, whose macros (None, Bool ...) clash with its names.
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The software display: what the saver relies on from each DirectDraw operation, and the
 // lifetimes that keep late calls safe.
 
-#include "NullPresenter.h"
-#include "SoftwareDisplay.h"
-#include "SurfaceHelpers.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "tests/support/SurfaceHelpers.h"
 
 #include <gtest/gtest.h>
 

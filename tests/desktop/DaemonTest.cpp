@@ -3,10 +3,10 @@
 // ended by SIGTERM. A small wrapper, run by the daemon in the saver's place, records how
 // each run of the saver ended: its exit status, or 128 and the signal that killed it.
 
-#include "DesktopSupport.h"
-#include "SaverProcess.h"
-#include "XServer.h"
-#include "XSession.h"
+#include "tests/desktop/DesktopSupport.h"
+#include "tests/desktop/SaverProcess.h"
+#include "tests/desktop/XServer.h"
+#include "tests/desktop/XSession.h"
 
 #include <gtest/gtest.h>
 

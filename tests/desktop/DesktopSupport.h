@@ -2,8 +2,8 @@
 // What the desktop tests share: a private folder, window ids as daemons write them, files
 // read whole, and the wait for the scene in a captured picture.
 
-#include "SaverProcess.h"
-#include "SceneCheck.h"
+#include "tests/desktop/SaverProcess.h"
+#include "tests/desktop/SceneCheck.h"
 
 #include <chrono>
 #include <filesystem>

@@ -3,13 +3,13 @@
 // preview's --window-id), on two monitors of different sizes, and as an installed tree.
 // Every case starts its own X server and runs the built program as a child process.
 
-#include "CommandLine.h"
-#include "DesktopSupport.h"
-#include "SaverProcess.h"
-#include "SceneCheck.h"
-#include "VncLayout.h"
-#include "XServer.h"
-#include "XSession.h"
+#include "app/CommandLine.h"
+#include "tests/desktop/DesktopSupport.h"
+#include "tests/desktop/SaverProcess.h"
+#include "tests/desktop/SceneCheck.h"
+#include "tests/desktop/VncLayout.h"
+#include "tests/desktop/XServer.h"
+#include "tests/desktop/XSession.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

@@ -2,10 +2,10 @@
 // and continues it later. The saver must go on drawing, on its own and in a daemon's window,
 // however long the pause was beyond the frame watchdog's two seconds.
 
-#include "DesktopSupport.h"
-#include "SaverProcess.h"
-#include "XServer.h"
-#include "XSession.h"
+#include "tests/desktop/DesktopSupport.h"
+#include "tests/desktop/SaverProcess.h"
+#include "tests/desktop/XServer.h"
+#include "tests/desktop/XSession.h"
 
 #include <gtest/gtest.h>
 

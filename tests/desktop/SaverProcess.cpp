@@ -1,4 +1,4 @@
-#include "SaverProcess.h"
+#include "tests/desktop/SaverProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

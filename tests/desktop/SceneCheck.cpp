@@ -1,4 +1,4 @@
-#include "SceneCheck.h"
+#include "tests/desktop/SceneCheck.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 // on its own as the stored setting (or an option for the run) says, and of all the user's
 // savers only the one holding the sound lock. SDL's "disk" audio driver writes what a saver plays into a file of its own.
 
-#include "DesktopSupport.h"
-#include "SaverOptions.h"
-#include "SaverProcess.h"
-#include "SoundRule.h"
-#include "XServer.h"
-#include "XSession.h"
+#include "tests/desktop/DesktopSupport.h"
+#include "app/SaverOptions.h"
+#include "tests/desktop/SaverProcess.h"
+#include "app/SoundRule.h"
+#include "tests/desktop/XServer.h"
+#include "tests/desktop/XSession.h"
 
 #include <gtest/gtest.h>
 

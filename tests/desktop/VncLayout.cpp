@@ -1,4 +1,4 @@
-#include "VncLayout.h"
+#include "tests/desktop/VncLayout.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -2,10 +2,10 @@
 // says so in one line, ends in order with 0 and never by a signal, and Xlib's own error
 // report (which comes right before its handler ends the process) never shows.
 
-#include "DesktopSupport.h"
-#include "SaverProcess.h"
-#include "XServer.h"
-#include "XSession.h"
+#include "tests/desktop/DesktopSupport.h"
+#include "tests/desktop/SaverProcess.h"
+#include "tests/desktop/XServer.h"
+#include "tests/desktop/XSession.h"
 
 #include <gtest/gtest.h>
 

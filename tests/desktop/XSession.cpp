@@ -1,4 +1,4 @@
-#include "XSession.h"
+#include "tests/desktop/XSession.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

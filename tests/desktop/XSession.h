@@ -3,7 +3,7 @@
 // resizes it, lists the top-level windows and reads pixels. Keeps Xlib's macros out of the
 // test files.
 
-#include "SceneCheck.h"
+#include "tests/desktop/SceneCheck.h"
 
 #include <memory>
 #include <string>

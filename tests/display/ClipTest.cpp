@@ -1,9 +1,9 @@
 // BlitSprite's horizontal cut at the left edge and before column 799, as a pure function
 // and on real pixels.
 
-#include "DisplayRig.h"
+#include "tests/display/DisplayRig.h"
 
-#include "SurfaceHelpers.h"
+#include "tests/support/SurfaceHelpers.h"
 
 #include <climits>
 

@@ -1,9 +1,9 @@
 // Colour keys from each picture's top-left pixel, on real pixels, and the colour match
 // behind them.
 
-#include "DisplayRig.h"
+#include "tests/display/DisplayRig.h"
 
-#include "SurfaceHelpers.h"
+#include "tests/support/SurfaceHelpers.h"
 
 #include <cstring>
 

@@ -2,12 +2,12 @@
 // The saver's display on the software display with a null presenter, wrapped by the fault
 // injector: what the display tests drive.
 
-#include "FaultyDisplay.h"
-#include "Graphics.h"
-#include "NullPresenter.h"
-#include "PictureFixtures.h"
-#include "SaverDisplay.h"
-#include "SoftwareDisplay.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "vcl/graphics/Graphics.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "tests/support/PictureFixtures.h"
+#include "display/SaverDisplay.h"
+#include "ddraw/SoftwareDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The display start, the copies and the flip when the display answers busy, lost or
 // failed: every case ends, none repeats without bound, and a lost display ends the saver.
 
-#include "DisplayRig.h"
+#include "tests/display/DisplayRig.h"
 
-#include "SurfaceHelpers.h"
+#include "tests/support/SurfaceHelpers.h"
 
 namespace {
 

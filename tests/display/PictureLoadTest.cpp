@@ -1,10 +1,10 @@
 // The picture surfaces: each made at its picture's size with the picture drawn 1:1, each
 // failing step reported by a false result, and the shutdown's release order.
 
-#include "DisplayRig.h"
-#include "SysUtils.h"
+#include "tests/display/DisplayRig.h"
+#include "vcl/core/SysUtils.h"
 
-#include "SurfaceHelpers.h"
+#include "tests/support/SurfaceHelpers.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
 // Bitmaps: the scene's bitmap files (from the form) and the preview picture (a packed DIB
 // as a BITMAP resource holds it). The same bytes go through both readers.
 
-#include "FuzzEntries.h"
-#include "FuzzPictures.h"
-#include "Graphics.h"
-#include "SysUtils.h"
+#include "tests/fuzz/FuzzEntries.h"
+#include "tests/fuzz/FuzzPictures.h"
+#include "vcl/graphics/Graphics.h"
+#include "vcl/core/SysUtils.h"
 
 namespace {
 

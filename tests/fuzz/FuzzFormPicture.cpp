@@ -3,10 +3,10 @@
 // a JPEG (LoadJpegSurface), then as a bitmap (LoadBitmapSurface, which swaps anything
 // that is not a bitmap for an empty one).
 
-#include "FuzzEntries.h"
-#include "FuzzPictures.h"
-#include "Jpeg.h"
-#include "SysUtils.h"
+#include "tests/fuzz/FuzzEntries.h"
+#include "tests/fuzz/FuzzPictures.h"
+#include "vcl/graphics/Jpeg.h"
+#include "vcl/core/SysUtils.h"
 
 #include <memory>
 

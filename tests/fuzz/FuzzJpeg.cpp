@@ -1,10 +1,10 @@
 // JPEG pictures as LoadJpegSurface takes them: the picture holds the stream (its header
 // read), a TJPEGImage is assigned from it and decoded, then drawn into a surface.
 
-#include "FuzzEntries.h"
-#include "FuzzPictures.h"
-#include "Jpeg.h"
-#include "SysUtils.h"
+#include "tests/fuzz/FuzzEntries.h"
+#include "tests/fuzz/FuzzPictures.h"
+#include "vcl/graphics/Jpeg.h"
+#include "vcl/core/SysUtils.h"
 
 #include <memory>
 

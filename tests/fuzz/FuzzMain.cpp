@@ -1,5 +1,5 @@
 // The libFuzzer entry point; FUZZ_ENTRY names the target's entry (FuzzEntries.h).
-#include "FuzzEntries.h"
+#include "tests/fuzz/FuzzEntries.h"
 
 #ifndef FUZZ_ENTRY
 #error "FUZZ_ENTRY must name the entry function"

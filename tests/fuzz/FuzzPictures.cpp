@@ -1,7 +1,7 @@
-#include "FuzzPictures.h"
+#include "tests/fuzz/FuzzPictures.h"
 
-#include "FuzzEntries.h"
-#include "MemoryDC.h"
+#include "tests/fuzz/FuzzEntries.h"
+#include "gdi/MemoryDC.h"
 
 #include <cstring>
 #include <vector>

@@ -3,7 +3,7 @@
 // drawn in through a canvas on the surface's device context, the top-left pixel read for
 // the colour key.
 
-#include "Graphics.h"
+#include "vcl/graphics/Graphics.h"
 
 namespace FuzzSupport {
 

@@ -1,8 +1,8 @@
 // The per-user registry file: parse it as the store loads it, read the six settings as
 // LoadSettings does, write them as SaveSettings does, and read the result back.
 
-#include "FuzzEntries.h"
-#include "RegFile.h"
+#include "tests/fuzz/FuzzEntries.h"
+#include "vcl/core/RegFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // The looping sound as the player gets it: the WAVE resource parsed, its audio decoded
 // (every MPEG frame through libmpg123, or PCM widened) and cut to the part that loops.
 
-#include "FuzzEntries.h"
-#include "WaveSound.h"
+#include "tests/fuzz/FuzzEntries.h"
+#include "win32/WaveSound.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Replays every committed fuzz input (seeds and the crashes found) through the same entry
 // the fuzzer runs, so a plain or sanitizer build re-checks them on every test run.
 
-#include "FuzzEntries.h"
+#include "tests/fuzz/FuzzEntries.h"
 
 #include <gtest/gtest.h>
 

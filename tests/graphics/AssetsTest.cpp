@@ -1,8 +1,8 @@
 // The scene's real pictures, where they have been made already: each reader takes them at
 // the sizes and frame layouts the scene relies on.
 
-#include "Graphics.h"
-#include "Jpeg.h"
+#include "vcl/graphics/Graphics.h"
+#include "vcl/graphics/Jpeg.h"
 
 #include <gtest/gtest.h>
 

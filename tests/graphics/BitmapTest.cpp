@@ -1,9 +1,9 @@
 // Bitmap files and DIBs: the layouts the scene and the preview use, read exactly.
 
-#include "BmpReader.h"
-#include "Graphics.h"
-#include "PictureFixtures.h"
-#include "SysUtils.h"
+#include "vcl/graphics/BmpReader.h"
+#include "vcl/graphics/Graphics.h"
+#include "tests/support/PictureFixtures.h"
+#include "vcl/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // JPEG pictures: decoded to the display's byte order, sized before decoding, shared on
 // Assign, and refused cleanly when damaged.
 
-#include "Jpeg.h"
-#include "JpegReader.h"
-#include "MemoryDC.h"
-#include "PictureFixtures.h"
-#include "SysUtils.h"
+#include "vcl/graphics/Jpeg.h"
+#include "vcl/graphics/JpegReader.h"
+#include "gdi/MemoryDC.h"
+#include "tests/support/PictureFixtures.h"
+#include "vcl/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

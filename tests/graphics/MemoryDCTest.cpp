@@ -1,9 +1,9 @@
 // The memory device context: exact pixels, text in the system font, pictures drawn 1:1,
 // and never a byte written outside its block.
 
-#include "MemoryDC.h"
-#include "PictureFixtures.h"
-#include "SystemFont.h"
+#include "gdi/MemoryDC.h"
+#include "tests/support/PictureFixtures.h"
+#include "gdi/SystemFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ChildRun.h"
+#include "tests/reliability/ChildRun.h"
 
 #include <fcntl.h>
 #include <poll.h>

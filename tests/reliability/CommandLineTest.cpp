@@ -5,9 +5,9 @@
 // exit code 0 (never by a signal, never hung), with a clear message on standard error where
 // there is no display to show one, or with its message box on the display there is.
 
-#include "ChildRun.h"
-#include "XClient.h"
-#include "support/XvfbServer.h"
+#include "tests/reliability/ChildRun.h"
+#include "tests/reliability/XClient.h"
+#include "tests/win32/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DiskFaults.h"
+#include "tests/reliability/DiskFaults.h"
 
 #include <cerrno>
 #include <cstdio>

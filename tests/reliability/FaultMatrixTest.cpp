@@ -8,17 +8,17 @@
 // sound stopped, the saver-running flag cleared, the cursor shown and the application's end
 // requested, with nothing touching the display afterwards.
 
-#include "FakeWin32.h"
-#include "FaultyDisplay.h"
-#include "Forms.h"
-#include "NthSurfaceFault.h"
-#include "NullPresenter.h"
-#include "RegFile.h"
-#include "SaverDisplay.h"
-#include "SaverSettings.h"
-#include "SoftwareDisplay.h"
-#include "Unit1.h"
-#include "Watchdog.h"
+#include "win32/fake/FakeWin32.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "vcl/app/Forms.h"
+#include "tests/reliability/NthSurfaceFault.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "vcl/core/RegFile.h"
+#include "display/SaverDisplay.h"
+#include "settings/SaverSettings.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "saver/Unit1.h"
+#include "tests/reliability/Watchdog.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // six surfaces in one go (the flip chain, then the five pictures), so reaching the third of
 // them needs a count of its own. Sits between FaultyDisplayDriver and the display.
 
-#include "DDraw.h"
+#include "ddraw/DDraw.h"
 
 #include <memory>
 #include <vector>

@@ -5,9 +5,9 @@
 // the keyboard: another client taking the focus or holding a grab gets no key while it runs,
 // any key ends it, and a second saver on the same display ends at once with 0.
 
-#include "SaverProcess.h"
-#include "XClient.h"
-#include "support/XvfbServer.h"
+#include "tests/desktop/SaverProcess.h"
+#include "tests/reliability/XClient.h"
+#include "tests/win32/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // stall, every gull stays in its bounds and every tick shows one frame. Not timed; the
 // million-tick run with its figures is bench/soak.
 
-#include "SoakLoop.h"
-#include "Watchdog.h"
+#include "bench/soak/SoakLoop.h"
+#include "tests/reliability/Watchdog.h"
 
 #include <gtest/gtest.h>
 

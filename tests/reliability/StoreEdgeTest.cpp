@@ -4,13 +4,13 @@
 // leave alone. Nothing may block, nothing of the user's may be lost or damaged, and a
 // readable file is read.
 
-#include "FaultyFileSystem.h"
-#include "RegFile.h"
-#include "Registry.h"
-#include "SaverSettings.h"
-#include "SettingsStore.h"
-#include "SettingsTestSupport.h"
-#include "Watchdog.h"
+#include "tests/vcl_core/FaultyFileSystem.h"
+#include "vcl/core/RegFile.h"
+#include "vcl/core/Registry.h"
+#include "settings/SaverSettings.h"
+#include "settings/SettingsStore.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/reliability/Watchdog.h"
 
 #include <gtest/gtest.h>
 

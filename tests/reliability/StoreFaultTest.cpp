@@ -3,13 +3,13 @@
 // middle of a file. The stored file must always parse, hold only values that were written
 // (in the order they are written), and never lose what was stored before a failed write.
 
-#include "DiskFaults.h"
-#include "FaultyFileSystem.h"
-#include "RegFile.h"
-#include "Registry.h"
-#include "SaverSettings.h"
-#include "SettingsStore.h"
-#include "Watchdog.h"
+#include "tests/reliability/DiskFaults.h"
+#include "tests/vcl_core/FaultyFileSystem.h"
+#include "vcl/core/RegFile.h"
+#include "vcl/core/Registry.h"
+#include "settings/SaverSettings.h"
+#include "settings/SettingsStore.h"
+#include "tests/reliability/Watchdog.h"
 
 #include <gtest/gtest.h>
 

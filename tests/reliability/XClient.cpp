@@ -1,4 +1,4 @@
-#include "XClient.h"
+#include "tests/reliability/XClient.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>

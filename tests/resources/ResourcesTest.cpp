@@ -1,7 +1,7 @@
 // The embedded resources: found by name and type in any letter case, framed as the form
 // loader expects, and each of the size and kind its users rely on.
 
-#include "Resources.h"
+#include "resources/Resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The saver window's lifecycle: the start-up order, the five picture failures, the key
 // handler with and without a password provider, and the shutdown every way out runs.
 
-#include "FakeWin32.h"
-#include "FaultyDisplay.h"
-#include "Forms.h"
-#include "NullPresenter.h"
-#include "SaverSettings.h"
-#include "SoftwareDisplay.h"
-#include "Unit1.h"
+#include "win32/fake/FakeWin32.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "vcl/app/Forms.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "settings/SaverSettings.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "saver/Unit1.h"
 
 #include <gtest/gtest.h>
 

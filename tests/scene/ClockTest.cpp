@@ -1,6 +1,6 @@
 // The clock text and time-of-day value.
 
-#include "Clock.h"
+#include "scene/ClockText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The frames-per-second figure: counted over whole seconds of the millisecond counter, and
 // drawn in the top-left corner only when asked for.
 
-#include "FrameRate.h"
-#include "SceneRig.h"
+#include "scene/FrameRate.h"
+#include "tests/scene/SceneRig.h"
 
 #include <gtest/gtest.h>
 

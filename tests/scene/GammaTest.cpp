@@ -1,6 +1,6 @@
 // The gamma pulse's level walk, its ramp and the driver probe.
 
-#include "Gamma.h"
+#include "scene/Gamma.h"
 
 #include <gtest/gtest.h>
 

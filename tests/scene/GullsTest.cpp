@@ -1,7 +1,7 @@
 // The gull flight model, driven by scripted and by real random sources.
 
-#include "Gulls.h"
-#include "ScriptedRandom.h"
+#include "scene/Gulls.h"
+#include "scene/fake/ScriptedRandom.h"
 
 #include <gtest/gtest.h>
 

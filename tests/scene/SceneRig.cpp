@@ -1,4 +1,4 @@
-#include "SceneRig.h"
+#include "tests/scene/SceneRig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // A saver scene on the software display with a null presenter, wrapped in the
 // fault-injecting driver, with synthetic pictures whose every pixel says where it came from.
 
-#include "FakeWin32.h"
-#include "FaultyDisplay.h"
-#include "NullPresenter.h"
-#include "SaverScene.h"
-#include "SoftwareDisplay.h"
+#include "win32/fake/FakeWin32.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "scene/SaverScene.h"
+#include "ddraw/SoftwareDisplay.h"
 
 #include <cstdint>
 #include <functional>

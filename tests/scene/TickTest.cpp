@@ -1,8 +1,8 @@
 // The frame tick on real pixels: layers, gulls, clock, gamma, the watchdog and the lost
 // display, on the software display with a null presenter.
 
-#include "Gamma.h"
-#include "SceneRig.h"
+#include "scene/Gamma.h"
+#include "tests/scene/SceneRig.h"
 
 #include <gtest/gtest.h>
 

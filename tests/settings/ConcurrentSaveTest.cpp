@@ -2,11 +2,11 @@
 // (it takes the writers' lock): the file is never broken, no load fails, a save never mixes
 // with another, and the file ends up holding one whole set that was saved.
 
-#include "RegFileStore.h"
-#include "SaverSettings.h"
-#include "SettingsStore.h"
-#include "SettingsTestSupport.h"
-#include "TempConfigHome.h"
+#include "vcl/core/RegFileStore.h"
+#include "settings/SaverSettings.h"
+#include "settings/SettingsStore.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/vcl_core/TempConfigHome.h"
 
 #include <gtest/gtest.h>
 

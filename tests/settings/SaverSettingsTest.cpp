@@ -1,9 +1,9 @@
-#include "FaultyFileSystem.h"
-#include "Registry.h"
-#include "SaverSettings.h"
-#include "SettingsStore.h"
-#include "SettingsTestSupport.h"
-#include "TempConfigHome.h"
+#include "tests/vcl_core/FaultyFileSystem.h"
+#include "vcl/core/Registry.h"
+#include "settings/SaverSettings.h"
+#include "settings/SettingsStore.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/vcl_core/TempConfigHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Comparing and printing settings, and the store file as a save of six values leaves it.
 
-#include "SaverSettings.h"
+#include "settings/SaverSettings.h"
 
 #include <cstdint>
 #include <cstdio>

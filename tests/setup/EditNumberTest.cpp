@@ -1,4 +1,4 @@
-#include "EditNumber.h"
+#include "setup/EditNumber.h"
 
 #include <gtest/gtest.h>
 

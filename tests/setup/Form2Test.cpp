@@ -1,13 +1,13 @@
 // The Setup dialog driven through its real widgets, with a fake display driver and desktop,
 // and the settings store in a fresh folder for each test.
 
-#include "ProbePresenterFactory.h"
-#include "Resources.h"
-#include "SetupControls.h"
-#include "SetupFakes.h"
-#include "SoftwareDisplay.h"
-#include "TestStore.h"
-#include "Unit2.h"
+#include "setup/ProbePresenterFactory.h"
+#include "resources/Resources.h"
+#include "setup/SetupControls.h"
+#include "tests/setup/SetupFakes.h"
+#include "ddraw/SoftwareDisplay.h"
+#include "tests/setup/TestStore.h"
+#include "setup/Unit2.h"
 
 #include <QApplication>
 #include <QGroupBox>

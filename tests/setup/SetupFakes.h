@@ -3,8 +3,8 @@
 // answers as told, and a desktop that records message boxes, colour choices and shell calls
 // and answers in place of the user.
 
-#include "DDraw.h"
-#include "SetupPlatform.h"
+#include "ddraw/DDraw.h"
+#include "setup/SetupPlatform.h"
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // server shows the dialog, which loads the settings on its own and ends the run with 0 when
 // Cancel is clicked.
 
-#include "TestStore.h"
-#include "support/XvfbServer.h"
+#include "tests/setup/TestStore.h"
+#include "tests/win32/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Renders the Setup dialog as it looks on a first run (the default settings, gamma
 // supported) into a PNG file, on the offscreen platform unless told otherwise.
 
-#include "Resources.h"
-#include "SetupApplication.h"
-#include "SetupFakes.h"
-#include "TestStore.h"
-#include "Unit2.h"
+#include "resources/Resources.h"
+#include "setup/SetupApplication.h"
+#include "tests/setup/SetupFakes.h"
+#include "tests/setup/TestStore.h"
+#include "setup/Unit2.h"
 
 #include <QApplication>
 #include <QPixmap>

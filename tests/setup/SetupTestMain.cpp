@@ -1,7 +1,7 @@
 // One QApplication for all dialog tests, made only when tests run (not when CTest lists
 // them), on the offscreen platform unless the environment names another.
 
-#include "SetupApplication.h"
+#include "setup/SetupApplication.h"
 
 #include <QApplication>
 

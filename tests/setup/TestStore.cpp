@@ -1,4 +1,4 @@
-#include "TestStore.h"
+#include "tests/setup/TestStore.h"
 
 #include <cstdlib>
 #include <filesystem>

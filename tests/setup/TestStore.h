@@ -3,7 +3,7 @@
 // reads and writes of the registry file under it, so a test can plant damaged values and
 // see exactly what was stored.
 
-#include "RegFile.h"
+#include "vcl/core/RegFile.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "PictureFixtures.h"
+#include "tests/support/PictureFixtures.h"
 
 #include <cstdio>
 #include <cstdlib>

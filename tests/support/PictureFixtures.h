@@ -2,7 +2,7 @@
 // Small pictures made in code, in the formats the readers take: bitmap files and DIBs,
 // JPEG streams (libjpeg-turbo), and the framing a form stores a picture in.
 
-#include "BgrImage.h"
+#include "gdi/BgrImage.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "ScenePictures.h"
+#include "tests/support/ScenePictures.h"
 
-#include "PictureFixtures.h"
+#include "tests/support/PictureFixtures.h"
 
 #include <algorithm>
 #include <cmath>

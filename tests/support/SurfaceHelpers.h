@@ -1,7 +1,7 @@
 #pragma once
 // Reading and writing a surface's pixels through Lock, for the display tests.
 
-#include "DDraw.h"
+#include "ddraw/DDraw.h"
 
 #include <gtest/gtest.h>
 

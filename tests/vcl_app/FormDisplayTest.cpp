@@ -1,11 +1,11 @@
 // Forms on a real X server (a private Xvfb): a saver form covers the screen with black,
 // adopts the window a screen-saver daemon names, and hands its windows to the presenter.
 
-#include "LinuxWin32.h"
-#include "ProbeForm.h"
-#include "support/RunProgram.h"
-#include "support/XvfbServer.h"
-#include "SdlPresenterFactory.h"
+#include "win32/LinuxWin32.h"
+#include "tests/vcl_app/ProbeForm.h"
+#include "tests/win32/support/RunProgram.h"
+#include "tests/win32/support/XvfbServer.h"
+#include "vcl/app/SdlPresenterFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A form that records what the application does to it.
 
-#include "Forms.h"
-#include "SysUtils.h"
+#include "vcl/app/Forms.h"
+#include "vcl/core/SysUtils.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The timer behaves like a window timer: its ticks are messages, at most one waits in the
 // queue however long the thread is busy, and they run inside ProcessMessages.
 
-#include "Forms.h"
+#include "vcl/app/Forms.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The real file system with failures switched on by the test: running as root, permission
 // bits cannot make the store unwritable or a write fail, so the tests say so here.
 
-#include "RegFileStore.h"
+#include "vcl/core/RegFileStore.h"
 
 #include <functional>
 #include <string>

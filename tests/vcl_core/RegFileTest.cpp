@@ -1,4 +1,4 @@
-#include "RegFile.h"
+#include "vcl/core/RegFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FaultyFileSystem.h"
-#include "Registry.h"
-#include "TempConfigHome.h"
+#include "tests/vcl_core/FaultyFileSystem.h"
+#include "vcl/core/Registry.h"
+#include "tests/vcl_core/TempConfigHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The test double other areas rely on: calls recorded in order, scripted answers, fake
 // libraries with the test's own entry points, the clock and the cursor count.
 
-#include "FakeWin32.h"
+#include "win32/fake/FakeWin32.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // known signal must come back at the signal's length and alignment, with the Info tag
 // (the decoder trims) and without it (the container's codec delay trims).
 
-#include "MpegDecoder.h"
-#include "WaveFile.h"
-#include "WaveSound.h"
-#include "support/RunProgram.h"
-#include "support/TempDir.h"
-#include "support/WaveBuilder.h"
+#include "win32/MpegDecoder.h"
+#include "win32/WaveFile.h"
+#include "win32/WaveSound.h"
+#include "tests/win32/support/RunProgram.h"
+#include "tests/win32/support/TempDir.h"
+#include "tests/win32/support/WaveBuilder.h"
 
 #include <gtest/gtest.h>
 

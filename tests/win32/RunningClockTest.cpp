@@ -1,9 +1,9 @@
 // The saver's millisecond counter leaves out the time the process was stopped (it learns
 // of a stop from SIGCONT), and counts everything else: a real stall still shows.
 
-#include "FakeWindowApplication.h"
-#include "LinuxWin32.h"
-#include "RunningClock.h"
+#include "win32/fake/FakeWindowApplication.h"
+#include "win32/LinuxWin32.h"
+#include "win32/RunningClock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // audio driver, which writes what the device would play into a file; and that PlaySoundA
 // plays only with the user's one sound lock.
 
-#include "FakeWindowApplication.h"
-#include "LinuxWin32.h"
-#include "SoundLock.h"
-#include "SoundPlayer.h"
-#include "support/TempDir.h"
-#include "support/WaveBuilder.h"
+#include "win32/fake/FakeWindowApplication.h"
+#include "win32/LinuxWin32.h"
+#include "win32/SoundLock.h"
+#include "win32/SoundPlayer.h"
+#include "tests/win32/support/TempDir.h"
+#include "tests/win32/support/WaveBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // is not left behind as a zombie child. A fake xdg-open on a private PATH records what it
 // received.
 
-#include "Spawn.h"
-#include "support/TempDir.h"
+#include "win32/Spawn.h"
+#include "tests/win32/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The WAVE parser on good files and on every kind of damage: each bad input must fail
 // cleanly, never read outside the buffer (run under the sanitizers to see that).
 
-#include "WaveFile.h"
-#include "support/WaveBuilder.h"
+#include "win32/WaveFile.h"
+#include "tests/win32/support/WaveBuilder.h"
 
 #include <gtest/gtest.h>
 

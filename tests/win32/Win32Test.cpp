@@ -1,12 +1,12 @@
 // The real operating-system calls that need no display: clock, version, libraries,
 // cursor count, saver flag, and the message box's fallback without a display.
 
-#include "Application.h"
-#include "Clock.h"
-#include "Library.h"
-#include "LinuxWin32.h"
-#include "XPixelFormat.h"
-#include "support/TempDir.h"
+#include "vcl/app/Application.h"
+#include "win32/Clock.h"
+#include "win32/Library.h"
+#include "win32/LinuxWin32.h"
+#include "win32/XPixelFormat.h"
+#include "tests/win32/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

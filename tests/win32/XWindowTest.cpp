@@ -2,10 +2,10 @@
 // id (bogus ones included, without the process dying), and a device context that draws
 // into a window this test made, read back with XGetImage.
 
-#include "FakeWindowApplication.h"
-#include "LinuxWin32.h"
-#include "XWindowDC.h"
-#include "support/XvfbServer.h"
+#include "win32/fake/FakeWindowApplication.h"
+#include "win32/LinuxWin32.h"
+#include "win32/XWindowDC.h"
+#include "tests/win32/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

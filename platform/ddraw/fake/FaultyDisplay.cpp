@@ -1,7 +1,7 @@
-#include "FaultyDisplay.h"
+#include "ddraw/fake/FaultyDisplay.h"
 
-#include "FaultyObjects.h"
-#include "SoftwareDisplay.h"
+#include "ddraw/fake/FaultyObjects.h"
+#include "ddraw/SoftwareDisplay.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // SetGammaRamp, AddRef, Release. AddRef and Release are counted but never fail.
 // The wrappers live as long as the driver; it must outlive every object it handed out.
 
-#include "DDraw.h"
+#include "ddraw/DDraw.h"
 
 #include <deque>
 #include <map>

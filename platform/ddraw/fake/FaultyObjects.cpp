@@ -1,4 +1,4 @@
-#include "FaultyObjects.h"
+#include "ddraw/fake/FaultyObjects.h"
 
 // The pattern of every wrapped call: count it, answer a scripted fault if there is one,
 // refuse calls on an object whose final Release went through, else pass the call on.

@@ -3,7 +3,7 @@
 // Each call is counted and may answer a scripted fault; otherwise it goes through, with
 // surfaces passed in unwrapped and surfaces handed out wrapped.
 
-#include "FaultyDisplay.h"
+#include "ddraw/fake/FaultyDisplay.h"
 
 class TFaultyObject {
 public:

@@ -1,4 +1,4 @@
-#include "NullPresenter.h"
+#include "ddraw/fake/NullPresenter.h"
 
 #include <cstring>
 

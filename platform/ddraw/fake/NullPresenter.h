@@ -2,7 +2,7 @@
 // A presenter that shows nothing and remembers what it was given: for tests and
 // benchmarks. The factory keeps the record, so it can be read after the presenter ended.
 
-#include "Presenter.h"
+#include "ddraw/Presenter.h"
 
 #include <cstdint>
 #include <memory>

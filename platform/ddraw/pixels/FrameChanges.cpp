@@ -1,4 +1,4 @@
-#include "FrameChanges.h"
+#include "ddraw/pixels/FrameChanges.h"
 
 #include <cstring>
 

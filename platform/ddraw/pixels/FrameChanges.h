@@ -3,7 +3,7 @@
 // sky, the rocks) is copied afresh with the same pixels, so a presenter that only converts
 // and sends the changed parts saves most of its work and most of the X server's.
 
-#include "Presenter.h"
+#include "ddraw/Presenter.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "FrameScale.h"
+#include "ddraw/pixels/FrameScale.h"
 
 #include <algorithm>
 

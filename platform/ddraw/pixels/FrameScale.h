@@ -4,8 +4,8 @@
 // of changed source pixels reaches, with exactly the values a whole redraw would give, so
 // that a scaled window costs about as little as a 1:1 one when little of the frame changes.
 
-#include "FrameChanges.h"
-#include "PixelConvert.h"
+#include "ddraw/pixels/FrameChanges.h"
+#include "ddraw/pixels/PixelConvert.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "PixelConvert.h"
+#include "ddraw/pixels/PixelConvert.h"
 
 #include <bit>
 #include <cstring>

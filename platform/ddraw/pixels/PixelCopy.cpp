@@ -1,4 +1,4 @@
-#include "PixelCopy.h"
+#include "ddraw/pixels/PixelCopy.h"
 
 #include <cstring>
 

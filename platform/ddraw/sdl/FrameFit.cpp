@@ -1,4 +1,4 @@
-#include "FrameFit.h"
+#include "ddraw/sdl/FrameFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "GpuDevice.h"
+#include "ddraw/sdl/GpuDevice.h"
 
 #include <cctype>
 #include <string>

@@ -1,8 +1,8 @@
-#include "SdlPresenter.h"
+#include "ddraw/sdl/SdlPresenter.h"
 
-#include "FrameFit.h"
-#include "GpuDevice.h"
-#include "PixelConvert.h"
+#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/sdl/GpuDevice.h"
+#include "ddraw/pixels/PixelConvert.h"
 
 #include <SDL.h>
 

@@ -15,11 +15,11 @@
 // before destroying them (SDL2 cannot free a renderer once its window is gone) and call
 // MarkLost() when SDL reports one of them closed.
 
-#include "FrameChanges.h"
-#include "FrameFit.h"
-#include "FrameScale.h"
-#include "PixelConvert.h"
-#include "Presenter.h"
+#include "ddraw/pixels/FrameChanges.h"
+#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameScale.h"
+#include "ddraw/pixels/PixelConvert.h"
+#include "ddraw/Presenter.h"
 
 #include <array>
 #include <memory>

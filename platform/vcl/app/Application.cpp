@@ -1,13 +1,13 @@
-#include "Application.h"
+#include "vcl/app/Application.h"
 
-#include "DisplayLoss.h"
-#include "KeyMap.h"
-#include "MessageBox.h"
-#include "SignalBridge.h"
-#include "SysWmEvents.h"
-#include "Timer.h"
-#include "TimerChannel.h"
-#include "XErrorTrap.h"
+#include "win32/DisplayLoss.h"
+#include "vcl/app/KeyMap.h"
+#include "vcl/app/MessageBox.h"
+#include "vcl/app/SignalBridge.h"
+#include "vcl/app/SysWmEvents.h"
+#include "vcl/app/Timer.h"
+#include "vcl/app/TimerChannel.h"
+#include "win32/XErrorTrap.h"
 
 #include <SDL.h>
 

@@ -3,9 +3,9 @@
 // SIGTERM and SIGINT into a close request of the main form, and shows exceptions that
 // escape an event handler. `Application` is the program's one instance.
 
-#include "Form.h"
-#include "WinTypes.h"
-#include "WindowApplication.h"
+#include "vcl/app/Form.h"
+#include "base/WinTypes.h"
+#include "win32/WindowApplication.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,8 +1,8 @@
-#include "Form.h"
+#include "vcl/app/Form.h"
 
-#include "Application.h"
-#include "FormWindow.h"
-#include "SysWmEvents.h"
+#include "vcl/app/Application.h"
+#include "vcl/app/FormWindow.h"
+#include "vcl/app/SysWmEvents.h"
 
 #include <SDL.h>
 

@@ -4,7 +4,7 @@
 // given a target window (a screen-saver daemon's own), draws into that one window instead.
 // Behaviour lives in the event handlers a derived form overrides; mouse input does nothing.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <functional>

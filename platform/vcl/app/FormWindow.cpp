@@ -1,6 +1,6 @@
-#include "FormWindow.h"
+#include "vcl/app/FormWindow.h"
 
-#include "XErrorTrap.h"
+#include "win32/XErrorTrap.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -3,7 +3,7 @@
 // (never a mode change) that asks a window manager for full screen, or one adopted foreign
 // window.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <memory>
 #include <string>

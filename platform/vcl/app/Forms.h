@@ -1,6 +1,6 @@
 #pragma once
 // The application object, forms and timers in one include.
 
-#include "Application.h"
-#include "Form.h"
-#include "Timer.h"
+#include "vcl/app/Application.h"
+#include "vcl/app/Form.h"
+#include "vcl/app/Timer.h"

@@ -1,4 +1,4 @@
-#include "KeyMap.h"
+#include "vcl/app/KeyMap.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // SDL's key codes and modifier bits in the terms key handlers speak: virtual-key codes and
 // the shift state.
 
-#include "Form.h"
+#include "vcl/app/Form.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "vcl/app/MessageBox.h"
 
-#include "SignalBridge.h"
+#include "vcl/app/SignalBridge.h"
 
 #include <SDL.h>
 

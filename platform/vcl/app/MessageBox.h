@@ -2,7 +2,7 @@
 // The modal message box: SDL's own simple box, or, without a display, one line
 // "caption: text" on standard error so the message is not lost.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <string>
 

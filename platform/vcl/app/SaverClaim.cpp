@@ -1,4 +1,4 @@
-#include "SaverClaim.h"
+#include "vcl/app/SaverClaim.h"
 
 #include <X11/Xlib.h>
 

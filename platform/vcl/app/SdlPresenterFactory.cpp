@@ -1,7 +1,7 @@
-#include "SdlPresenterFactory.h"
+#include "vcl/app/SdlPresenterFactory.h"
 
-#include "Application.h"
-#include "SdlPresenter.h"
+#include "vcl/app/Application.h"
+#include "ddraw/sdl/SdlPresenter.h"
 
 #include <SDL.h>
 

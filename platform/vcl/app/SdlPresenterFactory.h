@@ -2,8 +2,8 @@
 // Presenters for the application's forms: a flipped frame goes to the SDL windows of the
 // form that owns the window handed to the display.
 
-#include "FrameFit.h"
-#include "Presenter.h"
+#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/Presenter.h"
 
 class TApplication;
 

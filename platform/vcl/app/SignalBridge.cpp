@@ -1,4 +1,4 @@
-#include "SignalBridge.h"
+#include "vcl/app/SignalBridge.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "SysWmEvents.h"
+#include "vcl/app/SysWmEvents.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

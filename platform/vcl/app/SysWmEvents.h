@@ -1,7 +1,7 @@
 #pragma once
 // The raw window-system events SDL passes through that the application cares about.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <optional>
 

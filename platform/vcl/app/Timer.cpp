@@ -1,7 +1,7 @@
-#include "Timer.h"
+#include "vcl/app/Timer.h"
 
-#include "Application.h"
-#include "TimerChannel.h"
+#include "vcl/app/Application.h"
+#include "vcl/app/TimerChannel.h"
 
 #include <SDL.h>
 

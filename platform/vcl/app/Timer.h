@@ -4,7 +4,7 @@
 // ProcessMessages, and at most one tick waits in the queue at a time, so ticks missed
 // while the thread was busy do not pile up. A new timer is disabled, with Interval 1000.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "Colors.h"
+#include "vcl/core/Colors.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // Class-library colours: red in bits 0-7, green 8-15, blue 16-23; a negative value names a
 // system colour by the index in its low byte.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 

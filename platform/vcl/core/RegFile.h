@@ -14,7 +14,7 @@
 // Key paths are full paths with the root's name ("HKEY_CURRENT_USER\SOFTWARE\..."); key and
 // value names match without regard to ASCII case.
 
-#include "WinTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "RegFileStore.h"
+#include "vcl/core/RegFileStore.h"
 
 #include <cerrno>
 #include <cstdlib>

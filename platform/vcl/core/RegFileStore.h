@@ -9,7 +9,7 @@
 // without bound: a path that is no regular file is refused without waiting for a writer, and
 // the writers' lock is waited for a bounded time.
 
-#include "RegFile.h"
+#include "vcl/core/RegFile.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "vcl/core/Registry.h"
 
 #include <utility>
 

@@ -10,9 +10,9 @@
 // fails). Write access is looked at only when something is written: a read-only file opens
 // with any access, and its writes fail.
 
-#include "RegFileStore.h"
-#include "SysUtils.h"
-#include "WinTypes.h"
+#include "vcl/core/RegFileStore.h"
+#include "vcl/core/SysUtils.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "BmpReader.h"
+#include "vcl/graphics/BmpReader.h"
 
-#include "SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 #include <array>
 #include <cstring>

@@ -4,7 +4,7 @@
 // Uncompressed (BI_RGB) 8-bit with a palette and 24-bit, bottom-up or top-down. Anything
 // else, or any length that does not fit the data, raises EInvalidGraphic.
 
-#include "BgrImage.h"
+#include "gdi/BgrImage.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "vcl/graphics/Graphics.h"
 
 void TCanvas::Draw(int32_t x, int32_t y, TGraphic& graphic) {
     if (Handle) graphic.Draw(Handle, x, y);

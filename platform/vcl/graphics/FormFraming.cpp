@@ -1,4 +1,4 @@
-#include "FormFraming.h"
+#include "vcl/graphics/FormFraming.h"
 
 std::optional<TFormPicture> UnframeFormPicture(std::span<const uint8_t> data) {
     if (data.empty()) return std::nullopt;

@@ -4,8 +4,8 @@
 // and the image component that carries a picture on a form. Unreadable data raises
 // EInvalidGraphic (SysUtils.h).
 
-#include "BgrImage.h"
-#include "Gdi.h"
+#include "gdi/BgrImage.h"
+#include "gdi/Gdi.h"
 
 #include <cstdint>
 #include <functional>

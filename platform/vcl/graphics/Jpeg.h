@@ -2,7 +2,7 @@
 // The JPEG graphic: keeps the JFIF stream it was given and decodes it (libjpeg-turbo) the
 // first time its pixels are needed.
 
-#include "Graphics.h"
+#include "vcl/graphics/Graphics.h"
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "Jpeg.h"
-#include "JpegReader.h"
+#include "vcl/graphics/Jpeg.h"
+#include "vcl/graphics/JpegReader.h"
 
 void TJPEGImage::LoadFromStream(std::span<const uint8_t> data) {
     const JpegReader::TJpegSize size = JpegReader::ReadSize(data);

@@ -1,6 +1,6 @@
-#include "JpegReader.h"
+#include "vcl/graphics/JpegReader.h"
 
-#include "SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 #include <csetjmp>
 #include <cstdio>

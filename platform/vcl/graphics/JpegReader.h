@@ -3,7 +3,7 @@
 // A stream that libjpeg cannot read, or warns about (damaged or truncated data), raises
 // EInvalidGraphic("JPEG error #n") with libjpeg's message number; nothing else escapes.
 
-#include "BgrImage.h"
+#include "gdi/BgrImage.h"
 
 #include <cstdint>
 #include <functional>

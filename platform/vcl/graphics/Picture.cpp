@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "vcl/graphics/Graphics.h"
 
 void TPicture::Assign(const TPicture& source) {
     if (&source == this) return;

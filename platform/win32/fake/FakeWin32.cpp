@@ -1,4 +1,4 @@
-#include "FakeWin32.h"
+#include "win32/fake/FakeWin32.h"
 
 #include <strings.h>
 

@@ -3,7 +3,7 @@
 // arguments as text, answers as the test scripts it, keeps a settable clock, counts the
 // cursor, and hands out fake libraries whose entry points the test supplies.
 
-#include "Win32.h"
+#include "win32/Win32.h"
 
 #include <deque>
 #include <functional>

@@ -2,8 +2,8 @@
 // An application without windows for tests of the operating-system calls that need none of
 // them: message boxes are answered IDOK and counted, the keyboard grab is only remembered.
 
-#include "Win32.h"
-#include "WindowApplication.h"
+#include "win32/Win32.h"
+#include "win32/WindowApplication.h"
 
 class TFakeWindowApplication : public IWindowApplication {
 public:

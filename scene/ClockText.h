@@ -2,7 +2,7 @@
 // The clock's pure parts: the time of day as a class-library date-time value and the
 // eight-character text drawn each tick.
 
-#include "Win32.h"
+#include "win32/Win32.h"
 
 #include <cstdint>
 #include <cstdio>
