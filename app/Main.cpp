@@ -55,10 +55,10 @@ int main(int argc, char** argv) {
 
     // The sea sound plays in one saver of the user at a time; without a place for the lock,
     // in none.
-    LinuxWin32::TOptions win32Options;
+    TLinuxWin32::TOptions win32Options;
     win32Options.SoundLockPath =
         SoundLockPath(std::getenv("XDG_RUNTIME_DIR"), TRegFileStore::UserFolder(SettingsFolderName));
-    LinuxWin32 win32(Application, std::move(win32Options));
+    TLinuxWin32 win32(Application, std::move(win32Options));
     TEntryHooks hooks;
     hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
     hooks.Resources = FindResourceData;

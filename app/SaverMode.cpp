@@ -40,9 +40,9 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
         if (!claim->Held()) return;
     }
 
-    SdlPresenterFactory presenters(Application, options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
+    TSdlPresenterFactory presenters(Application, options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
                                                                    : TFrameFitMode::Letterbox);
-    SoftwareDisplayDriver displayDriver(presenters);
+    TSoftwareDisplayDriver displayDriver(presenters);
     TFormsShutdown formsShutdown;
 
     Application.Initialize();

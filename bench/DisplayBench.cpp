@@ -84,8 +84,8 @@ private:
 };
 
 void ComposeFrame(benchmark::State& state) {
-    NullPresenterFactory presenters;
-    SoftwareDisplayDriver driver(presenters);
+    TNullPresenterFactory presenters;
+    TSoftwareDisplayDriver driver(presenters);
     TBenchDisplay display(driver);
     if (!display.LoadScene()) {
         state.SkipWithError("the scene could not be loaded");

@@ -65,7 +65,7 @@ OstrelleRunSetup(int argc, char** argv, const TSetupResourceFinder& resources) {
     SetSetupApplicationTitle();
     try {
         TProbePresenterFactory presenters;
-        SoftwareDisplayDriver displayDriver(presenters);
+        TSoftwareDisplayDriver displayDriver(presenters);
         TQtSetupPlatform platform([](HWND, const char* operation, const char* file, const char*,
                                      const char* directory,
                                      int) { return ShellOpen(operation, file, directory); });

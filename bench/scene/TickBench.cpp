@@ -149,8 +149,8 @@ private:
 };
 
 void BM_Timer1Timer(benchmark::State& state) {
-    NullPresenterFactory presenters;
-    SoftwareDisplayDriver driver(presenters);
+    TNullPresenterFactory presenters;
+    TSoftwareDisplayDriver driver(presenters);
     TBenchWin32 win32;
     TBenchScene scene(driver, win32);
     if (!scene.Start(state.range(0) == 0)) {

@@ -122,9 +122,9 @@ long ResidentKilobytes() {
 TSoakReport RunSoak(const TSoakOptions& options, const std::function<void(uint64_t)>& progress) {
     TSoakReport report;
     // Declared in this order so the scene lets go of its display before the driver ends.
-    FakeWin32 win32;
-    NullPresenterFactory presenters;
-    SoftwareDisplayDriver driver(presenters);
+    TFakeWin32 win32;
+    TNullPresenterFactory presenters;
+    TSoftwareDisplayDriver driver(presenters);
     auto scene = std::make_unique<TSoakScene>(driver, win32);
 
     uint32_t now = options.StartMilliseconds;

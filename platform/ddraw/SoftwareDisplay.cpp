@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-SoftwareDisplayDriver::SoftwareDisplayDriver(IPresenterFactory& factory)
+TSoftwareDisplayDriver::TSoftwareDisplayDriver(IPresenterFactory& factory)
     : FFactory(factory), FStore(std::make_unique<TObjectStore>()) {}
 
-SoftwareDisplayDriver::~SoftwareDisplayDriver() = default;
+TSoftwareDisplayDriver::~TSoftwareDisplayDriver() = default;
 
-HRESULT SoftwareDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** directDraw,
+HRESULT TSoftwareDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** directDraw,
                                                 IUnknown* outer) {
     if (!directDraw) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
@@ -25,4 +25,4 @@ HRESULT SoftwareDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** dire
     return DD_OK;
 }
 
-size_t SoftwareDisplayDriver::ObjectCount() const { return FStore->Count(); }
+size_t TSoftwareDisplayDriver::ObjectCount() const { return FStore->Count(); }

@@ -18,12 +18,12 @@
 
 class TObjectStore;
 
-class SoftwareDisplayDriver final : public IDisplayDriver {
+class TSoftwareDisplayDriver final : public IDisplayDriver {
 public:
-    explicit SoftwareDisplayDriver(IPresenterFactory& factory);
-    ~SoftwareDisplayDriver() override;
-    SoftwareDisplayDriver(const SoftwareDisplayDriver&) = delete;
-    SoftwareDisplayDriver& operator=(const SoftwareDisplayDriver&) = delete;
+    explicit TSoftwareDisplayDriver(IPresenterFactory& factory);
+    ~TSoftwareDisplayDriver() override;
+    TSoftwareDisplayDriver(const TSoftwareDisplayDriver&) = delete;
+    TSoftwareDisplayDriver& operator=(const TSoftwareDisplayDriver&) = delete;
 
     // Only the active display (driver null) and no aggregation. Fails with
     // DDERR_NODIRECTDRAWHW, after one line on stderr, when the factory has no display.
@@ -37,7 +37,7 @@ private:
     std::unique_ptr<TObjectStore> FStore;
 };
 
-// Lets a test (through FaultyDisplayDriver) take a surface's memory away, as another
+// Lets a test (through TFaultyDisplayDriver) take a surface's memory away, as another
 // program taking the display would: the surface answers DDERR_SURFACELOST until Restore,
 // which brings the memory back without its content. For a flip chain both buffers go.
 class ISurfaceLoss {

@@ -26,22 +26,22 @@ std::string UpperAscii(std::string text) {
 
 } // namespace
 
-LinuxWin32::LinuxWin32(IWindowApplication& application, TOptions options)
+TLinuxWin32::TLinuxWin32(IWindowApplication& application, TOptions options)
     : FApplication(application), FOptions(std::move(options)) {
     if (FOptions.LibraryDir.empty()) FOptions.LibraryDir = OSTRELLE_PKGLIBDIR;
     if (!FOptions.FindResource) FOptions.FindResource = FindResourceData;
     InstallContinueNotice(); // a stop by SIGSTOP is no stall of the frame timer
 }
 
-LinuxWin32::~LinuxWin32() = default;
+TLinuxWin32::~TLinuxWin32() = default;
 
-bool LinuxWin32::WindowExists(HWND window) { return FWindows.WindowExists(window); }
+bool TLinuxWin32::WindowExists(HWND window) { return FWindows.WindowExists(window); }
 
-int LinuxWin32::MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+int TLinuxWin32::MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     return FApplication.MessageBox(owner, text ? text : "", caption ? caption : "", type);
 }
 
-int LinuxWin32::ShowCursor(BOOL show) {
+int TLinuxWin32::ShowCursor(BOOL show) {
     const int count = FCursor.Change(show != FALSE);
     // Inside a daemon's window the daemon decides about the cursor.
     if (SDL_WasInit(SDL_INIT_VIDEO) && !FApplication.DrawsInForeignWindow())
@@ -49,7 +49,7 @@ int LinuxWin32::ShowCursor(BOOL show) {
     return count;
 }
 
-BOOL LinuxWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UINT) {
+BOOL TLinuxWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UINT) {
     if (action != SPI_SETSCREENSAVERRUNNING) return FALSE;
     const bool running = param != 0;
     const bool previous = FSaverFlag.Set(running);
@@ -58,19 +58,19 @@ BOOL LinuxWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UIN
     return TRUE;
 }
 
-BOOL LinuxWin32::IsWindowVisible(HWND window) { return FWindows.Viewable(window) ? TRUE : FALSE; }
+BOOL TLinuxWin32::IsWindowVisible(HWND window) { return FWindows.Viewable(window) ? TRUE : FALSE; }
 
-HDC LinuxWin32::GetDC(HWND window) { return XWindowDC::Open(window).release(); }
+HDC TLinuxWin32::GetDC(HWND window) { return TXWindowDC::Open(window).release(); }
 
-int LinuxWin32::ReleaseDC(HWND, HDC dc) {
-    auto* windowDC = dynamic_cast<XWindowDC*>(dc);
+int TLinuxWin32::ReleaseDC(HWND, HDC dc) {
+    auto* windowDC = dynamic_cast<TXWindowDC*>(dc);
     if (!windowDC) return 0;
     windowDC->Flush();
     delete windowDC;
     return 1;
 }
 
-std::shared_ptr<const TPcmSound> LinuxWin32::SoundResource(const std::string& name) {
+std::shared_ptr<const TPcmSound> TLinuxWin32::SoundResource(const std::string& name) {
     const std::string key = UpperAscii(name);
     if (auto it = FDecodedSounds.find(key); it != FDecodedSounds.end()) return it->second;
     const auto bytes = FOptions.FindResource(name, "WAVE");
@@ -84,18 +84,18 @@ std::shared_ptr<const TPcmSound> LinuxWin32::SoundResource(const std::string& na
     return sound;
 }
 
-void LinuxWin32::StopSound() {
+void TLinuxWin32::StopSound() {
     FSound.Stop();
     if (FSoundLock) FSoundLock->Release(); // another saver may play from now on
 }
 
-bool LinuxWin32::MayPlaySound() {
+bool TLinuxWin32::MayPlaySound() {
     if (!FOptions.SoundLockPath) return true;
     if (!FSoundLock) FSoundLock = std::make_unique<TSoundLock>(*FOptions.SoundLockPath);
     return FSoundLock->Acquire();
 }
 
-BOOL LinuxWin32::PlaySoundA(const char* name, HMODULE, DWORD flags) {
+BOOL TLinuxWin32::PlaySoundA(const char* name, HMODULE, DWORD flags) {
     if (!name) {
         StopSound();
         return TRUE;
@@ -119,25 +119,25 @@ BOOL LinuxWin32::PlaySoundA(const char* name, HMODULE, DWORD flags) {
     return TRUE;
 }
 
-DWORD LinuxWin32::timeGetTime() {
+DWORD TLinuxWin32::timeGetTime() {
     return FRunningClock.Read(MonotonicMilliseconds(), TakeContinueNotice());
 }
 
-void LinuxWin32::GetLocalTime(SYSTEMTIME* time) {
+void TLinuxWin32::GetLocalTime(SYSTEMTIME* time) {
     if (time) *time = LocalSystemTime();
 }
 
-BOOL LinuxWin32::GetVersionExA(OSVERSIONINFOA* info) { return FillVersionInfo(info); }
+BOOL TLinuxWin32::GetVersionExA(OSVERSIONINFOA* info) { return FillVersionInfo(info); }
 
-HMODULE LinuxWin32::LoadLibraryA(const char* name) { return OpenLibrary(name, FOptions.LibraryDir); }
+HMODULE TLinuxWin32::LoadLibraryA(const char* name) { return OpenLibrary(name, FOptions.LibraryDir); }
 
-FARPROC LinuxWin32::GetProcAddress(HMODULE module, const char* name) {
+FARPROC TLinuxWin32::GetProcAddress(HMODULE module, const char* name) {
     return LibrarySymbol(module, name);
 }
 
-BOOL LinuxWin32::FreeLibrary(HMODULE module) { return CloseLibrary(module); }
+BOOL TLinuxWin32::FreeLibrary(HMODULE module) { return CloseLibrary(module); }
 
-HINSTANCE LinuxWin32::ShellExecuteA(HWND, const char* operation, const char* file, const char*,
+HINSTANCE TLinuxWin32::ShellExecuteA(HWND, const char* operation, const char* file, const char*,
                                     const char* directory, int) {
     return ShellOpen(operation, file, directory);
 }

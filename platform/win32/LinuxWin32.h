@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-class LinuxWin32 : public IWin32 {
+class TLinuxWin32 : public IWin32 {
 public:
     // The bytes of a resource by name and type; FindResourceData unless a test passes its own.
     using TResourceLookup =
@@ -38,8 +38,8 @@ public:
 
     // The application's windows are the ones message boxes, the cursor and the keyboard
     // grab act on.
-    explicit LinuxWin32(IWindowApplication& application, TOptions options = {});
-    ~LinuxWin32() override;
+    explicit TLinuxWin32(IWindowApplication& application, TOptions options = {});
+    ~TLinuxWin32() override;
 
     // Whether the id names an existing X11 window: the preview's bound on its wait.
     bool WindowExists(HWND window);

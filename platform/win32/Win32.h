@@ -1,6 +1,6 @@
 #pragma once
 // The operating-system calls the saver, the preview and the Setup dialog make, as one table
-// of operations. LinuxWin32 (SDL2, Xlib, libmpg123, posix_spawn) is the real one;
+// of operations. TLinuxWin32 (SDL2, Xlib, libmpg123, posix_spawn) is the real one;
 // tests hand the forms a fake that records calls and answers as told.
 
 #include "gdi/Gdi.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-struct XWindowDC::TImpl {
+struct TXWindowDC::TImpl {
     TXDisplay Connection;
     Display* Dpy = nullptr;
     ::Window Target = 0;
@@ -69,7 +69,7 @@ void FillImage(XImage& image, const TBgrImage& picture, const TXPixelFormat& for
 
 } // namespace
 
-std::unique_ptr<XWindowDC> XWindowDC::Open(HWND window) {
+std::unique_ptr<TXWindowDC> TXWindowDC::Open(HWND window) {
     auto impl = std::make_unique<TImpl>();
     impl->Connection = OpenXDisplay();
     impl->Dpy = impl->Connection.get();
@@ -92,28 +92,28 @@ std::unique_ptr<XWindowDC> XWindowDC::Open(HWND window) {
         impl->Gc = XCreateGC(impl->Dpy, impl->Target, 0, nullptr);
         if (!impl->Gc || trap.Failed()) return nullptr;
     }
-    return std::unique_ptr<XWindowDC>(new XWindowDC(std::move(impl)));
+    return std::unique_ptr<TXWindowDC>(new TXWindowDC(std::move(impl)));
 }
 
-XWindowDC::XWindowDC(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
+TXWindowDC::TXWindowDC(std::unique_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
 
-XWindowDC::~XWindowDC() = default;
+TXWindowDC::~TXWindowDC() = default;
 
-HWND XWindowDC::Window() const { return HWND(FImpl->Target); }
+HWND TXWindowDC::Window() const { return HWND(FImpl->Target); }
 
-void XWindowDC::Flush() {
+void TXWindowDC::Flush() {
     TXErrorTrap trap(FImpl->Dpy);
     XSync(FImpl->Dpy, False);
 }
 
-COLORREF XWindowDC::GetPixel(int x, int y) {
+COLORREF TXWindowDC::GetPixel(int x, int y) {
     TXErrorTrap trap(FImpl->Dpy);
     TXImage image(XGetImage(FImpl->Dpy, FImpl->Target, x, y, 1, 1, AllPlanes, ZPixmap));
     if (!image || trap.Failed()) return CLR_INVALID;
     return FImpl->Color(XGetPixel(image.get(), 0, 0));
 }
 
-COLORREF XWindowDC::SetPixel(int x, int y, COLORREF color) {
+COLORREF TXWindowDC::SetPixel(int x, int y, COLORREF color) {
     XWindowAttributes attributes{};
     TXErrorTrap trap(FImpl->Dpy);
     if (!XGetWindowAttributes(FImpl->Dpy, FImpl->Target, &attributes) || trap.Failed())
@@ -126,19 +126,19 @@ COLORREF XWindowDC::SetPixel(int x, int y, COLORREF color) {
     return FImpl->Color(pixel); // the nearest colour the visual holds
 }
 
-int XWindowDC::SetBkMode(int mode) {
+int TXWindowDC::SetBkMode(int mode) {
     const int previous = FImpl->BkMode;
     if (mode == TRANSPARENT || mode == OPAQUE) FImpl->BkMode = mode;
     return previous;
 }
 
-COLORREF XWindowDC::SetTextColor(COLORREF color) {
+COLORREF TXWindowDC::SetTextColor(COLORREF color) {
     const COLORREF previous = FImpl->TextColor;
     FImpl->TextColor = color;
     return previous;
 }
 
-BOOL XWindowDC::TextOut(int x, int y, std::string_view text) {
+BOOL TXWindowDC::TextOut(int x, int y, std::string_view text) {
     TXErrorTrap trap(FImpl->Dpy);
     if (!FImpl->Font) FImpl->Font = XLoadQueryFont(FImpl->Dpy, "fixed");
     if (!FImpl->Font) return FALSE;
@@ -154,7 +154,7 @@ BOOL XWindowDC::TextOut(int x, int y, std::string_view text) {
     return trap.Failed() ? FALSE : TRUE;
 }
 
-BOOL XWindowDC::DrawImage(int x, int y, const TBgrImage& picture) {
+BOOL TXWindowDC::DrawImage(int x, int y, const TBgrImage& picture) {
     if (picture.Empty()) return TRUE;
     if (picture.Pixels.size() < size_t(picture.Width) * size_t(picture.Height) * 3) return FALSE;
     TXImage image(XCreateImage(FImpl->Dpy, FImpl->View, unsigned(FImpl->Depth), ZPixmap, 0,

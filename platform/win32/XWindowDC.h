@@ -8,15 +8,15 @@
 #include <memory>
 #include <string_view>
 
-class XWindowDC : public HDC__ {
+class TXWindowDC : public HDC__ {
 public:
     // Null when there is no display, the window does not exist or its visual is not a
     // TrueColor one of at least 15 bits.
-    static std::unique_ptr<XWindowDC> Open(HWND window);
-    ~XWindowDC() override; // waits until the server has done everything drawn
+    static std::unique_ptr<TXWindowDC> Open(HWND window);
+    ~TXWindowDC() override; // waits until the server has done everything drawn
 
-    XWindowDC(const XWindowDC&) = delete;
-    XWindowDC& operator=(const XWindowDC&) = delete;
+    TXWindowDC(const TXWindowDC&) = delete;
+    TXWindowDC& operator=(const TXWindowDC&) = delete;
 
     HWND Window() const;
     // Sends what was drawn and waits until the server has processed it.
@@ -31,6 +31,6 @@ public:
 
 private:
     struct TImpl;
-    explicit XWindowDC(std::unique_ptr<TImpl> impl);
+    explicit TXWindowDC(std::unique_ptr<TImpl> impl);
     std::unique_ptr<TImpl> FImpl;
 };

@@ -95,7 +95,7 @@ protected:
         return modes;
     }
 
-    FakeWin32 FWin32;
+    TFakeWin32 FWin32;
     int FSaverRuns = 0;
     std::vector<std::string> FShown;
     std::vector<HWND> FExistenceChecks;

@@ -39,9 +39,9 @@ protected:
         DirectDraw->Release();
     }
 
-    NullPresenterFactory Presenters;
-    SoftwareDisplayDriver Software{Presenters};
-    FaultyDisplayDriver Display{Software};
+    TNullPresenterFactory Presenters;
+    TSoftwareDisplayDriver Software{Presenters};
+    TFaultyDisplayDriver Display{Software};
     IDirectDraw* DirectDraw = nullptr;
     IDirectDrawSurface* Primary = nullptr;
     IDirectDrawSurface* Back = nullptr;
@@ -69,7 +69,7 @@ TEST_F(FaultyDisplay, ForeverUntilCleared) {
 }
 
 TEST_F(FaultyDisplay, CreationFaultsHandOutNothing) {
-    FaultyDisplayDriver display(Software);
+    TFaultyDisplayDriver display(Software);
     display.Script("DirectDrawCreate", TFault::Failed);
     IDirectDraw* directDraw = reinterpret_cast<IDirectDraw*>(0x1);
     EXPECT_EQ(display.DirectDrawCreate(nullptr, &directDraw, nullptr), DDERR_GENERIC);

@@ -143,9 +143,9 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<SdlPresenter> MakePresenter(const std::vector<SDL_Window*>& windows) {
+    std::unique_ptr<TSdlPresenter> MakePresenter(const std::vector<SDL_Window*>& windows) {
         std::string error;
-        auto presenter = SdlPresenter::Create(windows, error, GetParam());
+        auto presenter = TSdlPresenter::Create(windows, error, GetParam());
         EXPECT_NE(presenter, nullptr) << error;
         return presenter;
     }
@@ -389,8 +389,8 @@ TEST_P(SdlPresenterOnXvfb, EveryPixelKeepsItsChannels) {
 // whether or not the machine running the test has a GPU device.
 TEST_P(SdlPresenterOnXvfb, VirtualServerHasNoGpu) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-    EXPECT_FALSE(SdlPresenter::GlRendererIsHardware());
-    EXPECT_FALSE(SdlPresenter::GpuRendersGl());
+    EXPECT_FALSE(TSdlPresenter::GlRendererIsHardware());
+    EXPECT_FALSE(TSdlPresenter::GpuRendersGl());
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }
 
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlPresenterOnXvfb,
 
 TEST(SdlPresenter, NoWindowNoPresenter) {
     std::string error;
-    EXPECT_EQ(SdlPresenter::Create({}, error), nullptr);
+    EXPECT_EQ(TSdlPresenter::Create({}, error), nullptr);
     EXPECT_FALSE(error.empty());
 }
 

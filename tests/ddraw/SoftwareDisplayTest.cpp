@@ -59,17 +59,17 @@ protected:
         return surface;
     }
 
-    NullPresenterFactory Presenters;
-    SoftwareDisplayDriver Driver{Presenters};
+    TNullPresenterFactory Presenters;
+    TSoftwareDisplayDriver Driver{Presenters};
     IDirectDraw* DirectDraw = nullptr;
     IDirectDrawSurface* Primary = nullptr;
     IDirectDrawSurface* Back = nullptr;
 };
 
 TEST(SoftwareDisplayStart, NoDisplayFailsWithOneLineNamingTheCause) {
-    NullPresenterFactory presenters;
+    TNullPresenterFactory presenters;
     presenters.UnavailableReason = "cannot open X display \":9\"";
-    SoftwareDisplayDriver driver(presenters);
+    TSoftwareDisplayDriver driver(presenters);
     IDirectDraw* directDraw = reinterpret_cast<IDirectDraw*>(0x1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(driver.DirectDrawCreate(nullptr, &directDraw, nullptr), DDERR_NODIRECTDRAWHW);
@@ -424,8 +424,8 @@ TEST_F(SoftwareDisplay, DeviceContextDrawsIntoTheSurfaceOneAtATime) {
 }
 
 TEST(SoftwareDisplayLifetime, ReleasingTheDirectDrawObjectEndsEverySurface) {
-    NullPresenterFactory presenters;
-    SoftwareDisplayDriver driver(presenters);
+    TNullPresenterFactory presenters;
+    TSoftwareDisplayDriver driver(presenters);
     IDirectDraw* directDraw = nullptr;
     ASSERT_EQ(driver.DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
     directDraw->SetCooperativeLevel(Window, 0x11);
@@ -461,8 +461,8 @@ TEST(SoftwareDisplayLifetime, ReleasingTheDirectDrawObjectEndsEverySurface) {
 }
 
 TEST(SoftwareDisplayLifetime, ShutdownOrderLeavesNothingBehind) {
-    NullPresenterFactory presenters;
-    SoftwareDisplayDriver driver(presenters);
+    TNullPresenterFactory presenters;
+    TSoftwareDisplayDriver driver(presenters);
     IDirectDraw* directDraw = nullptr;
     ASSERT_EQ(driver.DirectDrawCreate(nullptr, &directDraw, nullptr), DD_OK);
     directDraw->SetCooperativeLevel(Window, 0x11);

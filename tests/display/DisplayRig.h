@@ -18,7 +18,7 @@
 // ShutdownAndQuit that releases the display objects as the saver's does and records itself.
 class TTestHost final : public ISaverHost {
 public:
-    explicit TTestHost(FaultyDisplayDriver& display) : FDisplay(display) {}
+    explicit TTestHost(TFaultyDisplayDriver& display) : FDisplay(display) {}
 
     static constexpr HWND Window = 0x5A00001;
 
@@ -38,13 +38,13 @@ public:
     int CallsAfterShutdown = -1;
 
 private:
-    FaultyDisplayDriver& FDisplay;
+    TFaultyDisplayDriver& FDisplay;
 };
 
 struct TDisplayRig {
-    NullPresenterFactory Presenters;
-    SoftwareDisplayDriver Software{Presenters};
-    FaultyDisplayDriver Display{Software};
+    TNullPresenterFactory Presenters;
+    TSoftwareDisplayDriver Software{Presenters};
+    TFaultyDisplayDriver Display{Software};
     TTestHost Host{Display};
     TSaverDisplay Saver{Display, Host};
 

@@ -129,9 +129,9 @@ TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
 }
 
 TEST(Shutdown, DestructorReleasesWhatIsStillHeld) {
-    NullPresenterFactory presenters;
-    SoftwareDisplayDriver software(presenters);
-    FaultyDisplayDriver display(software);
+    TNullPresenterFactory presenters;
+    TSoftwareDisplayDriver software(presenters);
+    TFaultyDisplayDriver display(software);
     {
         TTestHost host(display);
         TSaverDisplay saver(display, host);

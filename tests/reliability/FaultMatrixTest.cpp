@@ -50,11 +50,11 @@ constexpr DWORD StartMilliseconds = 0xFFFFFFFFu - 20 * TickMilliseconds + 1;
 // Everything one case runs on. Members end in reverse order: the form first, the display
 // underneath last.
 struct TRig {
-    FakeWin32 Win32;
-    NullPresenterFactory Presenters;
-    SoftwareDisplayDriver Software{Presenters};
+    TFakeWin32 Win32;
+    TNullPresenterFactory Presenters;
+    TSoftwareDisplayDriver Software{Presenters};
     TNthSurfaceFault Surfaces{Software};
-    FaultyDisplayDriver Driver{Surfaces};
+    TFaultyDisplayDriver Driver{Surfaces};
     std::unique_ptr<TForm1> Form;
 
     fs::path Root;            // the temporary XDG_CONFIG_HOME
@@ -159,7 +159,7 @@ void DropQuitRequests() {
 // ---- the display objects ----
 
 // The objects Release was called on, in order, from the call log.
-std::vector<const void*> Releases(const FaultyDisplayDriver& driver) {
+std::vector<const void*> Releases(const TFaultyDisplayDriver& driver) {
     std::vector<const void*> released;
     for (const TDisplayCall& call : driver.CallLog())
         if (call.Operation == "Release") released.push_back(call.Object);
@@ -167,7 +167,7 @@ std::vector<const void*> Releases(const FaultyDisplayDriver& driver) {
 }
 
 // The DirectDraw object as the log knows it: the one the cooperative level was set on.
-const void* DirectDrawOf(const FaultyDisplayDriver& driver) {
+const void* DirectDrawOf(const TFaultyDisplayDriver& driver) {
     for (const TDisplayCall& call : driver.CallLog())
         if (call.Operation == "SetCooperativeLevel") return call.Object;
     return nullptr;
@@ -200,7 +200,7 @@ enum class TPhase { StartUp, Ticks };
 
 struct TOperationRow {
     const char* Label;
-    const char* Operation; // FaultyDisplayDriver's name
+    const char* Operation; // TFaultyDisplayDriver's name
     TPhase Phase;
     std::function<TOutcome(const TFaultKind&)> Outcome;
     std::string Message = {};

@@ -1,8 +1,8 @@
 #pragma once
 // Makes the n-th CreateSurface fail, counting from 1 over every DirectDraw object the
-// driver makes. FaultyDisplayDriver scripts an operation's next calls, but start-up asks for
+// driver makes. TFaultyDisplayDriver scripts an operation's next calls, but start-up asks for
 // six surfaces in one go (the flip chain, then the five pictures), so reaching the third of
-// them needs a count of its own. Sits between FaultyDisplayDriver and the display.
+// them needs a count of its own. Sits between TFaultyDisplayDriver and the display.
 
 #include "ddraw/DDraw.h"
 

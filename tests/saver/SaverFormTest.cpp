@@ -56,10 +56,10 @@ protected:
         return size_t(std::find(names.begin(), names.end(), call) - names.begin());
     }
 
-    FakeWin32 Win32;
-    NullPresenterFactory Presenters;
-    SoftwareDisplayDriver Software{Presenters};
-    FaultyDisplayDriver Driver{Software};
+    TFakeWin32 Win32;
+    TNullPresenterFactory Presenters;
+    TSoftwareDisplayDriver Software{Presenters};
+    TFaultyDisplayDriver Driver{Software};
     std::unique_ptr<TForm1> Form;
 
 private:

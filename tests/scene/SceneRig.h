@@ -70,10 +70,10 @@ TComPtr<IDirectDrawSurface> MakePicture(IDirectDraw* directDraw, int32_t width, 
                                 const std::function<TBgr(int32_t, int32_t)>& pixel, bool keyed);
 
 struct TSceneRig {
-    NullPresenterFactory Presenters;
-    SoftwareDisplayDriver Software{Presenters};
-    FaultyDisplayDriver Display{Software};
-    FakeWin32 Win32;
+    TNullPresenterFactory Presenters;
+    TSoftwareDisplayDriver Software{Presenters};
+    TFaultyDisplayDriver Display{Software};
+    TFakeWin32 Win32;
     SaverSettings Settings;
     TSceneHost Host;
     TSaverScene Scene{Display, Win32, Settings, Host};

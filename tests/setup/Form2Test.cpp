@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Form2Test, SoftwareDisplayProbesAsSupportedAndKeepsNothing) {
     TProbePresenterFactory presenters;
-    SoftwareDisplayDriver software(presenters);
+    TSoftwareDisplayDriver software(presenters);
     PlantDwords(7, 1, 50, 33023, 1, 1);
     OpenDialog(software);
     EXPECT_TRUE(Platform.MessageBoxes.empty());

@@ -59,7 +59,7 @@ protected:
     static TXvfbServer* Server;
     static bool Started;
     Display* FDisplay = nullptr;
-    LinuxWin32 FWin32{Application};
+    TLinuxWin32 FWin32{Application};
 };
 
 TXvfbServer* XvfbForms::Server = nullptr;
@@ -140,7 +140,7 @@ TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
     EXPECT_EQ(h, 200);
 
     // Frames can be shown in it.
-    SdlPresenterFactory factory(Application);
+    TSdlPresenterFactory factory(Application);
     std::string error;
     auto presenter = factory.CreatePresenter(form->Handle(), error);
     ASSERT_NE(presenter, nullptr) << error;
@@ -161,7 +161,7 @@ TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
 }
 
 TEST_F(XvfbForms, ThePresenterFactoryServesTheFormsWindows) {
-    SdlPresenterFactory factory(Application);
+    TSdlPresenterFactory factory(Application);
     EXPECT_EQ(factory.DisplayUnavailableReason(), "");
     auto* form = Application.CreateForm<TProbeForm>();
     form->Show();

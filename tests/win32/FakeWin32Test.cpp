@@ -10,7 +10,7 @@ namespace {
 BOOL __attribute__((used)) AcceptPassword(HWND window) { return window == 77 ? TRUE : FALSE; }
 
 TEST(FakeWin32, RecordsCallsInOrderWithTheirArguments) {
-    FakeWin32 win32;
+    TFakeWin32 win32;
     win32.MessageBoxA(1234, "Load ground image FAILED", "Screen saver", MB_OK);
     win32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
     win32.PlaySoundA(nullptr, nullptr, 0);
@@ -23,7 +23,7 @@ TEST(FakeWin32, RecordsCallsInOrderWithTheirArguments) {
 }
 
 TEST(FakeWin32, HandsOutScriptedLibrariesAndCountsThemOpen) {
-    FakeWin32 win32;
+    TFakeWin32 win32;
     win32.AddLibrary("PASSWORD.CPL", {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&AcceptPassword)}});
     EXPECT_EQ(win32.LoadLibraryA("MPR.DLL"), nullptr);
     HMODULE module = win32.LoadLibraryA("password.cpl");
@@ -39,7 +39,7 @@ TEST(FakeWin32, HandsOutScriptedLibrariesAndCountsThemOpen) {
 }
 
 TEST(FakeWin32, ClockCursorFlagAndVisibilityFollowTheScript) {
-    FakeWin32 win32;
+    TFakeWin32 win32;
     win32.Milliseconds = 0xFFFFFFF0u;
     win32.MillisecondsStep = 0x20;
     EXPECT_EQ(win32.timeGetTime(), 0xFFFFFFF0u);
@@ -66,7 +66,7 @@ TEST(FakeWin32, ClockCursorFlagAndVisibilityFollowTheScript) {
 }
 
 TEST(FakeWin32, DeviceContextsKeepWhatWasDrawn) {
-    FakeWin32 win32;
+    TFakeWin32 win32;
     win32.WindowWidth = 10;
     win32.WindowHeight = 4;
     HDC dc = win32.GetDC(5);
@@ -86,7 +86,7 @@ TEST(FakeWin32, DeviceContextsKeepWhatWasDrawn) {
 }
 
 TEST(FakeWin32, OnCallLetsATestActMidway) {
-    FakeWin32 win32;
+    TFakeWin32 win32;
     win32.OnCall = [&](const TFakeCall& call) {
         if (call.Name == "ShowCursor") win32.Milliseconds = 500;
     };

@@ -70,7 +70,7 @@ TEST(ContinueNotice, ASigcontIsNotedOnce) {
 // before does not count, and from there the clock runs on.
 TEST(ContinueNotice, TimeGetTimeLeavesOutTheTimeBeforeAContinue) {
     TFakeWindowApplication application;
-    LinuxWin32 win32(application);
+    TLinuxWin32 win32(application);
     TakeContinueNotice();
     const DWORD before = win32.timeGetTime();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -77,9 +77,9 @@ protected:
         unsetenv("SDL_DISKAUDIODELAY");
     }
 
-    LinuxWin32::TOptions Resources(std::vector<uint8_t> wave) {
+    TLinuxWin32::TOptions Resources(std::vector<uint8_t> wave) {
         FWave = std::move(wave);
-        LinuxWin32::TOptions options;
+        TLinuxWin32::TOptions options;
         options.FindResource = [this](std::string_view name, std::string_view type)
             -> std::optional<std::span<const uint8_t>> {
             ++FLookups;
@@ -131,7 +131,7 @@ constexpr DWORD kLoopFlags = SND_RESOURCE | SND_LOOP | SND_ASYNC;
 
 TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
     const auto sound = Ramp(3000);
-    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(sound)}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(sound)}})));
     ASSERT_EQ(win32.PlaySoundA("soundname", nullptr, kLoopFlags), TRUE); // any case
     const bool played = WaitForPlayed(sound.size() * 3);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
@@ -149,7 +149,7 @@ TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
 }
 
 TEST_F(DiskAudio, DecodesTheSoundOnlyOnce) {
-    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(1, 11025, 16)}, {"data", Samples16(Ramp(500))}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(1, 11025, 16)}, {"data", Samples16(Ramp(500))}})));
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
     win32.PlaySoundA(nullptr, nullptr, 0);
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
@@ -160,7 +160,7 @@ TEST_F(DiskAudio, DecodesTheSoundOnlyOnce) {
 TEST_F(DiskAudio, AMissingOrDamagedSoundStaysSilent) {
     auto damaged = BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}});
     damaged.resize(damaged.size() - 10);
-    LinuxWin32 win32(FakeApplication(), Resources(damaged));
+    TLinuxWin32 win32(FakeApplication(), Resources(damaged));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
     EXPECT_EQ(win32.PlaySoundA("OtherName", nullptr, kLoopFlags), FALSE);
     EXPECT_FALSE(std::filesystem::exists(FOutput));
@@ -169,13 +169,13 @@ TEST_F(DiskAudio, AMissingOrDamagedSoundStaysSilent) {
 
 TEST_F(DiskAudio, NoAudioDeviceMeansFalseAndSilence) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
 }
 
 TEST_F(DiskAudio, OnlyTheLoopingResourceCallIsSupported) {
-    LinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, SND_ASYNC), FALSE);
     EXPECT_EQ(FLookups, 0);
 }
@@ -194,7 +194,7 @@ class SoundLockRuleTest : public DiskAudio, public testing::WithParamInterface<T
 
 TEST_P(SoundLockRuleTest, PlaysOnlyWithTheLock) {
     const TSoundLockCase& c = GetParam();
-    LinuxWin32::TOptions options =
+    TLinuxWin32::TOptions options =
         Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(2000))}}));
     const std::string lockPath = FDir.File("sound.lock");
     switch (c.Lock) {
@@ -207,7 +207,7 @@ TEST_P(SoundLockRuleTest, PlaysOnlyWithTheLock) {
     TSoundLock elsewhere(lockPath); // a lock of its own open file: as another process's
     if (c.Lock == TLockState::HeldElsewhere) ASSERT_TRUE(elsewhere.Acquire());
 
-    LinuxWin32 win32(FakeApplication(), std::move(options));
+    TLinuxWin32 win32(FakeApplication(), std::move(options));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), c.Plays ? TRUE : FALSE);
     if (c.Plays) {
         EXPECT_TRUE(WaitForPlayed(2000));
@@ -230,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The lock is held exactly while the sound plays: another saver can take it once it stops.
 TEST_F(DiskAudio, TheLockIsHeldWhileTheSoundPlays) {
-    LinuxWin32::TOptions options =
+    TLinuxWin32::TOptions options =
         Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(500))}}));
     options.SoundLockPath = FDir.File("sound.lock");
-    LinuxWin32 win32(FakeApplication(), std::move(options));
+    TLinuxWin32 win32(FakeApplication(), std::move(options));
     TSoundLock other(FDir.File("sound.lock"));
 
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);

@@ -19,7 +19,7 @@
 namespace {
 
 TEST(Clock, TimeGetTimeIsTheMonotonicClockInMilliseconds) {
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     timespec before{};
     clock_gettime(CLOCK_MONOTONIC, &before);
     const DWORD now = win32.timeGetTime();
@@ -34,7 +34,7 @@ TEST(Clock, TimeGetTimeIsTheMonotonicClockInMilliseconds) {
 }
 
 TEST(Clock, LocalTimeMatchesTheCLibrary) {
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     SYSTEMTIME t;
     const std::time_t before = std::time(nullptr);
     win32.GetLocalTime(&t);
@@ -73,7 +73,7 @@ TEST(Version, KernelReleaseSplitsIntoNumbers) {
 }
 
 TEST(Version, ReportsTheNtPlatformOnlyForTheRightRecordSize) {
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     OSVERSIONINFOA info;
     info.dwOSVersionInfoSize = OSVERSIONINFOA_SIZE;
     ASSERT_EQ(win32.GetVersionExA(&info), TRUE);
@@ -99,7 +99,7 @@ TEST(Library, BareNamesAreLookedForOnlyBesideTheProgramAndInTheLibraryFolder) {
 }
 
 TEST(Library, PasswordProvidersDoNotExist) {
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     EXPECT_EQ(win32.LoadLibraryA("MPR.DLL"), nullptr);
     EXPECT_EQ(win32.LoadLibraryA("PASSWORD.CPL"), nullptr);
     EXPECT_EQ(win32.LoadLibraryA(nullptr), nullptr);
@@ -110,7 +110,7 @@ TEST(Library, PasswordProvidersDoNotExist) {
 using TAnswer = int (*)(int);
 
 TEST(Library, LoadsBesideTheProgramByBareNameAndFindsEntryPoints) {
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     // The test module is built next to this test program.
     HMODULE module = win32.LoadLibraryA(TEST_MODULE_NAME);
     ASSERT_NE(module, nullptr);
@@ -124,19 +124,19 @@ TEST(Library, LoadsBesideTheProgramByBareNameAndFindsEntryPoints) {
 TEST(Library, LoadsFromTheInstallFolder) {
     TTempDir dir;
     std::filesystem::copy_file(TEST_MODULE_PATH, dir.File("libostrelle-probe.so"));
-    LinuxWin32::TOptions options;
+    TLinuxWin32::TOptions options;
     options.LibraryDir = dir.Path().string();
-    LinuxWin32 win32(Application, options);
+    TLinuxWin32 win32(Application, options);
     HMODULE module = win32.LoadLibraryA("libostrelle-probe.so");
     ASSERT_NE(module, nullptr);
     EXPECT_NE(win32.GetProcAddress(module, "OstrelleTestAnswer"), nullptr);
     win32.FreeLibrary(module);
-    LinuxWin32 elsewhere(Application); // the default folder does not have it
+    TLinuxWin32 elsewhere(Application); // the default folder does not have it
     EXPECT_EQ(elsewhere.LoadLibraryA("libostrelle-probe.so"), nullptr);
 }
 
 TEST(Cursor, CountsLikeADisplayCounter) {
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     EXPECT_EQ(win32.ShowCursor(FALSE), -1);
     EXPECT_EQ(win32.ShowCursor(FALSE), -2);
     EXPECT_EQ(win32.ShowCursor(TRUE), -1);
@@ -146,7 +146,7 @@ TEST(Cursor, CountsLikeADisplayCounter) {
 }
 
 TEST(SaverFlag, ReportsThePreviousStateAndGrabsTheKeyboardWhileSet) {
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     UINT scratch = 99;
     EXPECT_EQ(win32.SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &scratch, 0), TRUE);
     EXPECT_EQ(scratch, UINT(FALSE));
@@ -167,7 +167,7 @@ TEST(MessageBox, WithoutADisplayTheMessageGoesToStandardError) {
     const char* old = std::getenv("DISPLAY");
     const std::string saved = old ? old : "";
     unsetenv("DISPLAY");
-    LinuxWin32 win32(Application);
+    TLinuxWin32 win32(Application);
     testing::internal::CaptureStderr();
     const int answer = win32.MessageBoxA(1234, "MPR.DLL not found: cannot change password.", "Screen saver", MB_OK);
     const std::string printed = testing::internal::GetCapturedStderr();

@@ -28,7 +28,7 @@ protected:
         if (!Started) GTEST_SKIP() << "Xvfb could not be started";
         FDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(FDisplay, nullptr);
-        FWin32 = std::make_unique<LinuxWin32>(FApplication);
+        FWin32 = std::make_unique<TLinuxWin32>(FApplication);
     }
     void TearDown() override {
         FWin32.reset();
@@ -66,7 +66,7 @@ protected:
     static bool Started;
     Display* FDisplay = nullptr;
     TFakeWindowApplication FApplication;
-    std::unique_ptr<LinuxWin32> FWin32;
+    std::unique_ptr<TLinuxWin32> FWin32;
 };
 
 TXvfbServer* XWindows::Server = nullptr;

@@ -19,11 +19,11 @@ HRESULT FaultResult(TFault fault) {
 
 } // namespace
 
-FaultyDisplayDriver::FaultyDisplayDriver(IDisplayDriver& inner) : FInner(inner) {}
+TFaultyDisplayDriver::TFaultyDisplayDriver(IDisplayDriver& inner) : FInner(inner) {}
 
-FaultyDisplayDriver::~FaultyDisplayDriver() = default;
+TFaultyDisplayDriver::~TFaultyDisplayDriver() = default;
 
-HRESULT FaultyDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** directDraw,
+HRESULT TFaultyDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** directDraw,
                                               IUnknown* outer) {
     if (auto fault = Enter("DirectDrawCreate", nullptr)) {
         if (directDraw) *directDraw = nullptr;
@@ -42,40 +42,40 @@ HRESULT FaultyDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** direct
     return result;
 }
 
-void FaultyDisplayDriver::Script(const std::string& operation, TFault fault, int count) {
+void TFaultyDisplayDriver::Script(const std::string& operation, TFault fault, int count) {
     ScriptResult(operation, FaultResult(fault), count);
 }
 
-void FaultyDisplayDriver::ScriptResult(const std::string& operation, HRESULT result, int count) {
+void TFaultyDisplayDriver::ScriptResult(const std::string& operation, HRESULT result, int count) {
     if (count == 0) return;
     FScripts[operation].push_back(TScript{result, count});
 }
 
-void FaultyDisplayDriver::ClearScripts() { FScripts.clear(); }
+void TFaultyDisplayDriver::ClearScripts() { FScripts.clear(); }
 
-int FaultyDisplayDriver::Calls(const std::string& operation) const {
+int TFaultyDisplayDriver::Calls(const std::string& operation) const {
     const auto it = FCalls.find(operation);
     return it == FCalls.end() ? 0 : it->second;
 }
 
-void FaultyDisplayDriver::ResetCalls() {
+void TFaultyDisplayDriver::ResetCalls() {
     FCalls.clear();
     FLog.clear();
 }
 
-bool FaultyDisplayDriver::LoseSurface(IDirectDrawSurface* surface) {
+bool TFaultyDisplayDriver::LoseSurface(IDirectDrawSurface* surface) {
     auto* loss = dynamic_cast<ISurfaceLoss*>(Unwrap(surface));
     if (!loss) return false;
     loss->LoseMemory();
     return true;
 }
 
-void FaultyDisplayDriver::Count(const char* operation, const void* object) {
+void TFaultyDisplayDriver::Count(const char* operation, const void* object) {
     ++FCalls[operation];
     FLog.push_back(TDisplayCall{operation, object});
 }
 
-std::optional<HRESULT> FaultyDisplayDriver::Enter(const char* operation, const void* object) {
+std::optional<HRESULT> TFaultyDisplayDriver::Enter(const char* operation, const void* object) {
     Count(operation, object);
     const auto it = FScripts.find(std::string_view(operation));
     if (it == FScripts.end() || it->second.empty()) return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<HRESULT> FaultyDisplayDriver::Enter(const char* operation, const v
     return result;
 }
 
-IDirectDrawSurface* FaultyDisplayDriver::WrapSurface(IDirectDrawSurface* inner) {
+IDirectDrawSurface* TFaultyDisplayDriver::WrapSurface(IDirectDrawSurface* inner) {
     if (!inner) return nullptr;
     if (const auto it = FSurfaces.find(inner); it != FSurfaces.end()) return it->second;
     auto wrapper = std::make_unique<TFaultySurface>(*this, inner);
@@ -95,7 +95,7 @@ IDirectDrawSurface* FaultyDisplayDriver::WrapSurface(IDirectDrawSurface* inner) 
     return made;
 }
 
-IDirectDrawGammaControl* FaultyDisplayDriver::WrapGammaControl(IDirectDrawGammaControl* inner) {
+IDirectDrawGammaControl* TFaultyDisplayDriver::WrapGammaControl(IDirectDrawGammaControl* inner) {
     if (!inner) return nullptr;
     if (const auto it = FGammaControls.find(inner); it != FGammaControls.end()) return it->second;
     auto wrapper = std::make_unique<TFaultyGammaControl>(*this, inner);
@@ -105,12 +105,12 @@ IDirectDrawGammaControl* FaultyDisplayDriver::WrapGammaControl(IDirectDrawGammaC
     return made;
 }
 
-IDirectDrawSurface* FaultyDisplayDriver::Unwrap(IDirectDrawSurface* surface) {
+IDirectDrawSurface* TFaultyDisplayDriver::Unwrap(IDirectDrawSurface* surface) {
     if (auto* wrapper = dynamic_cast<TFaultySurface*>(surface)) return wrapper->Inner();
     return surface;
 }
 
-void FaultyDisplayDriver::Forget(const void* inner) {
+void TFaultyDisplayDriver::Forget(const void* inner) {
     FSurfaces.erase(inner);
     FGammaControls.erase(inner);
 }

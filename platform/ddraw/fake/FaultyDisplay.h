@@ -30,12 +30,12 @@ class TFaultyObject;
 class TFaultySurface;
 class TFaultyGammaControl;
 
-class FaultyDisplayDriver final : public IDisplayDriver {
+class TFaultyDisplayDriver final : public IDisplayDriver {
 public:
-    explicit FaultyDisplayDriver(IDisplayDriver& inner);
-    ~FaultyDisplayDriver() override;
-    FaultyDisplayDriver(const FaultyDisplayDriver&) = delete;
-    FaultyDisplayDriver& operator=(const FaultyDisplayDriver&) = delete;
+    explicit TFaultyDisplayDriver(IDisplayDriver& inner);
+    ~TFaultyDisplayDriver() override;
+    TFaultyDisplayDriver(const TFaultyDisplayDriver&) = delete;
+    TFaultyDisplayDriver& operator=(const TFaultyDisplayDriver&) = delete;
 
     HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** directDraw, IUnknown* outer) override;
 

@@ -92,12 +92,12 @@ HRESULT TFaultySurface::GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** s
 HRESULT TFaultySurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* source,
                                 RECT* sourceRect, DWORD flags) {
     FAULTY_ENTER("BltFast");
-    return FInner->BltFast(x, y, FaultyDisplayDriver::Unwrap(source), sourceRect, flags);
+    return FInner->BltFast(x, y, TFaultyDisplayDriver::Unwrap(source), sourceRect, flags);
 }
 
 HRESULT TFaultySurface::Flip(IDirectDrawSurface* target, DWORD flags) {
     FAULTY_ENTER("Flip");
-    return FInner->Flip(FaultyDisplayDriver::Unwrap(target), flags);
+    return FInner->Flip(TFaultyDisplayDriver::Unwrap(target), flags);
 }
 
 HRESULT TFaultySurface::IsLost() {

@@ -1,5 +1,5 @@
 #pragma once
-// The wrappers FaultyDisplayDriver puts around each object of the display underneath.
+// The wrappers TFaultyDisplayDriver puts around each object of the display underneath.
 // Each call is counted and may answer a scripted fault; otherwise it goes through, with
 // surfaces passed in unwrapped and surfaces handed out wrapped.
 
@@ -12,7 +12,7 @@ public:
 
 class TFaultyDirectDraw final : public IDirectDraw, public TFaultyObject {
 public:
-    TFaultyDirectDraw(FaultyDisplayDriver& driver, IDirectDraw* inner)
+    TFaultyDirectDraw(TFaultyDisplayDriver& driver, IDirectDraw* inner)
         : FDriver(driver), FInner(inner) {}
 
     HRESULT QueryInterface(const GUID& iid, void** object) override;
@@ -25,13 +25,13 @@ public:
     HRESULT GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) override;
 
 private:
-    FaultyDisplayDriver& FDriver;
+    TFaultyDisplayDriver& FDriver;
     IDirectDraw* FInner; // null after its final Release
 };
 
 class TFaultySurface final : public IDirectDrawSurface, public TFaultyObject {
 public:
-    TFaultySurface(FaultyDisplayDriver& driver, IDirectDrawSurface* inner)
+    TFaultySurface(TFaultyDisplayDriver& driver, IDirectDrawSurface* inner)
         : FDriver(driver), FInner(inner) {}
     IDirectDrawSurface* Inner() const { return FInner; }
 
@@ -51,13 +51,13 @@ public:
     HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
 
 private:
-    FaultyDisplayDriver& FDriver;
+    TFaultyDisplayDriver& FDriver;
     IDirectDrawSurface* FInner;
 };
 
 class TFaultyGammaControl final : public IDirectDrawGammaControl, public TFaultyObject {
 public:
-    TFaultyGammaControl(FaultyDisplayDriver& driver, IDirectDrawGammaControl* inner)
+    TFaultyGammaControl(TFaultyDisplayDriver& driver, IDirectDrawGammaControl* inner)
         : FDriver(driver), FInner(inner) {}
 
     HRESULT QueryInterface(const GUID& iid, void** object) override;
@@ -67,6 +67,6 @@ public:
     HRESULT SetGammaRamp(DWORD flags, DDGAMMARAMP* ramp) override;
 
 private:
-    FaultyDisplayDriver& FDriver;
+    TFaultyDisplayDriver& FDriver;
     IDirectDrawGammaControl* FInner;
 };

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-bool NullPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
+bool TNullPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     TPresentedFrames& record = *FRecord;
     if (record.Lost) return false;
     ++record.Count;
@@ -19,7 +19,7 @@ bool NullPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     return true;
 }
 
-std::unique_ptr<IPresenter> NullPresenterFactory::CreatePresenter(HWND window,
+std::unique_ptr<IPresenter> TNullPresenterFactory::CreatePresenter(HWND window,
                                                                   std::string& error) {
     if (RefuseWindows) {
         error = "the window cannot be shown";
@@ -27,5 +27,5 @@ std::unique_ptr<IPresenter> NullPresenterFactory::CreatePresenter(HWND window,
     }
     FRecord->Window = window;
     ++FRecord->PresentersMade;
-    return std::make_unique<NullPresenter>(FRecord);
+    return std::make_unique<TNullPresenter>(FRecord);
 }

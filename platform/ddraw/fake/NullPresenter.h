@@ -22,9 +22,9 @@ struct TPresentedFrames {
     bool Lost = false;        // set by a test: the output window is gone
 };
 
-class NullPresenter final : public IPresenter {
+class TNullPresenter final : public IPresenter {
 public:
-    explicit NullPresenter(std::shared_ptr<TPresentedFrames> record) : FRecord(std::move(record)) {}
+    explicit TNullPresenter(std::shared_ptr<TPresentedFrames> record) : FRecord(std::move(record)) {}
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override;
     bool IsLost() override { return FRecord->Lost; }
 
@@ -32,9 +32,9 @@ private:
     std::shared_ptr<TPresentedFrames> FRecord;
 };
 
-class NullPresenterFactory final : public IPresenterFactory {
+class TNullPresenterFactory final : public IPresenterFactory {
 public:
-    NullPresenterFactory() : FRecord(std::make_shared<TPresentedFrames>()) {}
+    TNullPresenterFactory() : FRecord(std::make_shared<TPresentedFrames>()) {}
 
     std::string DisplayUnavailableReason() override { return UnavailableReason; }
     std::unique_ptr<IPresenter> CreatePresenter(HWND window, std::string& error) override;

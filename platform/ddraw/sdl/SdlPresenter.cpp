@@ -32,13 +32,13 @@ bool TakesConvertedPixels(const SDL_Surface* surface) {
 
 } // namespace
 
-bool SdlPresenter::GpuRendersGl() {
+bool TSdlPresenter::GpuRendersGl() {
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver && SDL_strcasecmp(driver, "software") == 0) return false;
     return HasGpuDevice("/dev") && GlRendererIsHardware();
 }
 
-bool SdlPresenter::GlRendererIsHardware() {
+bool TSdlPresenter::GlRendererIsHardware() {
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!probe) return false;
     bool gpu = false;
@@ -54,7 +54,7 @@ bool SdlPresenter::GlRendererIsHardware() {
     return gpu;
 }
 
-std::unique_ptr<SdlPresenter> SdlPresenter::Create(const std::vector<SDL_Window*>& windows,
+std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Window*>& windows,
                                                    std::string& error, TSdlPresentPath path) {
     if (windows.empty()) {
         error = "no window to show the saver in";
@@ -65,7 +65,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(const std::vector<SDL_Window*
     if (path == TSdlPresentPath::WindowSurface)
         // Otherwise SDL backs window surfaces with a GL texture, the very rasterizer avoided.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
+    std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
     for (SDL_Window* window : windows) {
         TOutput output;
         output.Window = window;
@@ -92,7 +92,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(const std::vector<SDL_Window*
     return presenter;
 }
 
-SdlPresenter::~SdlPresenter() {
+TSdlPresenter::~TSdlPresenter() {
     for (TOutput& output : FOutputs) {
         if (output.UsesSurface) continue; // the window owns its surface
         if (WindowGone(output)) continue; // its renderer cannot be freed safely any more
@@ -101,18 +101,18 @@ SdlPresenter::~SdlPresenter() {
     }
 }
 
-bool SdlPresenter::WindowGone(const TOutput& output) const {
+bool TSdlPresenter::WindowGone(const TOutput& output) const {
     return SDL_GetWindowFromID(output.WindowId) != output.Window;
 }
 
-bool SdlPresenter::IsLost() {
+bool TSdlPresenter::IsLost() {
     if (FLost) return true;
     for (const TOutput& output : FOutputs)
         if (WindowGone(output)) FLost = true;
     return FLost;
 }
 
-bool SdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
+bool TSdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
     // The ramp maps 8-bit channel values through its high bytes; a ramp that maps every
     // value to itself (any full-brightness straight line) costs nothing.
     const auto before = FLookup;
@@ -130,11 +130,11 @@ bool SdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
     return FLookup != before;
 }
 
-void SdlPresenter::Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const {
+void TSdlPresenter::Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const {
     ConvertBand(frame, {0, 0, frame.Width, frame.Height}, target, pitch);
 }
 
-void SdlPresenter::ConvertBand(const TFrameView& frame, const TChangedBand& band,
+void TSdlPresenter::ConvertBand(const TFrameView& frame, const TChangedBand& band,
                                uint8_t* target, int32_t pitch) const {
     const int32_t width = band.Right - band.Left;
     for (int32_t y = band.Top; y < band.Bottom; ++y) {
@@ -147,14 +147,14 @@ void SdlPresenter::ConvertBand(const TFrameView& frame, const TChangedBand& band
     }
 }
 
-void SdlPresenter::FillStaging(const TFrameView& frame) {
+void TSdlPresenter::FillStaging(const TFrameView& frame) {
     if (FStagingFilled) return;
     FStaging.resize(size_t(frame.Width) * size_t(frame.Height));
     Convert(frame, reinterpret_cast<uint8_t*>(FStaging.data()), frame.Width * 4);
     FStagingFilled = true;
 }
 
-bool SdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
+bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
     if (!output.Texture || output.TextureWidth != width || output.TextureHeight != height) {
         if (output.Texture) SDL_DestroyTexture(output.Texture);
         // 32-bit texels (0x00RRGGBB) are native to every renderer; the conversion to them
@@ -185,7 +185,7 @@ bool SdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
     return true;
 }
 
-bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
+bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = SDL_GetWindowSurface(output.Window);
     if (!surface) return false;
@@ -276,7 +276,7 @@ bool SdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     return shown;
 }
 
-bool SdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
+bool TSdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     if (IsLost()) return false;
     if (!frame.Pixels || frame.Width <= 0 || frame.Height <= 0 || frame.Pitch < frame.Width * 3)
         return true; // nothing to show, and the output is still there

@@ -39,12 +39,12 @@ enum class TSdlPresentPath {
     WindowSurface, // the window's own surface, written on the CPU
 };
 
-class SdlPresenter final : public IPresenter {
+class TSdlPresenter final : public IPresenter {
 public:
     // Per window, a renderer (accelerated where possible, else software) or its window
     // surface, as path says. Null, with error set, when a window cannot get either. SDL's
     // video subsystem must be running.
-    static std::unique_ptr<SdlPresenter> Create(const std::vector<SDL_Window*>& windows,
+    static std::unique_ptr<TSdlPresenter> Create(const std::vector<SDL_Window*>& windows,
                                                 std::string& error,
                                                 TSdlPresentPath path = TSdlPresentPath::Automatic);
     // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
@@ -56,9 +56,9 @@ public:
     // Makes a GL context on a hidden window and asks for its renderer's name: true unless
     // it names a software rasterizer or there is no GL. Loads the GL driver into the process.
     static bool GlRendererIsHardware();
-    ~SdlPresenter() override;
-    SdlPresenter(const SdlPresenter&) = delete;
-    SdlPresenter& operator=(const SdlPresenter&) = delete;
+    ~TSdlPresenter() override;
+    TSdlPresenter(const TSdlPresenter&) = delete;
+    TSdlPresenter& operator=(const TSdlPresenter&) = delete;
 
     // How the frame meets each window's shape (FrameFit.h); letterbox unless set.
     void SetFitMode(TFrameFitMode mode) {
@@ -96,7 +96,7 @@ private:
         TFrameScaler Scaler;
     };
 
-    SdlPresenter() = default;
+    TSdlPresenter() = default;
     bool WindowGone(const TOutput& output) const;
     bool ShowOn(TOutput& output, int32_t width, int32_t height);
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);

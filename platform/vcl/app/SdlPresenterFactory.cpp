@@ -12,12 +12,12 @@ namespace {
 // Shared by the form's window-lost hook and the presenter handed out: whichever of the two
 // goes first, the other never reaches a dead object.
 struct TLostLink {
-    SdlPresenter* Presenter = nullptr;
+    TSdlPresenter* Presenter = nullptr;
 };
 
 class TFormPresenter : public IPresenter {
 public:
-    TFormPresenter(std::unique_ptr<SdlPresenter> presenter, std::shared_ptr<TLostLink> link)
+    TFormPresenter(std::unique_ptr<TSdlPresenter> presenter, std::shared_ptr<TLostLink> link)
         : FPresenter(std::move(presenter)), FLink(std::move(link)) {
         FLink->Presenter = FPresenter.get();
     }
@@ -29,13 +29,13 @@ public:
     bool IsLost() override { return FPresenter->IsLost(); }
 
 private:
-    std::unique_ptr<SdlPresenter> FPresenter;
+    std::unique_ptr<TSdlPresenter> FPresenter;
     std::shared_ptr<TLostLink> FLink;
 };
 
 } // namespace
 
-std::string SdlPresenterFactory::DisplayUnavailableReason() {
+std::string TSdlPresenterFactory::DisplayUnavailableReason() {
     if (!FApplication.VideoAvailable() || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         const std::string& reason = FApplication.VideoError();
         return reason.empty() ? std::string("no display") : reason;
@@ -47,7 +47,7 @@ std::string SdlPresenterFactory::DisplayUnavailableReason() {
     return {};
 }
 
-std::unique_ptr<IPresenter> SdlPresenterFactory::CreatePresenter(HWND window, std::string& error) {
+std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, std::string& error) {
     TForm* form = FApplication.FindForm(window);
     if (!form) {
         char text[80];
@@ -61,7 +61,7 @@ std::unique_ptr<IPresenter> SdlPresenterFactory::CreatePresenter(HWND window, st
         error = "the form has no window to present on";
         return nullptr;
     }
-    auto sdl = SdlPresenter::Create(windows, error);
+    auto sdl = TSdlPresenter::Create(windows, error);
     if (!sdl) return nullptr;
     sdl->SetFitMode(FFit);
     auto link = std::make_shared<TLostLink>();

@@ -7,10 +7,10 @@
 
 class TApplication;
 
-class SdlPresenterFactory : public IPresenterFactory {
+class TSdlPresenterFactory : public IPresenterFactory {
 public:
     // The presenters show the frames in the windows of the application's forms.
-    explicit SdlPresenterFactory(TApplication& application,
+    explicit TSdlPresenterFactory(TApplication& application,
                                  TFrameFitMode fit = TFrameFitMode::Letterbox)
         : FApplication(application), FFit(fit) {}
     std::string DisplayUnavailableReason() override;

@@ -62,71 +62,71 @@ BOOL TFakeWindowDC::DrawImage(int x, int y, const TBgrImage& image) {
     return TRUE;
 }
 
-// ---- FakeWin32 ----
+// ---- TFakeWin32 ----
 
-FakeWin32::FakeWin32() {
+TFakeWin32::TFakeWin32() {
     Version.dwMajorVersion = 6;
     Version.dwMinorVersion = 1;
     Version.dwPlatformId = VER_PLATFORM_WIN32_NT;
 }
 
-FakeWin32::~FakeWin32() = default;
+TFakeWin32::~TFakeWin32() = default;
 
-void FakeWin32::Record(std::string name, std::vector<std::string> args) {
+void TFakeWin32::Record(std::string name, std::vector<std::string> args) {
     Calls.push_back({std::move(name), std::move(args)});
     if (OnCall) OnCall(Calls.back());
 }
 
-std::vector<std::string> FakeWin32::CallNames() const {
+std::vector<std::string> TFakeWin32::CallNames() const {
     std::vector<std::string> names;
     for (const TFakeCall& call : Calls) names.push_back(call.Name);
     return names;
 }
 
-std::vector<TFakeCall> FakeWin32::CallsOf(const std::string& name) const {
+std::vector<TFakeCall> TFakeWin32::CallsOf(const std::string& name) const {
     std::vector<TFakeCall> found;
     for (const TFakeCall& call : Calls)
         if (call.Name == name) found.push_back(call);
     return found;
 }
 
-size_t FakeWin32::CountOf(const std::string& name) const {
+size_t TFakeWin32::CountOf(const std::string& name) const {
     return size_t(std::count_if(Calls.begin(), Calls.end(),
                                 [&](const TFakeCall& c) { return c.Name == name; }));
 }
 
-int FakeWin32::OpenLibraryCount() const {
+int TFakeWin32::OpenLibraryCount() const {
     int open = 0;
     for (const TFakeLibrary& library : FLibraries) open += library.OpenCount;
     return open;
 }
 
-void FakeWin32::AddLibrary(const std::string& name, std::map<std::string, FARPROC> procedures) {
+void TFakeWin32::AddLibrary(const std::string& name, std::map<std::string, FARPROC> procedures) {
     FLibraries.push_back({name, std::move(procedures), 0});
 }
 
-TFakeWindowDC* FakeWin32::DCOf(HWND window) const {
+TFakeWindowDC* TFakeWin32::DCOf(HWND window) const {
     auto it = FDCs.find(window);
     return it == FDCs.end() ? nullptr : it->second.get();
 }
 
-FakeWin32::TFakeLibrary* FakeWin32::FindModule(HMODULE module) {
+TFakeWin32::TFakeLibrary* TFakeWin32::FindModule(HMODULE module) {
     for (TFakeLibrary& library : FLibraries)
         if (&library == module) return &library;
     return nullptr;
 }
 
-int FakeWin32::MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+int TFakeWin32::MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     Record("MessageBoxA", {Handle(owner), Str(text), Str(caption), Num(type)});
     return MessageBoxAnswer;
 }
 
-int FakeWin32::ShowCursor(BOOL show) {
+int TFakeWin32::ShowCursor(BOOL show) {
     Record("ShowCursor", {Num(show)});
     return show ? ++FCursorCount : --FCursorCount;
 }
 
-BOOL FakeWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni) {
+BOOL TFakeWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni) {
     Record("SystemParametersInfoA", {Num(action), Num(param), Ptr(value), Num(winIni)});
     if (action != SPI_SETSCREENSAVERRUNNING) return FALSE;
     const bool previous = FSaverRunning;
@@ -135,7 +135,7 @@ BOOL FakeWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UINT
     return TRUE;
 }
 
-BOOL FakeWin32::IsWindowVisible(HWND window) {
+BOOL TFakeWin32::IsWindowVisible(HWND window) {
     Record("IsWindowVisible", {Handle(window)});
     if (VisibleAnswers.empty()) return VisibleDefault;
     const BOOL answer = VisibleAnswers.front();
@@ -143,7 +143,7 @@ BOOL FakeWin32::IsWindowVisible(HWND window) {
     return answer;
 }
 
-HDC FakeWin32::GetDC(HWND window) {
+HDC TFakeWin32::GetDC(HWND window) {
     Record("GetDC", {Handle(window)});
     if (GetDCFails) return nullptr;
     auto& dc = FDCs[window];
@@ -151,13 +151,13 @@ HDC FakeWin32::GetDC(HWND window) {
     return dc.get();
 }
 
-int FakeWin32::ReleaseDC(HWND window, HDC dc) {
+int TFakeWin32::ReleaseDC(HWND window, HDC dc) {
     Record("ReleaseDC", {Handle(window), Ptr(dc)});
     auto it = FDCs.find(window);
     return it != FDCs.end() && it->second.get() == dc ? 1 : 0;
 }
 
-BOOL FakeWin32::PlaySoundA(const char* name, HMODULE module, DWORD flags) {
+BOOL TFakeWin32::PlaySoundA(const char* name, HMODULE module, DWORD flags) {
     Record("PlaySoundA", {Str(name), Ptr(module), Num(flags)});
     if (!name) {
         FSoundPlaying = false;
@@ -167,19 +167,19 @@ BOOL FakeWin32::PlaySoundA(const char* name, HMODULE module, DWORD flags) {
     return PlaySoundAnswer;
 }
 
-DWORD FakeWin32::timeGetTime() {
+DWORD TFakeWin32::timeGetTime() {
     Record("timeGetTime", {});
     const DWORD now = Milliseconds;
     Milliseconds += MillisecondsStep;
     return now;
 }
 
-void FakeWin32::GetLocalTime(SYSTEMTIME* time) {
+void TFakeWin32::GetLocalTime(SYSTEMTIME* time) {
     Record("GetLocalTime", {Ptr(time)});
     if (time) *time = LocalTime;
 }
 
-BOOL FakeWin32::GetVersionExA(OSVERSIONINFOA* info) {
+BOOL TFakeWin32::GetVersionExA(OSVERSIONINFOA* info) {
     Record("GetVersionExA", {info ? Num(info->dwOSVersionInfoSize) : Str(nullptr)});
     if (!info || info->dwOSVersionInfoSize != OSVERSIONINFOA_SIZE) return FALSE;
     *info = Version;
@@ -187,7 +187,7 @@ BOOL FakeWin32::GetVersionExA(OSVERSIONINFOA* info) {
     return TRUE;
 }
 
-HMODULE FakeWin32::LoadLibraryA(const char* name) {
+HMODULE TFakeWin32::LoadLibraryA(const char* name) {
     Record("LoadLibraryA", {Str(name)});
     if (!name) return nullptr;
     for (TFakeLibrary& library : FLibraries) {
@@ -199,7 +199,7 @@ HMODULE FakeWin32::LoadLibraryA(const char* name) {
     return nullptr;
 }
 
-FARPROC FakeWin32::GetProcAddress(HMODULE module, const char* name) {
+FARPROC TFakeWin32::GetProcAddress(HMODULE module, const char* name) {
     Record("GetProcAddress", {Ptr(module), Str(name)});
     TFakeLibrary* library = FindModule(module);
     if (!library || library->OpenCount == 0 || !name) return nullptr;
@@ -207,7 +207,7 @@ FARPROC FakeWin32::GetProcAddress(HMODULE module, const char* name) {
     return it == library->Procedures.end() ? nullptr : it->second;
 }
 
-BOOL FakeWin32::FreeLibrary(HMODULE module) {
+BOOL TFakeWin32::FreeLibrary(HMODULE module) {
     Record("FreeLibrary", {Ptr(module)});
     TFakeLibrary* library = FindModule(module);
     if (!library || library->OpenCount == 0) return FALSE;
@@ -215,7 +215,7 @@ BOOL FakeWin32::FreeLibrary(HMODULE module) {
     return TRUE;
 }
 
-HINSTANCE FakeWin32::ShellExecuteA(HWND owner, const char* operation, const char* file,
+HINSTANCE TFakeWin32::ShellExecuteA(HWND owner, const char* operation, const char* file,
                                    const char* parameters, const char* directory,
                                    int showCommand) {
     Record("ShellExecuteA", {Handle(owner), Str(operation), Str(file), Str(parameters),

@@ -59,10 +59,10 @@ private:
     COLORREF FTextColor = 0;
 };
 
-class FakeWin32 : public IWin32 {
+class TFakeWin32 : public IWin32 {
 public:
-    FakeWin32();
-    ~FakeWin32() override;
+    TFakeWin32();
+    ~TFakeWin32() override;
 
     // ---- what happened ----
     std::vector<TFakeCall> Calls;
