@@ -25,8 +25,8 @@ int RunChangePasswordMode(IWin32& win32, const std::string& windowNumber) {
     FARPROC entry = win32.GetProcAddress(library, "PwdChangePasswordA");
     if (!entry) {
         win32.FreeLibrary(library);
-        win32.MessageBoxA(window, "PwdChangeProc not found: cannot change password",
-                          MessageCaption, MB_OK);
+        win32.MessageBoxA(window, "PwdChangeProc not found: cannot change password", MessageCaption,
+                          MB_OK);
         return 0;
     }
 

@@ -11,9 +11,7 @@ int RunEntryPoint(IWin32& win32, const TEntryHooks& hooks) {
         case TSaverMode::Preview:
             RunPreviewMode(win32, ParamStr(2), hooks.WindowExists, hooks.Resources);
             break;
-        case TSaverMode::Setup:
-            RunSetupMode(win32, hooks.Argc, hooks.Argv, hooks.Resources);
-            break;
+        case TSaverMode::Setup: RunSetupMode(win32, hooks.Argc, hooks.Argv, hooks.Resources); break;
         case TSaverMode::ChangePassword: RunChangePasswordMode(win32, ParamStr(2)); break;
         }
     } catch (const Exception& error) {

@@ -1,8 +1,8 @@
 #pragma once
 // The program's entry: reads the command line (ParamStr) and runs the mode it names.
 
-#include "vcl/core/SysUtils.h"
 #include "app/PreviewMode.h"
+#include "vcl/core/SysUtils.h"
 #include "win32/Win32.h"
 
 #include <functional>
@@ -10,11 +10,11 @@
 // What the modes need beyond the table of OS calls; main() hands in the real ones, tests
 // hand in recorders.
 struct TEntryHooks {
-    TWindowExists WindowExists;                             // preview's bounded wait
-    TResourceFinder Resources;                              // preview picture, Setup thumbnail
-    std::function<void()> RunSaver;                         // saver mode
-    std::function<void(const Exception&)> ShowException;    // the entry's one handler
-    int Argc = 0;                                           // handed to the Setup library
+    TWindowExists WindowExists;                          // preview's bounded wait
+    TResourceFinder Resources;                           // preview picture, Setup thumbnail
+    std::function<void()> RunSaver;                      // saver mode
+    std::function<void(const Exception&)> ShowException; // the entry's one handler
+    int Argc = 0;                                        // handed to the Setup library
     char** Argv = nullptr;
 };
 

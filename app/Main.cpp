@@ -4,18 +4,18 @@
 
 #include "app/CommandLine.h"
 #include "app/EntryPoint.h"
-#include "vcl/app/Application.h"
-#include "vcl/app/Forms.h"
-#include "win32/LinuxWin32.h"
-#include "vcl/core/RegFileStore.h"
-#include "resources/Resources.h"
 #include "app/SaverMode.h"
 #include "app/SaverOptions.h"
-#include "settings/SettingsStore.h"
-#include "vcl/app/SignalBridge.h"
 #include "app/SoundRule.h"
-#include "vcl/core/SysUtils.h"
 #include "app/WindowNumber.h"
+#include "resources/Resources.h"
+#include "settings/SettingsStore.h"
+#include "vcl/app/Application.h"
+#include "vcl/app/Forms.h"
+#include "vcl/app/SignalBridge.h"
+#include "vcl/core/RegFileStore.h"
+#include "vcl/core/SysUtils.h"
+#include "win32/LinuxWin32.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     // The sea sound plays in one saver of the user at a time; without a place for the lock,
     // in none.
     TLinuxWin32::TOptions win32Options;
-    win32Options.SoundLockPath =
-        SoundLockPath(std::getenv("XDG_RUNTIME_DIR"), TRegFileStore::UserFolder(SettingsFolderName));
+    win32Options.SoundLockPath = SoundLockPath(std::getenv("XDG_RUNTIME_DIR"),
+                                               TRegFileStore::UserFolder(SettingsFolderName));
     TLinuxWin32 win32(Application, std::move(win32Options));
     TEntryHooks hooks;
     hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
         // line, the daemon in its variable; an id that names none leaves the saver full screen.
         const char* daemonWindow = std::getenv("XSCREENSAVER_WINDOW");
         std::optional<HWND> target;
-        if (options.WindowId) target = ParseWindowId(*options.WindowId);
-        else if (daemonWindow) target = ParseWindowId(daemonWindow);
+        if (options.WindowId)
+            target = ParseWindowId(*options.WindowId);
+        else if (daemonWindow)
+            target = ParseWindowId(daemonWindow);
         RunSaverMode(win32, options, target);
     };
     hooks.ShowException = [](const Exception& error) { Application.ShowException(error); };

@@ -1,11 +1,11 @@
 #include "app/SaverMode.h"
 
+#include "ddraw/SoftwareDisplay.h"
+#include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
 #include "vcl/app/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
-#include "ddraw/SoftwareDisplay.h"
-#include "saver/Unit1.h"
 
 #include <optional>
 
@@ -40,8 +40,9 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
         if (!claim->Held()) return;
     }
 
-    TSdlPresenterFactory presenters(Application, options.Fit == TSaverFit::Fill ? TFrameFitMode::Fill
-                                                                   : TFrameFitMode::Letterbox);
+    TSdlPresenterFactory presenters(Application, options.Fit == TSaverFit::Fill
+                                                     ? TFrameFitMode::Fill
+                                                     : TFrameFitMode::Letterbox);
     TSoftwareDisplayDriver displayDriver(presenters);
     TFormsShutdown formsShutdown;
 

@@ -10,19 +10,19 @@ namespace {
 
 // What an option does with its value.
 enum class TAction {
-    Setting,     // sets Field: to FlagValue, or to the value given
-    Fit,         // --fit letterbox|fill
-    FrameRate,   // ShowFrameRate = FlagValue
+    Setting,   // sets Field: to FlagValue, or to the value given
+    Fit,       // --fit letterbox|fill
+    FrameRate, // ShowFrameRate = FlagValue
     Help,
     WindowId,
-    Ignored,     // accepted as every XScreenSaver saver does; changes nothing here
+    Ignored, // accepted as every XScreenSaver saver does; changes nothing here
 };
 
 enum class TValueKind { None, Whole, Color, FitMode, Any };
 
 struct TOption {
-    std::string_view Name;      // with two dashes
-    bool OneDashToo;            // XScreenSaver's own flags come with one dash
+    std::string_view Name; // with two dashes
+    bool OneDashToo;       // XScreenSaver's own flags come with one dash
     TAction Action;
     TValueKind Value;
     TSettingField Field = TSettingField::GullCount;
@@ -61,7 +61,8 @@ constexpr TOption Options[] = {
      "draw into the X window ID (decimal or 0x hex)"},
     {"--install", true, Ignored, None, GullCount, 0, 0, "", "accepted; changes nothing"},
     {"--noinstall", true, Ignored, None, GullCount, 0, 0, "", "accepted; changes nothing"},
-    {"--visual", true, Ignored, Any, GullCount, 0, 0, "V", "accepted; the scene is always true colour"},
+    {"--visual", true, Ignored, Any, GullCount, 0, 0, "V",
+     "accepted; the scene is always true colour"},
     {"--mono", true, Ignored, None, GullCount, 0, 0, "", "accepted; the scene stays in colour"},
     {"--delay", true, Ignored, Whole, GullCount, 0, INT32_MAX, "N",
      "accepted; the frame tick stays 50 ms (20 frames a second)"},

@@ -6,9 +6,10 @@
 #include <utility>
 
 bool InDaemonWindow(const std::vector<std::string>& arguments, bool daemonWindowVariable) {
-    const bool root = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
-        return argument == "--root" || argument == "-root";
-    });
+    const bool root =
+        std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+            return argument == "--root" || argument == "-root";
+        });
     return daemonWindowVariable || root || WindowIdArgument(arguments).has_value();
 }
 
@@ -21,7 +22,8 @@ void SilenceSoundUnlessAsked(TSettingOverrides& overrides) {
 }
 
 std::string SoundLockPath(const char* runtimeFolder, const std::string& settingsFolder) {
-    if (runtimeFolder && runtimeFolder[0] == '/') return std::string(runtimeFolder) + "/ostrelle-sound.lock";
+    if (runtimeFolder && runtimeFolder[0] == '/')
+        return std::string(runtimeFolder) + "/ostrelle-sound.lock";
     if (!settingsFolder.empty()) return settingsFolder + "/sound.lock";
     return {};
 }

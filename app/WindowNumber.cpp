@@ -2,9 +2,7 @@
 
 #include "vcl/core/SysUtils.h"
 
-HWND WindowFromNumber(const std::string& text) {
-    return HWND(uint32_t(StrToInt(text)));
-}
+HWND WindowFromNumber(const std::string& text) { return HWND(uint32_t(StrToInt(text))); }
 
 std::optional<HWND> ParseWindowId(const std::string& text) {
     // A daemon writes no sign, space or "$"; such text names no window of its.

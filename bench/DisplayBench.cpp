@@ -4,13 +4,13 @@
 //  - decoding the two JPEG pictures at start-up through TJPEGImage, beside a bare
 //    libjpeg-turbo decode of the same streams.
 
+#include "ddraw/SoftwareDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "display/SaverDisplay.h"
 #include "tests/support/PictureFixtures.h"
 #include "tests/support/ScenePictures.h"
 #include "vcl/graphics/Graphics.h"
 #include "vcl/graphics/Jpeg.h"
-#include "ddraw/fake/NullPresenter.h"
-#include "display/SaverDisplay.h"
-#include "ddraw/SoftwareDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,8 @@ public:
 
     bool LoadScene() {
         if (!FDisplay.InitDisplay()) return false;
-        auto load = [](TPicture& picture, const char* className, const std::vector<uint8_t>& stream) {
+        auto load = [](TPicture& picture, const char* className,
+                       const std::vector<uint8_t>& stream) {
             picture.LoadFromFormData(Fixtures::FormData(className, stream));
         };
         load(FGround, "TJPEGImage", Fixtures::SceneJpeg("ground.jpg", 800, 600));
@@ -55,7 +56,8 @@ public:
 
     // One tick's drawing, as the frame tick makes it.
     void Compose(int32_t tick) {
-        FDisplay.BlitSprite(tick % 32, 166, FDisplay.SeaSurface(), DDBLTFAST_NOCOLORKEY, 0, 381, 800, 166);
+        FDisplay.BlitSprite(tick % 32, 166, FDisplay.SeaSurface(), DDBLTFAST_NOCOLORKEY, 0, 381,
+                            800, 166);
         FDisplay.BlitImage(FDisplay.SkySurface(), DDBLTFAST_NOCOLORKEY, 0, 0, 800, 385);
         FDisplay.BlitImage(FDisplay.StoneSurface(), DDBLTFAST_SRCCOLORKEY, 0, 423, 800, 177);
         for (int32_t i = 0; i < 10; ++i) {
@@ -63,9 +65,11 @@ public:
             const int32_t y = 200 + i * 19;
             const int32_t frame = (tick + i) % 40;
             if (i < 5)
-                FDisplay.BlitSprite(frame, 11, FDisplay.GullSurface(), DDBLTFAST_SRCCOLORKEY, x, y, 30, 11);
+                FDisplay.BlitSprite(frame, 11, FDisplay.GullSurface(), DDBLTFAST_SRCCOLORKEY, x, y,
+                                    30, 11);
             else
-                FDisplay.BlitSprite(frame, 7, FDisplay.SmallGullSurface(), DDBLTFAST_SRCCOLORKEY, x, y, 19, 7);
+                FDisplay.BlitSprite(frame, 7, FDisplay.SmallGullSurface(), DDBLTFAST_SRCCOLORKEY, x,
+                                    y, 19, 7);
         }
         FDisplay.FlipFrame();
     }

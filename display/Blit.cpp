@@ -11,15 +11,14 @@ void TSaverDisplay::BlitImage(IDirectDrawSurface* surface, DWORD flags, int32_t 
 }
 
 void TSaverDisplay::BlitSprite(int32_t frame, int32_t frameHeight, IDirectDrawSurface* surface,
-                               DWORD flags, int32_t x, int32_t y, int32_t width,
-                               int32_t height) {
+                               DWORD flags, int32_t x, int32_t y, int32_t width, int32_t height) {
     const TSpriteClip clip = ClipSprite(frame, frameHeight, x, width, height);
     if (!clip.Draw) return;
     CopyToBackBuffer(surface, flags, clip.X, y, clip.Source, false);
 }
 
-void TSaverDisplay::CopyToBackBuffer(IDirectDrawSurface* surface, DWORD flags, int32_t x,
-                                     int32_t y, const RECT& source, bool restoreBackBuffer) {
+void TSaverDisplay::CopyToBackBuffer(IDirectDrawSurface* surface, DWORD flags, int32_t x, int32_t y,
+                                     const RECT& source, bool restoreBackBuffer) {
     // After the shutdown nothing is left to copy to.
     if (!FPrimary || !FBackBuffer || !surface) return;
     int busyInARow = 0;

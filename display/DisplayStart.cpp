@@ -10,8 +10,8 @@ bool TSaverDisplay::InitDisplay() {
         FHost.ShutdownAndQuit();
         return false;
     }
-    if (FDirectDraw->SetCooperativeLevel(FHost.DisplayWindowHandle(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) !=
-        DD_OK) {
+    if (FDirectDraw->SetCooperativeLevel(FHost.DisplayWindowHandle(),
+                                         DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) != DD_OK) {
         FHost.ShutdownAndQuit();
         return false;
     }

@@ -1,9 +1,9 @@
 // The scene's pictures as off-screen surfaces of the display, and their colour keys.
 
-#include "vcl/graphics/Graphics.h"
-#include "vcl/graphics/Jpeg.h"
 #include "display/SaverDisplay.h"
 #include "vcl/core/SysUtils.h"
+#include "vcl/graphics/Graphics.h"
+#include "vcl/graphics/Jpeg.h"
 
 #include <vector>
 
@@ -51,7 +51,8 @@ TPictureSurface TSaverDisplay::MakePictureSurface(TGraphic& graphic, TPicture& p
     IDirectDrawSurface* surface = made.Surface.Get();
     if (!DrawInto(surface, graphic)) return made; // made, but without its picture
     // A stale entry could name the same address as the new surface.
-    std::erase_if(FPictureSources, [&](const TPictureSource& source) { return source.Surface == surface; });
+    std::erase_if(FPictureSources,
+                  [&](const TPictureSource& source) { return source.Surface == surface; });
     FPictureSources.push_back(TPictureSource{surface, &picture, jpeg});
     made.Loaded = true;
     return made;

@@ -75,7 +75,9 @@ public:
     // The scene pictures, handed over by the start-up as it loads them.
     void SetSkySurface(TComPtr<IDirectDrawSurface> surface) { FSkySurface = std::move(surface); }
     void SetSeaSurface(TComPtr<IDirectDrawSurface> surface) { FSeaSurface = std::move(surface); }
-    void SetStoneSurface(TComPtr<IDirectDrawSurface> surface) { FStoneSurface = std::move(surface); }
+    void SetStoneSurface(TComPtr<IDirectDrawSurface> surface) {
+        FStoneSurface = std::move(surface);
+    }
     void SetGullSurface(TComPtr<IDirectDrawSurface> surface) { FGullSurface = std::move(surface); }
     void SetSmallGullSurface(TComPtr<IDirectDrawSurface> surface) {
         FSmallGullSurface = std::move(surface);

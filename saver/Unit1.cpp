@@ -1,7 +1,7 @@
 #include "saver/Unit1.h"
 
-#include "vcl/app/Forms.h"
 #include "resources/Resources.h"
+#include "vcl/app/Forms.h"
 #include "vcl/core/SysUtils.h"
 
 #include <chrono>
@@ -156,7 +156,8 @@ bool TForm1::VerifySaverPassword(HWND window) {
 
     HMODULE library = FWin32.LoadLibraryA("PASSWORD.CPL");
     if (!library) return true;
-    auto verify = reinterpret_cast<BOOL (*)(HWND)>(FWin32.GetProcAddress(library, "VerifyScreenSavePwd"));
+    auto verify =
+        reinterpret_cast<BOOL (*)(HWND)>(FWin32.GetProcAddress(library, "VerifyScreenSavePwd"));
     if (!verify) {
         FWin32.FreeLibrary(library);
         return true;

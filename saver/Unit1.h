@@ -3,12 +3,12 @@
 // check), the close handler and the orderly shutdown that every way out runs. It owns its
 // settings and its scene (which owns the display), and is the host they call back to.
 
-#include "vcl/app/Forms.h"
-#include "vcl/graphics/Graphics.h"
 #include "display/SaverHost.h"
 #include "scene/SaverScene.h"
 #include "settings/SaverSettings.h"
 #include "settings/SettingOverrides.h"
+#include "vcl/app/Forms.h"
+#include "vcl/graphics/Graphics.h"
 #include "win32/Win32.h"
 
 // What the command line asks of this run beyond the stored settings.
@@ -53,8 +53,7 @@ private:
     // The loaded surface goes to the display; false, after the start-up failure, when the
     // picture is not in it (a surface made without its picture is kept all the same).
     bool KeepPicture(TPictureSurface loaded,
-                     void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>),
-                     const char* failure);
+                     void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), const char* failure);
     void StartUpFailed(const char* message);
     // Lets events run while the key handler waits; false once the saver has shut down,
     // since then no tick will ever come to end the wait.

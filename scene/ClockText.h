@@ -11,9 +11,10 @@ constexpr int32_t ClockTextSize = 9; // "hh:mm:ss" and the terminating zero
 
 // The time-of-day part of a date-time value: the fraction of a day, date part zero.
 inline double TimeOfDayValue(const SYSTEMTIME& time) {
-    const double milliseconds = ((double(time.wHour) * 60.0 + double(time.wMinute)) * 60.0 +
-                                 double(time.wSecond)) * 1000.0 +
-                                double(time.wMilliseconds);
+    const double milliseconds =
+        ((double(time.wHour) * 60.0 + double(time.wMinute)) * 60.0 + double(time.wSecond)) *
+            1000.0 +
+        double(time.wMilliseconds);
     return milliseconds / 86400000.0;
 }
 

@@ -1,8 +1,8 @@
 #include "scene/SaverScene.h"
 
-#include "vcl/core/Colors.h"
 #include "scene/Gamma.h"
 #include "scene/Layers.h"
+#include "vcl/core/Colors.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ void TSaverScene::MoveGull(int32_t index, IDirectDrawSurface* bigGulls,
     GullState& gull = FGulls[size_t(index)];
     const int32_t frame = StepGull(gull, FRandom);
     if (gull.Small == 0) {
-        FDisplay.BlitSprite(frame, Layers::GullHeight, bigGulls, DDBLTFAST_SRCCOLORKEY, gull.X, gull.Y,
-                   Layers::GullWidth, Layers::GullHeight);
+        FDisplay.BlitSprite(frame, Layers::GullHeight, bigGulls, DDBLTFAST_SRCCOLORKEY, gull.X,
+                            gull.Y, Layers::GullWidth, Layers::GullHeight);
     } else {
-        FDisplay.BlitSprite(frame, Layers::SmallGullHeight, smallGulls, DDBLTFAST_SRCCOLORKEY, gull.X,
-                   gull.Y, Layers::SmallGullWidth, Layers::SmallGullHeight);
+        FDisplay.BlitSprite(frame, Layers::SmallGullHeight, smallGulls, DDBLTFAST_SRCCOLORKEY,
+                            gull.X, gull.Y, Layers::SmallGullWidth, Layers::SmallGullHeight);
     }
 }
 
@@ -67,8 +67,8 @@ void TSaverScene::Timer1Timer() {
     FDisplay.BlitSprite(FSeaFrame, Layers::SeaFrameHeight, FDisplay.SeaSurface(),
                         DDBLTFAST_NOCOLORKEY, Layers::SeaLeft, Layers::SeaTop, Layers::SeaWidth,
                         Layers::SeaHeight);
-    FDisplay.BlitImage(FDisplay.SkySurface(), DDBLTFAST_NOCOLORKEY, Layers::SkyLeft,
-                       Layers::SkyTop, Layers::SkyWidth, Layers::SkyHeight);
+    FDisplay.BlitImage(FDisplay.SkySurface(), DDBLTFAST_NOCOLORKEY, Layers::SkyLeft, Layers::SkyTop,
+                       Layers::SkyWidth, Layers::SkyHeight);
     FDisplay.BlitImage(FDisplay.StoneSurface(), DDBLTFAST_SRCCOLORKEY, Layers::RockLeft,
                        Layers::RockTop, Layers::RockWidth, Layers::RockHeight);
 

@@ -4,10 +4,10 @@
 // and drives it: FormCreate calls StartScene, StartGamma and StartTickState; Timer1 calls
 // Timer1Timer. The settings are the window's, read here.
 
+#include "display/SaverDisplay.h"
 #include "scene/ClockText.h"
 #include "scene/FrameRate.h"
 #include "scene/Gulls.h"
-#include "display/SaverDisplay.h"
 #include "settings/SaverSettings.h"
 #include "win32/Win32.h"
 

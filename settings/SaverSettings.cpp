@@ -1,19 +1,17 @@
 #include "settings/SaverSettings.h"
 
-#include "vcl/core/Registry.h"
 #include "settings/SettingsStore.h"
+#include "vcl/core/Registry.h"
 
 namespace {
 
-void TakenOver(const std::function<void(TSettingField)>& onTakenOver, TSettingField field)
-{
+void TakenOver(const std::function<void(TSettingField)>& onTakenOver, TSettingField field) {
     if (onTakenOver) {
         onTakenOver(field);
     }
 }
 
-void PrepareRegistry(TRegistry& registry)
-{
+void PrepareRegistry(TRegistry& registry) {
     registry.SetRootKey(HKEY_CURRENT_USER);
     registry.SetAccess(KEY_ALL_ACCESS);
 }
@@ -21,18 +19,17 @@ void PrepareRegistry(TRegistry& registry)
 // Each field is set before the next value is read, so a failing value leaves the fields
 // before it loaded and the rest as the caller had them.
 void ReadStored(TRegistry& registry, SaverSettings& settings,
-                const std::function<void(TSettingField)>& onTakenOver)
-{
+                const std::function<void(TSettingField)>& onTakenOver) {
     for (const TSettingRow& row : SettingTable) {
-        const int32_t value = row.Kind == TSettingKind::Boolean ? int32_t(registry.ReadBool(row.ValueName))
-                                                                : registry.ReadInteger(row.ValueName);
+        const int32_t value = row.Kind == TSettingKind::Boolean
+                                  ? int32_t(registry.ReadBool(row.ValueName))
+                                  : registry.ReadInteger(row.ValueName);
         SetStoredValue(settings, row, value);
         TakenOver(onTakenOver, row.Field);
     }
 }
 
-void WriteAll(TRegistry& registry, const SaverSettings& settings)
-{
+void WriteAll(TRegistry& registry, const SaverSettings& settings) {
     for (const TSettingRow& row : SettingTable) {
         const int32_t value = StoredValue(settings, row);
         if (row.Kind == TSettingKind::Boolean) {
@@ -46,8 +43,7 @@ void WriteAll(TRegistry& registry, const SaverSettings& settings)
 } // namespace
 
 void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
-                      const std::function<void(TSettingField)>& onTakenOver)
-{
+                      const std::function<void(TSettingField)>& onTakenOver) {
     TRegistry registry(store);
     PrepareRegistry(registry);
     if (registry.OpenKey(SettingsKey, false)) {
@@ -74,8 +70,7 @@ void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
     }
 }
 
-TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& settings)
-{
+TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& settings) {
     TSaveReport report;
     TRegistry registry(store);
     PrepareRegistry(registry);
@@ -92,19 +87,16 @@ TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& sett
     return report;
 }
 
-void LoadSettings(SaverSettings& settings, const std::function<void(TSettingField)>& onTakenOver)
-{
+void LoadSettings(SaverSettings& settings, const std::function<void(TSettingField)>& onTakenOver) {
     LoadSettingsFrom(TRegFileStore::ForCurrentUser(SettingsFolderName), settings, onTakenOver);
 }
 
-SaverSettings LoadSettings()
-{
+SaverSettings LoadSettings() {
     SaverSettings settings;
     LoadSettings(settings);
     return settings;
 }
 
-TSaveReport SaveSettings(const SaverSettings& settings)
-{
+TSaveReport SaveSettings(const SaverSettings& settings) {
     return SaveSettingsTo(TRegFileStore::ForCurrentUser(SettingsFolderName), settings);
 }

@@ -19,7 +19,14 @@ struct SaverSettings {
 };
 
 // The fields in the order they are always read and written.
-enum class TSettingField { GullCount, GammaCycleEnabled, LowerGamma, ClockColor, ClockVisible, SoundEnabled };
+enum class TSettingField {
+    GullCount,
+    GammaCycleEnabled,
+    LowerGamma,
+    ClockColor,
+    ClockVisible,
+    SoundEnabled
+};
 
 // How a value is stored: a REG_DWORD either way, a Boolean as 0 or 1.
 enum class TSettingKind { Integer, Boolean };
@@ -63,7 +70,8 @@ constexpr bool TableInFieldOrder() {
     }
     return index == int(TSettingField::SoundEnabled) + 1;
 }
-static_assert(TableInFieldOrder(), "one row per field, in the fields' order, with the member its kind fills");
+static_assert(TableInFieldOrder(),
+              "one row per field, in the fields' order, with the member its kind fills");
 
 // The row of a field.
 constexpr const TSettingRow& SettingRow(TSettingField field) {
@@ -77,8 +85,10 @@ constexpr int32_t StoredValue(const SaverSettings& settings, const TSettingRow& 
     return row.Kind == TSettingKind::Boolean ? int32_t(settings.*row.Flag) : settings.*row.Whole;
 }
 constexpr void SetStoredValue(SaverSettings& settings, const TSettingRow& row, int32_t value) {
-    if (row.Kind == TSettingKind::Boolean) settings.*row.Flag = value != 0;
-    else settings.*row.Whole = value;
+    if (row.Kind == TSettingKind::Boolean)
+        settings.*row.Flag = value != 0;
+    else
+        settings.*row.Whole = value;
 }
 
 constexpr SaverSettings DefaultsOfTable() {

@@ -2,8 +2,8 @@
 // LoadSettings and SaveSettings over a given registry store, so that tests can run them on a
 // store whose file system fails on purpose. The public functions use the current user's.
 
-#include "vcl/core/RegFileStore.h"
 #include "settings/SaverSettings.h"
+#include "vcl/core/RegFileStore.h"
 
 // The current user's store of this program: its folder in the user's configuration folder.
 inline constexpr const char* SettingsFolderName = "ostrelle";

@@ -6,7 +6,7 @@
 #include "ddraw/Presenter.h"
 
 class TProbePresenterFactory final : public IPresenterFactory {
-  public:
+public:
     // Empty while Qt has a primary screen.
     std::string DisplayUnavailableReason() override;
     // Always null, with error saying why.

@@ -7,7 +7,7 @@
 #include <functional>
 
 class TQtSetupPlatform : public ISetupPlatform {
-  public:
+public:
     using TShellExecute =
         std::function<HINSTANCE(HWND, const char*, const char*, const char*, const char*, int)>;
     explicit TQtSetupPlatform(TShellExecute shellExecute);
@@ -19,6 +19,6 @@ class TQtSetupPlatform : public ISetupPlatform {
                             const char* parameters, const char* directory,
                             int showCommand) override;
 
-  private:
+private:
     TShellExecute FShellExecute;
 };

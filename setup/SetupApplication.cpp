@@ -2,6 +2,4 @@
 
 #include <QCoreApplication>
 
-void SetSetupApplicationTitle() {
-    QCoreApplication::setApplicationName(SetupApplicationTitle);
-}
+void SetSetupApplicationTitle() { QCoreApplication::setApplicationName(SetupApplicationTitle); }

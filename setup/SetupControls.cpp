@@ -16,9 +16,7 @@ namespace {
 
 // A press of the left button and its release over the same widget make one click, as the
 // class library counts them.
-bool IsLeftButton(const QMouseEvent* event) {
-    return event->button() == Qt::LeftButton;
-}
+bool IsLeftButton(const QMouseEvent* event) { return event->button() == Qt::LeftButton; }
 
 bool IsLeftReleaseInside(const QWidget* widget, const QMouseEvent* event) {
     return event->button() == Qt::LeftButton &&
@@ -116,9 +114,7 @@ void TUpDown::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
-}
+TPanel::TPanel(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void TPanel::SetColor(TColor color) {
     FColor = color;

@@ -2,12 +2,12 @@
 
 #include "setup/OstrelleSetup.h"
 
+#include "ddraw/SoftwareDisplay.h"
 #include "setup/ProbePresenterFactory.h"
 #include "setup/QtSetupPlatform.h"
 #include "setup/SetupApplication.h"
-#include "ddraw/SoftwareDisplay.h"
-#include "win32/Spawn.h"
 #include "setup/Unit2.h"
+#include "win32/Spawn.h"
 
 #include <QApplication>
 #include <QMessageBox>

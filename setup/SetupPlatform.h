@@ -11,7 +11,7 @@
 class QWidget;
 
 class ISetupPlatform {
-  public:
+public:
     virtual ~ISetupPlatform() = default;
 
     // A modal message box owned by owner with one OK button; type is MB_OK (no icon) or

@@ -1,11 +1,11 @@
 #include "setup/Unit2.h"
 
-#include "setup/EditNumber.h"
-#include "vcl/graphics/FormFraming.h"
 #include "scene/Gamma.h"
+#include "setup/EditNumber.h"
 #include "setup/QtColors.h"
 #include "setup/SetupControls.h"
 #include "setup/SetupPlatform.h"
+#include "vcl/graphics/FormFraming.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -219,11 +219,8 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Enter:
-    case Qt::Key_Return:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_Return: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 
@@ -236,9 +233,7 @@ void TForm2::RunHandler(void (TForm2::*handler)()) {
     }
 }
 
-HWND TForm2::WindowHandle() {
-    return HWND(winId());
-}
+HWND TForm2::WindowHandle() { return HWND(winId()); }
 
 void TForm2::SetGammaLevelControlsEnabled(bool enabled) {
     TrackBar1->setEnabled(enabled);
@@ -289,12 +284,8 @@ void TForm2::FormActivate() {
 
 void TForm2::ShowSetting(const SaverSettings& settings, TSettingField field) {
     switch (field) {
-    case TSettingField::GullCount:
-        Edit1->setText(QString::number(settings.GullCount));
-        break;
-    case TSettingField::GammaCycleEnabled:
-        CheckBox1->SetChecked(settings.GammaCycleEnabled);
-        break;
+    case TSettingField::GullCount: Edit1->setText(QString::number(settings.GullCount)); break;
+    case TSettingField::GammaCycleEnabled: CheckBox1->SetChecked(settings.GammaCycleEnabled); break;
     case TSettingField::LowerGamma:
         TrackBar1->setValue(settings.LowerGamma); // clamps into 0 to 256
         break;
@@ -302,18 +293,12 @@ void TForm2::ShowSetting(const SaverSettings& settings, TSettingField field) {
         FClockColor = settings.ClockColor;
         Panel1->SetColor(FClockColor);
         break;
-    case TSettingField::ClockVisible:
-        CheckBox2->SetChecked(settings.ClockVisible);
-        break;
-    case TSettingField::SoundEnabled:
-        CheckBox3->SetChecked(settings.SoundEnabled);
-        break;
+    case TSettingField::ClockVisible: CheckBox2->SetChecked(settings.ClockVisible); break;
+    case TSettingField::SoundEnabled: CheckBox3->SetChecked(settings.SoundEnabled); break;
     }
 }
 
-void TForm2::CheckBox1Click() {
-    SetGammaLevelControlsEnabled(CheckBox1->Checked());
-}
+void TForm2::CheckBox1Click() { SetGammaLevelControlsEnabled(CheckBox1->Checked()); }
 
 void TForm2::ButtonSaveClick() {
     SaverSettings settings;
@@ -332,9 +317,7 @@ void TForm2::ButtonSaveClick() {
     close();
 }
 
-void TForm2::ButtonCancelClick() {
-    close();
-}
+void TForm2::ButtonCancelClick() { close(); }
 
 void TForm2::Button1Click() {
     if (ColorDialog1->Execute(this)) {

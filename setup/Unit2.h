@@ -3,11 +3,11 @@
 // takes the focus it probes the display driver for gamma support, greys out the gamma
 // controls without it and shows the stored settings; Save stores what the controls show.
 
-#include "vcl/core/Colors.h"
 #include "ddraw/ComPtr.h"
 #include "ddraw/DDraw.h"
 #include "settings/SaverSettings.h"
 #include "setup/SetupResources.h"
+#include "vcl/core/Colors.h"
 
 #include <QDialog>
 
@@ -24,7 +24,7 @@ class TPanel;
 class TUpDown;
 
 class TForm2 : public QDialog {
-  public:
+public:
     // The dialog makes its DirectDraw object through displayDriver, and its message boxes,
     // colour chooser and links through platform; both outlive it. Its thumbnail is read
     // through resources while it is built; without one, Image1 stays empty.
@@ -72,11 +72,11 @@ class TForm2 : public QDialog {
     bool GammaSupported() const { return FGammaSupported; }
     TColor ClockColor() const { return FClockColor; }
 
-  protected:
+protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     void LayOutComponents(const TSetupResourceFinder& resources);
     void WireEvents();
     void CenterOnDesktop();

@@ -49,7 +49,7 @@ uint32_t BigEndianAt(const uint8_t* p, size_t offset) {
 bool OpenFramebuffer(const char* path, TFramebuffer& fb) {
     const int fd = open(path, O_RDONLY);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size < 100) {
         close(fd);
         return false;
@@ -117,8 +117,9 @@ double StatusMb(pid_t pid, const char* key) {
 
 int main(int argc, char** argv) {
     if (argc < 7 || std::strcmp(argv[5], "--") != 0) {
-        std::fprintf(stderr, "usage: %s FRAMEBUFFER_FILE XSERVER_PID SETTLE_S SPAN_S -- PROGRAM [ARGS...]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr, "usage: %s FRAMEBUFFER_FILE XSERVER_PID SETTLE_S SPAN_S -- PROGRAM [ARGS...]\n",
+            argv[0]);
         return 2;
     }
     TFramebuffer fb;
@@ -175,7 +176,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double hz = double(sysconf(_SC_CLK_TCK));
-    std::printf("%.0f %.2f %.2f %.1f %.1f\n", firstMs, 100.0 * double(saverAfter - saverBefore) / hz / seconds,
+    std::printf("%.0f %.2f %.2f %.1f %.1f\n", firstMs,
+                100.0 * double(saverAfter - saverBefore) / hz / seconds,
                 100.0 * double(serverAfter - serverBefore) / hz / seconds, hwm, rss);
     return 0;
 }

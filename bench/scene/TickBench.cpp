@@ -4,11 +4,11 @@
 // on the program's own pictures, and once more on made-up pictures whose key colour comes in
 // runs of a few pixels (the worst case for keyed copies).
 
-#include "vcl/graphics/Graphics.h"
+#include "ddraw/SoftwareDisplay.h"
 #include "ddraw/fake/NullPresenter.h"
 #include "resources/Resources.h"
 #include "scene/SaverScene.h"
-#include "ddraw/SoftwareDisplay.h"
+#include "vcl/graphics/Graphics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 #include "bench/soak/SoakLoop.h"
 
-#include "win32/fake/FakeWin32.h"
-#include "scene/Gamma.h"
-#include "vcl/graphics/Graphics.h"
-#include "scene/Layers.h"
+#include "ddraw/SoftwareDisplay.h"
 #include "ddraw/fake/NullPresenter.h"
 #include "resources/Resources.h"
+#include "scene/Gamma.h"
+#include "scene/Layers.h"
 #include "scene/SaverScene.h"
-#include "ddraw/SoftwareDisplay.h"
+#include "vcl/graphics/Graphics.h"
+#include "win32/fake/FakeWin32.h"
 
 #include <algorithm>
 #include <chrono>

@@ -23,17 +23,17 @@ struct TSoakReport {
     // Empty while every check held; otherwise the first one that failed, with its tick.
     std::string Failure;
 
-    uint64_t TickCountWraps = 0;   // FTickCount going from 2001 to 0
-    uint64_t SeaFrameWraps = 0;    // FSeaFrame going from 31 to 0
-    uint64_t ClockWraps = 0;       // the millisecond counter passing 2^32
+    uint64_t TickCountWraps = 0; // FTickCount going from 2001 to 0
+    uint64_t SeaFrameWraps = 0;  // FSeaFrame going from 31 to 0
+    uint64_t ClockWraps = 0;     // the millisecond counter passing 2^32
     uint64_t FramesPresented = 0;
-    uint64_t GammaSteps = 0;      // ticks on which the pulse stepped
+    uint64_t GammaSteps = 0; // ticks on which the pulse stepped
     int32_t LowestGammaLevel = 256;
     int32_t HighestGammaLevel = 0;
 
-    long ResidentKbAtSample = 0;   // VmRSS at TSoakOptions::SampleTick, 0 if not reached
+    long ResidentKbAtSample = 0; // VmRSS at TSoakOptions::SampleTick, 0 if not reached
     long ResidentKbAtEnd = 0;
-    double Seconds = 0.0;          // wall-clock time of the ticks alone
+    double Seconds = 0.0; // wall-clock time of the ticks alone
 };
 
 // Runs the scene for options.Ticks ticks, or until a check fails. progress, when given, is

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(report.FramesPresented));
     std::printf("FTickCount wraps:     %llu\n",
                 static_cast<unsigned long long>(report.TickCountWraps));
-    std::printf("FSeaFrame wraps:      %llu\n", static_cast<unsigned long long>(report.SeaFrameWraps));
+    std::printf("FSeaFrame wraps:      %llu\n",
+                static_cast<unsigned long long>(report.SeaFrameWraps));
     std::printf("clock wraps:          %llu\n", static_cast<unsigned long long>(report.ClockWraps));
     std::printf("gamma steps:          %llu (levels %d to %d)\n",
                 static_cast<unsigned long long>(report.GammaSteps), report.LowestGammaLevel,

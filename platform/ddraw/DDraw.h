@@ -5,8 +5,8 @@
 // implementation is a CPU-memory one (SoftwareDisplay.h) that hands each flipped frame to a
 // presenter; FaultyDisplay.h wraps any implementation to make calls fail on demand.
 
-#include "gdi/Gdi.h"
 #include "base/WinTypes.h"
+#include "gdi/Gdi.h"
 
 #include <cstdint>
 

@@ -58,7 +58,8 @@ HRESULT TSoftwareDirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {
     std::unique_ptr<IPresenter> presenter = FFactory.CreatePresenter(window, error);
     if (!presenter) {
         std::fprintf(stderr, "ostrelle: cannot show the display on window 0x%lx: %s\n",
-                     static_cast<unsigned long>(window), error.empty() ? "unknown cause" : error.c_str());
+                     static_cast<unsigned long>(window),
+                     error.empty() ? "unknown cause" : error.c_str());
         return DDERR_GENERIC;
     }
     FPresenter = std::move(presenter);
@@ -104,7 +105,8 @@ HRESULT TSoftwareDirectDraw::CreateFlipChain(const DDSURFACEDESC& desc,
 
     const auto width = int32_t(SoftwareDisplay::ModeWidth);
     const auto height = int32_t(SoftwareDisplay::ModeHeight);
-    TSoftwareSurface* primary = FStore.Make<TSoftwareSurface>(*this, TSurfaceRole::Primary, width, height);
+    TSoftwareSurface* primary =
+        FStore.Make<TSoftwareSurface>(*this, TSurfaceRole::Primary, width, height);
     TSoftwareSurface* back = nullptr;
     try {
         back = FStore.Make<TSoftwareSurface>(*this, TSurfaceRole::BackBuffer, width, height);
@@ -120,7 +122,8 @@ HRESULT TSoftwareDirectDraw::CreateFlipChain(const DDSURFACEDESC& desc,
     return DD_OK;
 }
 
-HRESULT TSoftwareDirectDraw::CreatePicture(const DDSURFACEDESC& desc, IDirectDrawSurface** surface) {
+HRESULT TSoftwareDirectDraw::CreatePicture(const DDSURFACEDESC& desc,
+                                           IDirectDrawSurface** surface) {
     const DWORD size = DDSD_WIDTH | DDSD_HEIGHT;
     if ((desc.dwFlags & size) != size) return DDERR_INVALIDPARAMS;
     if (desc.dwWidth == 0 || desc.dwHeight == 0 || desc.dwWidth > SoftwareDisplay::MaxSurfaceSide ||
@@ -129,7 +132,8 @@ HRESULT TSoftwareDirectDraw::CreatePicture(const DDSURFACEDESC& desc, IDirectDra
     if (desc.dwFlags & DDSD_PIXELFORMAT) {
         // Only the display's own format exists here.
         const DDPIXELFORMAT& format = desc.ddpfPixelFormat;
-        if (!(format.dwFlags & DDPF_RGB) || format.dwRGBBitCount != SoftwareDisplay::ModeBitsPerPixel)
+        if (!(format.dwFlags & DDPF_RGB) ||
+            format.dwRGBBitCount != SoftwareDisplay::ModeBitsPerPixel)
             return DDERR_INVALIDPIXELFORMAT;
     }
     TSoftwareSurface* picture = FStore.Make<TSoftwareSurface>(

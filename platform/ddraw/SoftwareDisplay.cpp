@@ -11,7 +11,7 @@ TSoftwareDisplayDriver::TSoftwareDisplayDriver(IPresenterFactory& factory)
 TSoftwareDisplayDriver::~TSoftwareDisplayDriver() = default;
 
 HRESULT TSoftwareDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** directDraw,
-                                                IUnknown* outer) {
+                                                 IUnknown* outer) {
     if (!directDraw) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
     if (driver) return DDERR_INVALIDPARAMS; // only the active display exists

@@ -24,9 +24,7 @@ TSoftwareSurface::TSoftwareSurface(TSoftwareDirectDraw& owner, TSurfaceRole role
     }
 }
 
-void TSoftwareSurface::Allocate() {
-    FPixels.assign(size_t(FPitch) * size_t(FHeight) + Slack, 0);
-}
+void TSoftwareSurface::Allocate() { FPixels.assign(size_t(FPitch) * size_t(FHeight) + Slack, 0); }
 
 HRESULT TSoftwareSurface::QueryInterface(const GUID& iid, void** object) {
     if (!object) return DDERR_INVALIDPARAMS;
@@ -129,7 +127,8 @@ HRESULT TSoftwareSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) {
     }
     *desc = DDSURFACEDESC{};
     desc->dwSize = DDSURFACEDESC_SIZE;
-    desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_LPSURFACE;
+    desc->dwFlags =
+        DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_LPSURFACE;
     desc->dwWidth = DWORD(FWidth);
     desc->dwHeight = DWORD(FHeight);
     desc->lPitch = FPitch;
@@ -147,14 +146,13 @@ HRESULT TSoftwareSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) {
     format.dwBBitMask = 0x000000FF;
     switch (FRole) {
     case TSurfaceRole::Primary:
-        desc->ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        desc->ddsCaps.dwCaps =
+            DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         break;
     case TSurfaceRole::BackBuffer:
         desc->ddsCaps.dwCaps = DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         break;
-    case TSurfaceRole::Picture:
-        desc->ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        break;
+    case TSurfaceRole::Picture: desc->ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN; break;
     }
     FLocked = true;
     PixelsChanged(); // the holder may write anything until it unlocks

@@ -2,10 +2,10 @@
 // One surface of the software display: a block of 24-bit pixels in CPU memory, either an
 // off-screen picture or one of the two buffers of the flip chain.
 
-#include "gdi/MemoryDC.h"
-#include "ddraw/pixels/PixelCopy.h"
 #include "ddraw/SoftwareDisplay.h"
 #include "ddraw/SoftwareObjects.h"
+#include "ddraw/pixels/PixelCopy.h"
+#include "gdi/MemoryDC.h"
 
 #include <cstdint>
 #include <vector>
@@ -68,7 +68,9 @@ private:
     void PixelsChanged() { FSpansValid = false; }
     // The opaque spans of this keyed picture, worked out on first use after a change.
     const PixelCopy::TOpaqueSpans& OpaqueSpans();
-    uint8_t* PixelAt(int32_t x, int32_t y) { return FPixels.data() + ptrdiff_t(y) * FPitch + ptrdiff_t(x) * 3; }
+    uint8_t* PixelAt(int32_t x, int32_t y) {
+        return FPixels.data() + ptrdiff_t(y) * FPitch + ptrdiff_t(x) * 3;
+    }
 
     TSoftwareDirectDraw* FOwner;
     TObjectStore* FStore;

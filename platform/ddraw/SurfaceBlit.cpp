@@ -1,8 +1,8 @@
 // BltFast: the one-to-one rectangle copy, opaque or with the source's colour key. Every
 // rectangle is checked against both surfaces first; a copy never reaches outside either.
 
-#include "ddraw/pixels/PixelCopy.h"
 #include "ddraw/SoftwareSurface.h"
+#include "ddraw/pixels/PixelCopy.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,9 +20,8 @@ HRESULT TSoftwareSurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* sour
     // 64-bit sums: no coordinate can wrap around into the surfaces.
     const int64_t width = int64_t(area.right) - area.left;
     const int64_t height = int64_t(area.bottom) - area.top;
-    if (width <= 0 || height <= 0 || area.left < 0 || area.top < 0 ||
-        area.right > from->FWidth || area.bottom > from->FHeight || x < 0 || y < 0 ||
-        x + width > FWidth || y + height > FHeight)
+    if (width <= 0 || height <= 0 || area.left < 0 || area.top < 0 || area.right > from->FWidth ||
+        area.bottom > from->FHeight || x < 0 || y < 0 || x + width > FWidth || y + height > FHeight)
         return DDERR_INVALIDRECT;
 
     const uint8_t* sourcePixels = from->PixelAt(area.left, area.top);
@@ -47,8 +46,8 @@ HRESULT TSoftwareSurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* sour
                                 int32_t(area.left), int32_t(area.top), int32_t(width),
                                 int32_t(height), target, FPitch);
     else if ((flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey)
-        PixelCopy::Keyed(sourcePixels, sourcePitch, target, FPitch, int32_t(width),
-                         int32_t(height), from->FKey.dwColorSpaceLowValue);
+        PixelCopy::Keyed(sourcePixels, sourcePitch, target, FPitch, int32_t(width), int32_t(height),
+                         from->FKey.dwColorSpaceLowValue);
     else
         PixelCopy::Opaque(sourcePixels, sourcePitch, target, FPitch, int32_t(width),
                           int32_t(height));

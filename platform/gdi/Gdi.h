@@ -3,8 +3,8 @@
 // foreign window. A device context is an object with virtual operations; the free
 // functions keep the call sites in the familiar shape (GetPixel(dc, 0, 0), ...).
 
-#include "gdi/BgrImage.h"
 #include "base/WinTypes.h"
+#include "gdi/BgrImage.h"
 
 #include <string_view>
 

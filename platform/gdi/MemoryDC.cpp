@@ -69,8 +69,7 @@ COLORREF TMemoryDC::SetBkColor(COLORREF color) {
     return previous;
 }
 
-void TMemoryDC::FillRect(int64_t left, int64_t top, int64_t right, int64_t bottom,
-                         COLORREF color) {
+void TMemoryDC::FillRect(int64_t left, int64_t top, int64_t right, int64_t bottom, COLORREF color) {
     left = std::max<int64_t>(left, 0);
     top = std::max<int64_t>(top, 0);
     right = std::min<int64_t>(right, FWidth);

@@ -1,8 +1,8 @@
 #include "win32/LinuxWin32.h"
 
+#include "resources/Resources.h"
 #include "win32/Clock.h"
 #include "win32/Library.h"
-#include "resources/Resources.h"
 #include "win32/RunningClock.h"
 #include "win32/Spawn.h"
 #include "win32/WaveSound.h"
@@ -129,7 +129,9 @@ void TLinuxWin32::GetLocalTime(SYSTEMTIME* time) {
 
 BOOL TLinuxWin32::GetVersionExA(OSVERSIONINFOA* info) { return FillVersionInfo(info); }
 
-HMODULE TLinuxWin32::LoadLibraryA(const char* name) { return OpenLibrary(name, FOptions.LibraryDir); }
+HMODULE TLinuxWin32::LoadLibraryA(const char* name) {
+    return OpenLibrary(name, FOptions.LibraryDir);
+}
 
 FARPROC TLinuxWin32::GetProcAddress(HMODULE module, const char* name) {
     return LibrarySymbol(module, name);
@@ -138,6 +140,6 @@ FARPROC TLinuxWin32::GetProcAddress(HMODULE module, const char* name) {
 BOOL TLinuxWin32::FreeLibrary(HMODULE module) { return CloseLibrary(module); }
 
 HINSTANCE TLinuxWin32::ShellExecuteA(HWND, const char* operation, const char* file, const char*,
-                                    const char* directory, int) {
+                                     const char* directory, int) {
     return ShellOpen(operation, file, directory);
 }

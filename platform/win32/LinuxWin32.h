@@ -23,8 +23,8 @@
 class TLinuxWin32 : public IWin32 {
 public:
     // The bytes of a resource by name and type; FindResourceData unless a test passes its own.
-    using TResourceLookup =
-        std::function<std::optional<std::span<const uint8_t>>(std::string_view name, std::string_view type)>;
+    using TResourceLookup = std::function<std::optional<std::span<const uint8_t>>(
+        std::string_view name, std::string_view type)>;
 
     struct TOptions {
         // The install's folder for helper libraries, searched after the executable's own.

@@ -28,9 +28,12 @@ mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
 off_t SeekMemory(void* handle, off_t offset, int whence) {
     auto& stream = *static_cast<TMemoryStream*>(handle);
     int64_t base = 0;
-    if (whence == SEEK_CUR) base = int64_t(stream.Position);
-    else if (whence == SEEK_END) base = int64_t(stream.Bytes.size());
-    else if (whence != SEEK_SET) return -1;
+    if (whence == SEEK_CUR)
+        base = int64_t(stream.Position);
+    else if (whence == SEEK_END)
+        base = int64_t(stream.Bytes.size());
+    else if (whence != SEEK_SET)
+        return -1;
     const int64_t target = base + int64_t(offset);
     if (target < 0 || target > int64_t(stream.Bytes.size())) return -1;
     stream.Position = size_t(target);

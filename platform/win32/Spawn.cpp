@@ -31,11 +31,10 @@ struct TSpawnSetup {
         sigfillset(&all);
         posix_spawnattr_setsigmask(&Attributes, &none);
         posix_spawnattr_setsigdefault(&Attributes, &all);
-        posix_spawnattr_setflags(&Attributes, short(POSIX_SPAWN_SETSIGMASK |
-                                                    POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID));
+        posix_spawnattr_setflags(&Attributes, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                    POSIX_SPAWN_SETSID));
         posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-        if (!directory.empty())
-            posix_spawn_file_actions_addchdir_np(&Actions, directory.c_str());
+        if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&Actions, directory.c_str());
         Ready = true;
     }
     ~TSpawnSetup() {
@@ -73,7 +72,8 @@ bool SpawnDetached(const std::vector<std::string>& argv, const std::string& dire
     do {
         waited = waitpid(intermediate, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    if (waited < 0) return errno == ECHILD; // children reaped by an ignored SIGCHLD: unknown, assume started
+    if (waited < 0)
+        return errno == ECHILD; // children reaped by an ignored SIGCHLD: unknown, assume started
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -85,6 +85,7 @@ std::string ShellOpenTarget(const std::string& file) {
 HINSTANCE ShellOpen(const char* operation, const char* file, const char* directory) {
     if (operation && *operation && strcasecmp(operation, "open") != 0) return SE_ERR_NOASSOC;
     if (!file || !*file) return SE_ERR_FNF;
-    return SpawnDetached({"xdg-open", ShellOpenTarget(file)}, directory ? directory : "") ? SHELL_STARTED
-                                                                          : SE_ERR_FNF;
+    return SpawnDetached({"xdg-open", ShellOpenTarget(file)}, directory ? directory : "")
+               ? SHELL_STARTED
+               : SE_ERR_FNF;
 }

@@ -25,7 +25,7 @@ bool SpawnDetached(const std::vector<std::string>& argv, const std::string& dire
 // xdg-open takes a text without a scheme for a file name; anything else is unchanged.
 std::string ShellOpenTarget(const std::string& file);
 
-// The shell's "open": hands ShellOpenTarget(file) to xdg-open. Parameters are not passed on (xdg-open takes
-// exactly one argument). SHELL_STARTED when xdg-open was started, SE_ERR_FNF when it could
-// not be or file is empty, SE_ERR_NOASSOC for any operation but "open".
+// The shell's "open": hands ShellOpenTarget(file) to xdg-open. Parameters are not passed on
+// (xdg-open takes exactly one argument). SHELL_STARTED when xdg-open was started, SE_ERR_FNF when
+// it could not be or file is empty, SE_ERR_NOASSOC for any operation but "open".
 HINSTANCE ShellOpen(const char* operation, const char* file, const char* directory);

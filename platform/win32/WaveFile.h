@@ -32,4 +32,5 @@ struct TWaveFile {
 // Parses a whole WAVE file. Accepts PCM (8 or 16 bits) and MPEG Layer III records of one or
 // two channels; anything else, or a structure that does not fit the buffer, gives nullopt
 // and, when error is given, one line naming the problem.
-std::optional<TWaveFile> ParseWaveFile(std::span<const uint8_t> bytes, std::string* error = nullptr);
+std::optional<TWaveFile> ParseWaveFile(std::span<const uint8_t> bytes,
+                                       std::string* error = nullptr);

@@ -55,8 +55,10 @@ std::optional<TPcmSound> DecodeWaveSound(const TWaveFile& wave, std::string* err
         const TFrameRange keep = ContainerTrim(sound.Frames(), wave.CodecDelay, wave.FactSamples);
         if (keep.Last <= keep.First) return Fail(error, "nothing left after the codec delay");
         const size_t c = sound.Channels;
-        sound.Samples.erase(sound.Samples.begin() + std::ptrdiff_t(keep.Last * c), sound.Samples.end());
-        sound.Samples.erase(sound.Samples.begin(), sound.Samples.begin() + std::ptrdiff_t(keep.First * c));
+        sound.Samples.erase(sound.Samples.begin() + std::ptrdiff_t(keep.Last * c),
+                            sound.Samples.end());
+        sound.Samples.erase(sound.Samples.begin(),
+                            sound.Samples.begin() + std::ptrdiff_t(keep.First * c));
     }
     return sound;
 }

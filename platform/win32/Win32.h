@@ -3,8 +3,8 @@
 // of operations. TLinuxWin32 (SDL2, Xlib, libmpg123, posix_spawn) is the real one;
 // tests hand the forms a fake that records calls and answers as told.
 
-#include "gdi/Gdi.h"
 #include "base/WinTypes.h"
+#include "gdi/Gdi.h"
 
 #include <cstdint>
 

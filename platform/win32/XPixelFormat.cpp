@@ -1,7 +1,6 @@
 #include "win32/XPixelFormat.h"
 
-TXPixelFormat::TXPixelFormat(unsigned long redMask, unsigned long greenMask,
-                             unsigned long blueMask)
+TXPixelFormat::TXPixelFormat(unsigned long redMask, unsigned long greenMask, unsigned long blueMask)
     : FRed(Describe(redMask, FValid)), FGreen(Describe(greenMask, FValid)),
       FBlue(Describe(blueMask, FValid)) {}
 
@@ -15,9 +14,8 @@ TXPixelFormat::TChannel TXPixelFormat::Describe(unsigned long mask, bool& valid)
     while (((mask >> c.Shift) & 1u) == 0) ++c.Shift;
     while (c.Shift + c.Bits < int(sizeof(unsigned long) * 8) && ((mask >> (c.Shift + c.Bits)) & 1u))
         ++c.Bits;
-    const unsigned long run = (c.Bits >= int(sizeof(unsigned long) * 8))
-                                  ? ~0ul
-                                  : (((1ul << c.Bits) - 1u) << c.Shift);
+    const unsigned long run =
+        (c.Bits >= int(sizeof(unsigned long) * 8)) ? ~0ul : (((1ul << c.Bits) - 1u) << c.Shift);
     if (run != mask) valid = false;
     return c;
 }
@@ -25,8 +23,10 @@ TXPixelFormat::TChannel TXPixelFormat::Describe(unsigned long mask, bool& valid)
 unsigned long TXPixelFormat::Put(const TChannel& c, uint8_t value) {
     if (c.Bits == 0) return 0;
     unsigned long v = value;
-    if (c.Bits < 8) v >>= (8 - c.Bits);
-    else if (c.Bits > 8) v = (v * ((1ul << c.Bits) - 1u) + 127u) / 255u;
+    if (c.Bits < 8)
+        v >>= (8 - c.Bits);
+    else if (c.Bits > 8)
+        v = (v * ((1ul << c.Bits) - 1u) + 127u) / 255u;
     return (v << c.Shift) & c.Mask;
 }
 

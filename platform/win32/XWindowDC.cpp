@@ -50,8 +50,9 @@ using TXImage = std::unique_ptr<XImage, TXImageDeleter>;
 
 // Fills an image of the visual's format from the BGR picture.
 void FillImage(XImage& image, const TBgrImage& picture, const TXPixelFormat& format) {
-    const bool direct32 = image.bits_per_pixel == 32 &&
-                          (image.byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+    const bool direct32 =
+        image.bits_per_pixel == 32 &&
+        (image.byte_order == LSBFirst) == (std::endian::native == std::endian::little);
     for (int32_t y = 0; y < picture.Height; ++y) {
         const uint8_t* in = picture.Row(y);
         char* out = image.data + size_t(y) * size_t(image.bytes_per_line);
@@ -84,8 +85,8 @@ std::unique_ptr<TXWindowDC> TXWindowDC::Open(HWND window) {
     impl->View = attributes.visual;
     impl->Depth = attributes.depth;
     if (!impl->View || impl->View->c_class != TrueColor || impl->Depth < 15) return nullptr;
-    impl->Format = TXPixelFormat(impl->View->red_mask, impl->View->green_mask,
-                                 impl->View->blue_mask);
+    impl->Format =
+        TXPixelFormat(impl->View->red_mask, impl->View->green_mask, impl->View->blue_mask);
     if (!impl->Format.Valid()) return nullptr;
     {
         TXErrorTrap trap(impl->Dpy);
@@ -157,10 +158,11 @@ BOOL TXWindowDC::TextOut(int x, int y, std::string_view text) {
 BOOL TXWindowDC::DrawImage(int x, int y, const TBgrImage& picture) {
     if (picture.Empty()) return TRUE;
     if (picture.Pixels.size() < size_t(picture.Width) * size_t(picture.Height) * 3) return FALSE;
-    TXImage image(XCreateImage(FImpl->Dpy, FImpl->View, unsigned(FImpl->Depth), ZPixmap, 0,
-                               nullptr, unsigned(picture.Width), unsigned(picture.Height), 32, 0));
+    TXImage image(XCreateImage(FImpl->Dpy, FImpl->View, unsigned(FImpl->Depth), ZPixmap, 0, nullptr,
+                               unsigned(picture.Width), unsigned(picture.Height), 32, 0));
     if (!image) return FALSE;
-    image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(picture.Height)));
+    image->data =
+        static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(picture.Height)));
     if (!image->data) return FALSE;
     FillImage(*image, picture, FImpl->Format);
     TXErrorTrap trap(FImpl->Dpy);

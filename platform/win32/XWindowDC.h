@@ -2,8 +2,8 @@
 // A device context on any X11 window, own or foreign, on a connection of its own. Drawing
 // goes straight to the window (the server clips it); nothing is kept for repaints.
 
-#include "gdi/Gdi.h"
 #include "base/WinTypes.h"
+#include "gdi/Gdi.h"
 
 #include <memory>
 #include <string_view>

@@ -59,8 +59,7 @@ TChildResult RunChild(const std::vector<std::string>& arguments,
     std::vector<char*> envp = PointersTo(environmentCopy);
 
     pid_t child = -1;
-    const int spawned =
-        posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
     if (spawned != 0) {

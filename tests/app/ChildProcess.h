@@ -10,7 +10,7 @@ struct TChildResult {
     bool Finished = false; // false: still running at the deadline, and killed
     int ExitCode = -1;     // valid when Finished and it exited normally
     bool Signalled = false;
-    std::string Output;    // standard output and standard error together
+    std::string Output; // standard output and standard error together
 };
 
 // environment: NAME=value entries replacing the whole environment of the child.

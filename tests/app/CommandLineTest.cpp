@@ -29,8 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, ModeSwitch,
     testing::Values(
         // Absent (ParamStr gives an empty text), empty, or a single character: the saver.
-        TModeCase{"", Saver}, TModeCase{"S", Saver}, TModeCase{"c", Saver},
-        TModeCase{"p", Saver}, TModeCase{"a", Saver}, TModeCase{"P", Saver},
+        TModeCase{"", Saver}, TModeCase{"S", Saver}, TModeCase{"c", Saver}, TModeCase{"p", Saver},
+        TModeCase{"a", Saver}, TModeCase{"P", Saver},
         // The first character is dropped unexamined, whatever it is.
         TModeCase{"/s", Saver}, TModeCase{"/S", Saver}, TModeCase{"-S", Saver},
         TModeCase{"xs", Saver}, TModeCase{"/c", Setup}, TModeCase{"-c", Setup},
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         TModeCase{"/p\xC3\xA4", Preview},
         // Only ASCII letters are upper-cased, and characters are the argument's bytes:
         // "/ä" in UTF-8 has the byte 0xC3 second; "ép" in Latin-1 has "p" second.
-        TModeCase{"/\xC3\xA4", Saver}, TModeCase{"\xC3\xA4", Saver},
-        TModeCase{"\xE9p", Preview}, TModeCase{"/\xF0", Saver}));
+        TModeCase{"/\xC3\xA4", Saver}, TModeCase{"\xC3\xA4", Saver}, TModeCase{"\xE9p", Preview},
+        TModeCase{"/\xF0", Saver}));
 
 } // namespace

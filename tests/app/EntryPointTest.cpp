@@ -3,9 +3,9 @@
 // error ends in one shown message and the result 0.
 
 #include "app/EntryPoint.h"
-#include "win32/fake/FakeWin32.h"
-#include "resources/Resources.h"
 #include "app/SetupMode.h"
+#include "resources/Resources.h"
+#include "win32/fake/FakeWin32.h"
 
 #include <gtest/gtest.h>
 
@@ -226,10 +226,11 @@ TEST_F(EntryPoint, PreviewWithoutADeviceContextDrawsNothing) {
 
 TEST_F(EntryPoint, ChangePasswordWithoutTheProviderLibrary) {
     EXPECT_EQ(Run({"/a", "1234"}), 0);
-    EXPECT_EQ(CallTexts(),
-              (std::vector<std::string>{
-                  "LoadLibraryA(MPR.DLL)",
-                  "MessageBoxA(1234, MPR.DLL not found: cannot change password., Screen saver, 0)"}));
+    EXPECT_EQ(
+        CallTexts(),
+        (std::vector<std::string>{
+            "LoadLibraryA(MPR.DLL)",
+            "MessageBoxA(1234, MPR.DLL not found: cannot change password., Screen saver, 0)"}));
 }
 
 TEST_F(EntryPoint, ChangePasswordWithoutTheEntryPointReleasesTheLibraryFirst) {
@@ -265,7 +266,8 @@ TEST_F(EntryPoint, SetupRunsTheLibraryEntryWithTheProgramArgumentsAndResources) 
     FWin32.AddLibrary(SetupLibraryName, {{SetupEntryName, AsProc(FakeOstrelleRunSetup)}});
     EXPECT_EQ(Run({"/c:1234", "extra"}), 0);
 
-    EXPECT_EQ(SetupCalls, (std::vector<std::vector<std::string>>{{"ostrelle", "/c:1234", "extra"}}));
+    EXPECT_EQ(SetupCalls,
+              (std::vector<std::vector<std::string>>{{"ostrelle", "/c:1234", "extra"}}));
     EXPECT_EQ(SetupFoundThumbnail, std::vector<bool>{true});
     EXPECT_EQ(FWin32.CountOf("MessageBoxA"), 0u);
     EXPECT_TRUE(FShown.empty());

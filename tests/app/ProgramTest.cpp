@@ -1,8 +1,8 @@
 // The real program run as a process: every mode ends with 0, the preview draws its picture
 // into a foreign window once, and a preview into a window that does not exist ends at once.
 
-#include "tests/app/ChildProcess.h"
 #include "resources/Resources.h"
+#include "tests/app/ChildProcess.h"
 #include "tests/app/XTestWindow.h"
 #include "tests/win32/support/XvfbServer.h"
 
@@ -29,9 +29,7 @@ TChildResult RunOstrelle(const std::vector<std::string>& arguments,
 }
 
 // Without a display no message box can wait for a click, so error paths run to their end.
-std::vector<std::string> NoDisplay() {
-    return EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY"}, {});
-}
+std::vector<std::string> NoDisplay() { return EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY"}, {}); }
 
 void ExpectEndedWithZero(const TChildResult& run) {
     ASSERT_TRUE(run.Finished) << "still running after the deadline; output:\n" << run.Output;
@@ -65,18 +63,21 @@ TEST(ProgramOptions, ABadOneEndsWithOneAndALineBeforeAnythingStarts) {
     const std::string home = testing::TempDir() + "ostrelle-options-home";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
-    const std::vector<std::string> environment =
-        EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + home});
+    const std::vector<std::string> environment = EnvironmentWith(
+        {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME"}, {"XDG_CONFIG_HOME=" + home});
     struct TCase {
         std::vector<std::string> Arguments;
         const char* Line;
     };
     const std::vector<TCase> cases = {
         {{"--gulls", "0"}, "ostrelle: --gulls takes a whole number from 1 to 10, not '0'\n"},
-        {{"/s", "--gulls", "11"}, "ostrelle: --gulls takes a whole number from 1 to 10, not '11'\n"},
-        {{"--root", "--pulse-low", "300"}, "ostrelle: --pulse-low takes a whole number from 0 to 256, not '300'\n"},
+        {{"/s", "--gulls", "11"},
+         "ostrelle: --gulls takes a whole number from 1 to 10, not '11'\n"},
+        {{"--root", "--pulse-low", "300"},
+         "ostrelle: --pulse-low takes a whole number from 0 to 256, not '300'\n"},
         {{"--sound", "--fit"}, "ostrelle: --fit needs a value: letterbox or fill\n"},
-        {{"--clock", "--bogus", "--gulls", "3"}, "ostrelle: unknown option '--bogus' (ostrelle --help lists them)\n"},
+        {{"--clock", "--bogus", "--gulls", "3"},
+         "ostrelle: unknown option '--bogus' (ostrelle --help lists them)\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -95,7 +96,8 @@ TEST(ProgramOptions, ABadOneEndsWithOneAndALineBeforeAnythingStarts) {
     // Good options reach the saver, which then looks for a display as always.
     const TChildResult good = RunOstrelle({"--gulls", "3", "--fit", "fill", "-fps"}, environment);
     ExpectEndedWithZero(good);
-    EXPECT_NE(good.Output.find("no display to show the saver on"), std::string::npos) << good.Output;
+    EXPECT_NE(good.Output.find("no display to show the saver on"), std::string::npos)
+        << good.Output;
     std::filesystem::remove_all(home);
 }
 
@@ -162,8 +164,8 @@ protected:
             for (int x = 0; x < expected.Width; ++x) {
                 const uint32_t want = expected.Pixels[size_t(y * expected.Width + x)];
                 if (at(x, y) != want && ++wrong <= 5) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                  << at(x, y) << ", the picture has " << want;
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << at(x, y)
+                                  << ", the picture has " << want;
                 }
             }
         }

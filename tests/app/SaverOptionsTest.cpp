@@ -1,13 +1,13 @@
 // The saver's options: what each command line sets, what a bad one says, and that no
 // option can pick a mode when it comes first.
 
-#include "app/CommandLine.h"
 #include "app/SaverOptions.h"
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,8 +52,7 @@ TEST_P(GoodOptions, GiveTheirSettingsAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GoodOptions,
     testing::Values(
-        TGoodCase{"Nothing", {}, {}},
-        TGoodCase{"ModeSwitchOnly", {"/s"}, {}},
+        TGoodCase{"Nothing", {}, {}}, TGoodCase{"ModeSwitchOnly", {"/s"}, {}},
         TGoodCase{"ModeSwitchThenOptions", {"/s", "--gulls", "3"}, {{GullCount, 3}}},
         TGoodCase{"TwoCharacterDashSwitch", {"-S", "--no-clock"}, {{ClockVisible, 0}}},
         TGoodCase{"EmptyFirstArgument", {"", "--sound"}, {{SoundEnabled, 1}}},
@@ -69,32 +68,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {LowerGamma, 0}},
                   TSaverFit::Fill,
                   true},
-        TGoodCase{"Negatives",
-                  {"--no-clock", "--no-sound", "--no-pulse", "--pulse-low", "256", "--no-fps"},
-                  {{ClockVisible, 0}, {SoundEnabled, 0}, {GammaCycleEnabled, 0}, {LowerGamma, 256}}},
-        TGoodCase{"ValuesAfterEquals", {"--gulls=1", "--fit=letterbox", "--clock-color=orange"},
+        TGoodCase{
+            "Negatives",
+            {"--no-clock", "--no-sound", "--no-pulse", "--pulse-low", "256", "--no-fps"},
+            {{ClockVisible, 0}, {SoundEnabled, 0}, {GammaCycleEnabled, 0}, {LowerGamma, 256}}},
+        TGoodCase{"ValuesAfterEquals",
+                  {"--gulls=1", "--fit=letterbox", "--clock-color=orange"},
                   {{GullCount, 1}, {ClockColor, 0x0080FF}}},
         TGoodCase{"ColourNamesAndHexInAnyCase",
                   {"--clock-color", "WHITE", "--clock-color", "00ff00", "--clock-color", "grey",
                    "--clock-color", "0000Fe"},
-                  {{ClockColor, 0xFFFFFF}, {ClockColor, 0x00FF00}, {ClockColor, 0x808080},
+                  {{ClockColor, 0xFFFFFF},
+                   {ClockColor, 0x00FF00},
+                   {ClockColor, 0x808080},
                    {ClockColor, 0xFE0000}}},
-        TGoodCase{"LaterOneWinsInOrder", {"--clock", "--no-clock"}, {{ClockVisible, 1}, {ClockVisible, 0}}},
+        TGoodCase{"LaterOneWinsInOrder",
+                  {"--clock", "--no-clock"},
+                  {{ClockVisible, 1}, {ClockVisible, 0}}},
         TGoodCase{"FitFillInCapitals", {"--fit", "FILL"}, {}, TSaverFit::Fill},
         TGoodCase{"CommonFlagsWithOneDash",
                   {"-root", "-window", "-install", "-noinstall", "-visual", "default", "-mono",
                    "-delay", "10000", "-fps"},
-                  {}, TSaverFit::Letterbox, true},
+                  {},
+                  TSaverFit::Letterbox,
+                  true},
         TGoodCase{"CommonFlagsWithTwoDashes",
                   {"--window", "--install", "--noinstall", "--visual", "TrueColor", "--mono",
                    "--delay", "0", "--fps", "--no-fps"},
                   {}},
         TGoodCase{"WindowIdForms", {"-window-id", "0x2a"}, {}, TSaverFit::Letterbox, false, "0x2a"},
-        TGoodCase{"WindowIdAfterEquals", {"--root", "--window-id=77"}, {}, TSaverFit::Letterbox,
-                  false, "77"},
+        TGoodCase{"WindowIdAfterEquals",
+                  {"--root", "--window-id=77"},
+                  {},
+                  TSaverFit::Letterbox,
+                  false,
+                  "77"},
         TGoodCase{"Help", {"--help"}, {}, TSaverFit::Letterbox, false, std::nullopt, true},
         // Words that are neither options nor their values are not read, as before.
-        TGoodCase{"StrayWordsAreNotRead", {"/s", "extra", "--gulls", "2", "1234"}, {{GullCount, 2}}}),
+        TGoodCase{
+            "StrayWordsAreNotRead", {"/s", "extra", "--gulls", "2", "1234"}, {{GullCount, 2}}}),
     [](const testing::TestParamInfo<TGoodCase>& row) { return std::string(row.param.Name); });
 
 struct TBadCase {
@@ -128,9 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "--gulls takes a whole number from 1 to 10, not '99999999999'"},
         TBadCase{{"--gulls", ""}, "--gulls takes a whole number from 1 to 10, not ''"},
         TBadCase{{"--gulls"}, "--gulls needs a value: a whole number from 1 to 10"},
-        TBadCase{{"--pulse-low", "300"}, "--pulse-low takes a whole number from 0 to 256, not '300'"},
-        TBadCase{{"--clock-color", "teal-ish"}, "--clock-color takes " + Colours + ", not 'teal-ish'"},
-        TBadCase{{"--clock-color", "#FF8000"}, "--clock-color takes " + Colours + ", not '#FF8000'"},
+        TBadCase{{"--pulse-low", "300"},
+                 "--pulse-low takes a whole number from 0 to 256, not '300'"},
+        TBadCase{{"--clock-color", "teal-ish"},
+                 "--clock-color takes " + Colours + ", not 'teal-ish'"},
+        TBadCase{{"--clock-color", "#FF8000"},
+                 "--clock-color takes " + Colours + ", not '#FF8000'"},
         TBadCase{{"--clock-color", "FF800"}, "--clock-color takes " + Colours + ", not 'FF800'"},
         TBadCase{{"--fit", "stretch"}, "--fit takes letterbox or fill, not 'stretch'"},
         TBadCase{{"--fit"}, "--fit needs a value: letterbox or fill"},
@@ -191,8 +206,13 @@ TEST(Usage, ListsEveryOptionAndItsRange) {
 
 TEST(SettingOverrides, LayOverTheLoadedSettingsInOrder) {
     SaverSettings settings = DefaultSettings;
-    ApplySettingOverrides({{GullCount, 3}, {GammaCycleEnabled, 1}, {LowerGamma, 0}, {ClockColor, 0xFFFFFF},
-                           {ClockVisible, 0}, {SoundEnabled, 0}, {GullCount, 9}},
+    ApplySettingOverrides({{GullCount, 3},
+                           {GammaCycleEnabled, 1},
+                           {LowerGamma, 0},
+                           {ClockColor, 0xFFFFFF},
+                           {ClockVisible, 0},
+                           {SoundEnabled, 0},
+                           {GullCount, 9}},
                           settings);
     EXPECT_EQ(settings.GullCount, 9);
     EXPECT_TRUE(settings.GammaCycleEnabled);

@@ -10,14 +10,13 @@ struct TXTestWindow::TConnection {
     }
 };
 
-TXTestWindow::TXTestWindow(const std::string& display, int width, int height,
-                           uint32_t background)
+TXTestWindow::TXTestWindow(const std::string& display, int width, int height, uint32_t background)
     : FConnection(std::make_unique<TConnection>()), FWidth(width), FHeight(height) {
     FConnection->Connection = XOpenDisplay(display.c_str());
     Display* connection = FConnection->Connection;
     if (!connection) return;
-    FWindow = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0,
-                                  unsigned(width), unsigned(height), 0, 0, background);
+    FWindow = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, unsigned(width),
+                                  unsigned(height), 0, 0, background);
     XSelectInput(connection, FWindow, StructureNotifyMask);
     XSync(connection, False);
 }

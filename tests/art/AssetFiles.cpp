@@ -12,8 +12,7 @@ namespace arttest {
 Bytes ReadAsset(const std::string& relativePath) {
     const std::string path = std::string(OSTRELLE_ASSET_DIR) + "/" + relativePath;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing asset " + path);
+    if (!in) throw std::runtime_error("missing asset " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -35,7 +34,8 @@ JpegInfo DecodeJpeg(const Bytes& file) {
         if (marker == 0xE0 && at + 9 <= file.size())
             info.jfif = std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                     file.begin() + static_cast<std::ptrdiff_t>(at + 8)) == "JFIF";
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
             info.baseline = marker == 0xC0;
             break;
         }
@@ -76,7 +76,8 @@ BmpInfo DecodeDib(const Bytes& bytes, std::size_t at, std::size_t pixelOffset) {
     info.bitsPerPixel = static_cast<int>(Le16(bytes, at + 14));
     info.compression = Le32(bytes, at + 16);
     info.coloursUsed = Le32(bytes, at + 32);
-    if (info.compression != 0 || info.height <= 0 || (info.bitsPerPixel != 8 && info.bitsPerPixel != 24))
+    if (info.compression != 0 || info.height <= 0 ||
+        (info.bitsPerPixel != 8 && info.bitsPerPixel != 24))
         return info;
     const std::size_t entries =
         info.bitsPerPixel == 8 ? (info.coloursUsed ? info.coloursUsed : 256) : 0;

@@ -25,10 +25,10 @@ public:
     const BmpInfo& Info() {
         static std::map<std::string, BmpInfo> cache;
         auto [it, added] = cache.try_emplace(GetParam().path);
-        if (added)
-            it->second = DecodeBmpFile(ReadAsset(GetParam().path));
+        if (added) it->second = DecodeBmpFile(ReadAsset(GetParam().path));
         return it->second;
     }
+
 protected:
     const Rgb& Pixel(int frame, int x, int y) {
         return Info().picture.At(x, frame * GetParam().frameHeight + y);
@@ -54,8 +54,7 @@ TEST_P(GullStrip, EveryFrameHoldsABird) {
     for (int f = 0; f < kFrames; ++f) {
         int count = 0;
         for (int y = 0; y < GetParam().frameHeight; ++y)
-            for (int x = 0; x < GetParam().width; ++x)
-                count += Bird(f, x, y);
+            for (int x = 0; x < GetParam().width; ++x) count += Bird(f, x, y);
         EXPECT_GE(count, GetParam().minimumBirdPixels) << "frame " << f;
     }
 }
@@ -70,13 +69,16 @@ TEST_P(GullStrip, KeyColourAppearsNowhereInsideABird) {
                 if (!Bird(f, x, y)) {
                     const bool enclosed = x > 0 && y > 0 && x + 1 < GetParam().width &&
                                           y + 1 < GetParam().frameHeight && Bird(f, x - 1, y) &&
-                                          Bird(f, x + 1, y) && Bird(f, x, y - 1) && Bird(f, x, y + 1);
+                                          Bird(f, x + 1, y) && Bird(f, x, y - 1) &&
+                                          Bird(f, x, y + 1);
                     EXPECT_FALSE(enclosed) << "hole in frame " << f << " at " << x << "," << y;
                     continue;
                 }
                 const Rgb& p = Pixel(f, x, y);
-                const int distance = std::abs(p.r - key.r) + std::abs(p.g - key.g) + std::abs(p.b - key.b);
-                EXPECT_GT(distance, 120) << "key-like pixel in frame " << f << " at " << x << "," << y;
+                const int distance =
+                    std::abs(p.r - key.r) + std::abs(p.g - key.g) + std::abs(p.b - key.b);
+                EXPECT_GT(distance, 120)
+                    << "key-like pixel in frame " << f << " at " << x << "," << y;
             }
 }
 
@@ -86,7 +88,8 @@ TEST_P(GullStrip, RightwardGroupsMirrorTheLeftwardOnesPhaseByPhase) {
         for (int phase = 0; phase < kPhases; ++phase)
             for (int y = 0; y < GetParam().frameHeight; ++y)
                 for (int x = 0; x < w; ++x)
-                    ASSERT_EQ(Pixel(right * kPhases + phase, x, y), Pixel(left * kPhases + phase, w - 1 - x, y))
+                    ASSERT_EQ(Pixel(right * kPhases + phase, x, y),
+                              Pixel(left * kPhases + phase, w - 1 - x, y))
                         << "group " << right << " phase " << phase;
 }
 
@@ -106,8 +109,10 @@ double MeanRow(GullStrip& test, int frame, const StripCase& c) {
 TEST_P(GullStrip, WingsAreUpAtPhasesZeroAndSevenAndDownAtThreeAndFour) {
     for (int group = 0; group < 5; ++group) {
         const int base = group * kPhases;
-        const double up = std::max(MeanRow(*this, base, GetParam()), MeanRow(*this, base + 7, GetParam()));
-        const double down = std::min(MeanRow(*this, base + 3, GetParam()), MeanRow(*this, base + 4, GetParam()));
+        const double up =
+            std::max(MeanRow(*this, base, GetParam()), MeanRow(*this, base + 7, GetParam()));
+        const double down =
+            std::min(MeanRow(*this, base + 3, GetParam()), MeanRow(*this, base + 4, GetParam()));
         EXPECT_LT(up, down) << "group " << group;
     }
 }
@@ -125,7 +130,8 @@ TEST_P(GullStrip, ConsecutivePhasesDiffer) {
 
 INSTANTIATE_TEST_SUITE_P(Strips, GullStrip,
                          testing::Values(StripCase{"scene/bird.bmp", 30, 11, {45, 13, 255}, 24},
-                                         StripCase{"scene/birdsmall.bmp", 19, 7, {39, 255, 10}, 10}));
+                                         StripCase{
+                                             "scene/birdsmall.bmp", 19, 7, {39, 255, 10}, 10}));
 
 } // namespace
 } // namespace arttest

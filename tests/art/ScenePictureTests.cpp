@@ -39,16 +39,17 @@ TEST_P(SceneJpeg, IsBaselineColourJfifOfTheLaidOutSize) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SceneJpeg,
                          testing::Values(JpegCase{"scene/ground.jpg", 800, 600},
-                                         JpegCase{"scene/sea.jpg", 800, kSeaFrameRows * kSeaFrames},
+                                         JpegCase{"scene/sea.jpg", 800, kSeaFrameRows* kSeaFrames},
                                          JpegCase{"setup/thumbnail.jpg", 91, 68}));
 
 TEST(SeaLoop, StepFromLastFrameToFirstIsLikeAnyOtherStep) {
     const Picture& sea = Sea().picture;
     std::vector<double> steps;
     for (int f = 0; f + 1 < kSeaFrames; ++f)
-        steps.push_back(MeanAbsDifference(sea, f * kSeaFrameRows, sea, (f + 1) * kSeaFrameRows,
-                                          kSeaFrameRows));
-    const double wrap = MeanAbsDifference(sea, (kSeaFrames - 1) * kSeaFrameRows, sea, 0, kSeaFrameRows);
+        steps.push_back(
+            MeanAbsDifference(sea, f * kSeaFrameRows, sea, (f + 1) * kSeaFrameRows, kSeaFrameRows));
+    const double wrap =
+        MeanAbsDifference(sea, (kSeaFrames - 1) * kSeaFrameRows, sea, 0, kSeaFrameRows);
     const auto [lowest, highest] = std::minmax_element(steps.begin(), steps.end());
     EXPECT_GE(wrap, *lowest);
     EXPECT_LE(wrap, *highest);
@@ -60,7 +61,9 @@ TEST(SeaLoop, NoFrameRepeatsAnother) {
     const Picture& sea = Sea().picture;
     for (int a = 0; a < kSeaFrames; ++a)
         for (int b = a + 1; b < kSeaFrames; ++b)
-            ASSERT_GT(MeanAbsDifference(sea, a * kSeaFrameRows, sea, b * kSeaFrameRows, kSeaFrameRows), 1.0)
+            ASSERT_GT(
+                MeanAbsDifference(sea, a * kSeaFrameRows, sea, b * kSeaFrameRows, kSeaFrameRows),
+                1.0)
                 << "frames " << a << " and " << b;
 }
 
@@ -78,7 +81,8 @@ TEST(SkySeaSeam, StepAcrossTheSeamIsNoBiggerThanAStepWithinTheSea) {
     const Picture& sea = Sea().picture;
     for (int f = 0; f < kSeaFrames; ++f) {
         const double seam = MeanAbsDifference(ground, 384, sea, f * kSeaFrameRows + 4, 1);
-        const double within = MeanAbsDifference(sea, f * kSeaFrameRows + 4, sea, f * kSeaFrameRows + 5, 1);
+        const double within =
+            MeanAbsDifference(sea, f * kSeaFrameRows + 4, sea, f * kSeaFrameRows + 5, 1);
         EXPECT_LT(seam, within * 1.5 + 2.0) << "frame " << f;
     }
 }
@@ -140,11 +144,9 @@ TEST_F(Rocks, SeaShowsAboveAnUnevenOutline) {
     std::vector<int> tops;
     for (int x = 0; x < 800; ++x) {
         int top = 0;
-        while (top < 177 && Clear(x, top))
-            ++top;
+        while (top < 177 && Clear(x, top)) ++top;
         tops.push_back(top);
-        for (int y = 0; y < 124; ++y)
-            clear += Clear(x, y);
+        for (int y = 0; y < 124; ++y) clear += Clear(x, y);
     }
     EXPECT_GT(clear, 800 * 124 / 4);
     const auto [lowest, highest] = std::minmax_element(tops.begin(), tops.end());

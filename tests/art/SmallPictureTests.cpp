@@ -10,13 +10,13 @@ namespace {
 TEST(PreviewPicture, HasTheExactResourceLayout) {
     const Bytes dib = ReadAsset("preview/prev_bitmap.dib");
     ASSERT_EQ(dib.size(), 19160u);
-    EXPECT_EQ(Le32(dib, 0), 40u);                   // header size: no file header before it
-    EXPECT_EQ(Le32(dib, 4), 154u);                  // width
+    EXPECT_EQ(Le32(dib, 0), 40u);  // header size: no file header before it
+    EXPECT_EQ(Le32(dib, 4), 154u); // width
     EXPECT_EQ(static_cast<std::int32_t>(Le32(dib, 8)), 116); // positive: bottom-up
-    EXPECT_EQ(Le16(dib, 12), 1u);                   // planes
-    EXPECT_EQ(Le16(dib, 14), 8u);                   // bits per pixel
-    EXPECT_EQ(Le32(dib, 16), 0u);                   // BI_RGB
-    EXPECT_EQ(Le32(dib, 20), 18096u);               // 116 rows of 156 bytes
+    EXPECT_EQ(Le16(dib, 12), 1u);                            // planes
+    EXPECT_EQ(Le16(dib, 14), 8u);                            // bits per pixel
+    EXPECT_EQ(Le32(dib, 16), 0u);                            // BI_RGB
+    EXPECT_EQ(Le32(dib, 20), 18096u);                        // 116 rows of 156 bytes
     EXPECT_EQ(Le32(dib, 24), 2834u);
     EXPECT_EQ(Le32(dib, 28), 2834u);
     const std::uint32_t used = Le32(dib, 32);

@@ -81,8 +81,7 @@ Decoded Decode(const Bytes& mp3) {
     while (true) {
         const auto* pcm = reinterpret_cast<const short*>(buffer.data());
         out.samples.insert(out.samples.end(), pcm, pcm + produced / sizeof(short));
-        if (rc == MPG123_ERR || rc == MPG123_NEED_MORE || rc == MPG123_DONE)
-            break;
+        if (rc == MPG123_ERR || rc == MPG123_NEED_MORE || rc == MPG123_DONE) break;
         rc = mpg123_decode(handle, nullptr, 0, buffer.data(), buffer.size(), &produced);
     }
     int encoding = 0;
@@ -108,8 +107,7 @@ struct PlayedLoop {
     }
     double Rms(long from, long count) const {
         double sum = 0;
-        for (long i = from; i < from + count; ++i)
-            sum += At(i, 0) * At(i, 0) + At(i, 1) * At(i, 1);
+        for (long i = from; i < from + count; ++i) sum += At(i, 0) * At(i, 0) + At(i, 1) * At(i, 1);
         return std::sqrt(sum / (2.0 * static_cast<double>(count)));
     }
 };
@@ -147,10 +145,10 @@ TEST(SoundLoop, JoinStepIsAnOrdinaryStep) {
     for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(c == 0 ? "left" : "right");
         std::vector<double> steps;
-        for (long i = 0; i + 1 < n; ++i)
-            steps.push_back(std::abs(p.At(i + 1, c) - p.At(i, c)));
+        for (long i = 0; i + 1 < n; ++i) steps.push_back(std::abs(p.At(i + 1, c) - p.At(i, c)));
         const auto at = static_cast<std::size_t>(0.999 * static_cast<double>(steps.size()));
-        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at), steps.end());
+        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at),
+                         steps.end());
         EXPECT_LE(std::abs(p.At(0, c) - p.At(n - 1, c)), steps[at]);
     }
 }
@@ -177,7 +175,8 @@ std::vector<double> AboveLowPass(const PlayedLoop& p, int channel) {
     for (int k = -kHalf; k <= kHalf; ++k) {
         const double x = k;
         const double sinc = k == 0 ? 2 * kCutoff : std::sin(2 * kPi * kCutoff * x) / (kPi * x);
-        const double window = 0.42 + 0.5 * std::cos(kPi * x / kHalf) + 0.08 * std::cos(2 * kPi * x / kHalf);
+        const double window =
+            0.42 + 0.5 * std::cos(kPi * x / kHalf) + 0.08 * std::cos(2 * kPi * x / kHalf);
         taps.push_back((k == 0 ? 1.0 : 0.0) - sinc * window);
     }
     const long n = p.Frames();

@@ -50,65 +50,67 @@ TEST_P(HolderReferences, EachReferenceGoesBackOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, HolderReferences,
-    testing::Values(
-        THolderCase{"AdoptedEndsWithItsHolder", [](TCounted& a, TCounted&) { THolder held = Made(a); }, 0, 1, 0},
-        THolderCase{"CopyAddsOne",
-                    [](TCounted& a, TCounted&) {
-                        THolder held = Made(a);
-                        THolder copy = held;
-                        EXPECT_EQ(copy.Get(), &a);
-                    },
-                    1, 2, 0},
-        THolderCase{"MoveHandsTheOneOn",
-                    [](TCounted& a, TCounted&) {
-                        THolder held = Made(a);
-                        THolder moved = std::move(held);
-                        EXPECT_EQ(held, nullptr);
-                        EXPECT_EQ(moved.Get(), &a);
-                    },
-                    0, 1, 0},
-        THolderCase{"ResetTwiceReleasesOnce",
-                    [](TCounted& a, TCounted&) {
-                        THolder held = Made(a);
-                        held.Reset();
-                        EXPECT_EQ(held, nullptr);
-                        held.Reset();
-                    },
-                    0, 1, 0},
-        THolderCase{"DetachReleasesNothing",
-                    [](TCounted& a, TCounted&) {
-                        THolder held = Made(a);
-                        EXPECT_EQ(held.Detach(), &a);
-                        EXPECT_EQ(held, nullptr);
-                    },
-                    0, 0, 0},
-        THolderCase{"OutParameterReleasesWhatWasHeld",
-                    [](TCounted& a, TCounted& b) {
-                        THolder held = Made(b);
-                        TCounted** out = &held;
-                        EXPECT_EQ(b.Releases, 1) << "given back before the call can overwrite it";
-                        *out = &a; // the call hands back a new reference
-                        EXPECT_EQ(held.Get(), &a);
-                    },
-                    0, 1, 1},
-        THolderCase{"AssignmentReleasesTheOldAndSharesTheNew",
-                    [](TCounted& a, TCounted& b) {
-                        THolder first = Made(a);
-                        THolder second = Made(b);
-                        second = first;
-                        EXPECT_EQ(b.Releases, 1);
-                        EXPECT_EQ(second.Get(), &a);
-                    },
-                    1, 2, 1},
-        THolderCase{"SelfAssignmentKeepsTheObject",
-                    [](TCounted& a, TCounted&) {
-                        THolder held = Made(a);
-                        THolder& same = held;
-                        held = same;
-                        EXPECT_EQ(held.Get(), &a);
-                        EXPECT_EQ(a.AddRefs - a.Releases, 0) << "still exactly the adopted one";
-                    },
-                    1, 2, 0}),
+    testing::Values(THolderCase{"AdoptedEndsWithItsHolder",
+                                [](TCounted& a, TCounted&) { THolder held = Made(a); }, 0, 1, 0},
+                    THolderCase{"CopyAddsOne",
+                                [](TCounted& a, TCounted&) {
+                                    THolder held = Made(a);
+                                    THolder copy = held;
+                                    EXPECT_EQ(copy.Get(), &a);
+                                },
+                                1, 2, 0},
+                    THolderCase{"MoveHandsTheOneOn",
+                                [](TCounted& a, TCounted&) {
+                                    THolder held = Made(a);
+                                    THolder moved = std::move(held);
+                                    EXPECT_EQ(held, nullptr);
+                                    EXPECT_EQ(moved.Get(), &a);
+                                },
+                                0, 1, 0},
+                    THolderCase{"ResetTwiceReleasesOnce",
+                                [](TCounted& a, TCounted&) {
+                                    THolder held = Made(a);
+                                    held.Reset();
+                                    EXPECT_EQ(held, nullptr);
+                                    held.Reset();
+                                },
+                                0, 1, 0},
+                    THolderCase{"DetachReleasesNothing",
+                                [](TCounted& a, TCounted&) {
+                                    THolder held = Made(a);
+                                    EXPECT_EQ(held.Detach(), &a);
+                                    EXPECT_EQ(held, nullptr);
+                                },
+                                0, 0, 0},
+                    THolderCase{"OutParameterReleasesWhatWasHeld",
+                                [](TCounted& a, TCounted& b) {
+                                    THolder held = Made(b);
+                                    TCounted** out = &held;
+                                    EXPECT_EQ(b.Releases, 1)
+                                        << "given back before the call can overwrite it";
+                                    *out = &a; // the call hands back a new reference
+                                    EXPECT_EQ(held.Get(), &a);
+                                },
+                                0, 1, 1},
+                    THolderCase{"AssignmentReleasesTheOldAndSharesTheNew",
+                                [](TCounted& a, TCounted& b) {
+                                    THolder first = Made(a);
+                                    THolder second = Made(b);
+                                    second = first;
+                                    EXPECT_EQ(b.Releases, 1);
+                                    EXPECT_EQ(second.Get(), &a);
+                                },
+                                1, 2, 1},
+                    THolderCase{"SelfAssignmentKeepsTheObject",
+                                [](TCounted& a, TCounted&) {
+                                    THolder held = Made(a);
+                                    THolder& same = held;
+                                    held = same;
+                                    EXPECT_EQ(held.Get(), &a);
+                                    EXPECT_EQ(a.AddRefs - a.Releases, 0)
+                                        << "still exactly the adopted one";
+                                },
+                                1, 2, 0}),
     [](const testing::TestParamInfo<THolderCase>& param) { return param.param.Name; });
 
 } // namespace

@@ -2,8 +2,8 @@
 // wrapper for the same object, and real memory loss underneath.
 
 #include "ddraw/fake/FaultyDisplay.h"
-#include "ddraw/fake/NullPresenter.h"
 #include "ddraw/SoftwareDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
 #include "tests/support/SurfaceHelpers.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +106,9 @@ TEST_F(FaultyDisplay, LosingASurfaceReallyTakesItsMemory) {
 
 TEST_F(FaultyDisplay, GammaControlIsWrappedToo) {
     IDirectDrawGammaControl* gamma = nullptr;
-    ASSERT_EQ(Primary->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&gamma)), DD_OK);
+    ASSERT_EQ(
+        Primary->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&gamma)),
+        DD_OK);
     Display.Script("SetGammaRamp", TFault::Failed);
     DDGAMMARAMP ramp;
     ASSERT_EQ(gamma->GetGammaRamp(0, &ramp), DD_OK);

@@ -39,17 +39,18 @@ TEST_P(FrameChangesTable, FindsTheBandsAndKeepsTheNewFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameChangesTable,
-    testing::Values(
-        ChangeCase{"nothing", {}, {}},
-        ChangeCase{"one_blue_byte", {{5, 3, 0}}, {{5, 3, 6, 4}}},
-        ChangeCase{"one_red_byte_at_the_last_pixel", {{19, 9, 2}}, {{19, 9, 20, 10}}},
-        ChangeCase{"first_pixel_green", {{0, 0, 1}}, {{0, 0, 1, 1}}},
-        ChangeCase{"adjacent_rows_merge_to_their_widest", {{2, 4, 0}, {9, 5, 2}, {4, 6, 1}},
-                   {{2, 4, 10, 7}}},
-        ChangeCase{"rows_apart_stay_apart", {{2, 1, 0}, {15, 1, 0}, {7, 8, 0}},
-                   {{2, 1, 16, 2}, {7, 8, 8, 9}}},
-        // Rows where only the padding after the pixels changed count as unchanged.
-        ChangeCase{"whole_row_of_pixels", {{0, 2, 0}, {19, 2, 2}}, {{0, 2, 20, 3}}}),
+    testing::Values(ChangeCase{"nothing", {}, {}},
+                    ChangeCase{"one_blue_byte", {{5, 3, 0}}, {{5, 3, 6, 4}}},
+                    ChangeCase{"one_red_byte_at_the_last_pixel", {{19, 9, 2}}, {{19, 9, 20, 10}}},
+                    ChangeCase{"first_pixel_green", {{0, 0, 1}}, {{0, 0, 1, 1}}},
+                    ChangeCase{"adjacent_rows_merge_to_their_widest",
+                               {{2, 4, 0}, {9, 5, 2}, {4, 6, 1}},
+                               {{2, 4, 10, 7}}},
+                    ChangeCase{"rows_apart_stay_apart",
+                               {{2, 1, 0}, {15, 1, 0}, {7, 8, 0}},
+                               {{2, 1, 16, 2}, {7, 8, 8, 9}}},
+                    // Rows where only the padding after the pixels changed count as unchanged.
+                    ChangeCase{"whole_row_of_pixels", {{0, 2, 0}, {19, 2, 2}}, {{0, 2, 20, 3}}}),
     [](const testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.Name); });
 
 TEST(FrameChanges, PaddingAfterTheRowIsNoChange) {

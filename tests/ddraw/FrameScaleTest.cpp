@@ -41,7 +41,8 @@ TEST_P(ScaledBands, RedrawingTheReachOfABandEqualsARedrawOfTheWhole) {
     for (int32_t y = c.Changed.Top; y < c.Changed.Bottom; ++y)
         for (int32_t x = c.Changed.Left; x < c.Changed.Right; ++x)
             for (int i = 0; i < 3; ++i)
-                after.Pixels[size_t(y) * size_t(after.Pitch) + size_t(x) * 3 + size_t(i)] = uint8_t(random());
+                after.Pixels[size_t(y) * size_t(after.Pitch) + size_t(x) * 3 + size_t(i)] =
+                    uint8_t(random());
 
     TFrameScaler scaler;
     scaler.Prepare(c.SourceWidth, c.SourceHeight, c.Width, c.Height, c.Nearest);
@@ -50,7 +51,8 @@ TEST_P(ScaledBands, RedrawingTheReachOfABandEqualsARedrawOfTheWhole) {
     std::vector<uint8_t> window(size_t(pitch) * size_t(c.Height), 0);
     EXPECT_EQ(scaler.Draw(before.View(), all, window.data(), pitch, nullptr),
               (TChangedBand{0, 0, c.Width, c.Height}));
-    const TChangedBand written = scaler.Draw(after.View(), c.Changed, window.data(), pitch, nullptr);
+    const TChangedBand written =
+        scaler.Draw(after.View(), c.Changed, window.data(), pitch, nullptr);
     std::vector<uint8_t> whole(window.size(), 0);
     scaler.Draw(after.View(), all, whole.data(), pitch, nullptr);
     EXPECT_EQ(window, whole);
@@ -76,16 +78,19 @@ TEST(FrameScaler, OneToOneIsTheFrameAndTheCornersStayExact) {
     TFrameScaler scaler;
     std::vector<uint32_t> out(9 * 7);
     scaler.Prepare(9, 7, 9, 7, false);
-    scaler.Draw(source.View(), {0, 0, 9, 7}, reinterpret_cast<uint8_t*>(out.data()), 9 * 4, nullptr);
+    scaler.Draw(source.View(), {0, 0, 9, 7}, reinterpret_cast<uint8_t*>(out.data()), 9 * 4,
+                nullptr);
     for (int32_t y = 0; y < 7; ++y)
         for (int32_t x = 0; x < 9; ++x) {
-            const uint8_t* p = source.Pixels.data() + size_t(y) * size_t(source.Pitch) + size_t(x) * 3;
+            const uint8_t* p =
+                source.Pixels.data() + size_t(y) * size_t(source.Pitch) + size_t(x) * 3;
             ASSERT_EQ(out[size_t(y * 9 + x)], uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
         }
     // Enlarged linearly, the first and last pixels of the picture keep their colours.
     std::vector<uint32_t> big(20 * 15);
     scaler.Prepare(9, 7, 20, 15, false);
-    scaler.Draw(source.View(), {0, 0, 9, 7}, reinterpret_cast<uint8_t*>(big.data()), 20 * 4, nullptr);
+    scaler.Draw(source.View(), {0, 0, 9, 7}, reinterpret_cast<uint8_t*>(big.data()), 20 * 4,
+                nullptr);
     EXPECT_EQ(big.front(), out.front());
     EXPECT_EQ(big.back(), out.back());
 }

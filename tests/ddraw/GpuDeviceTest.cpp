@@ -22,9 +22,10 @@ struct TDevicesCase {
 class GpuDevice : public testing::TestWithParam<TDevicesCase> {
 protected:
     void SetUp() override {
-        Devices = fs::temp_directory_path() /
-                  ("ostrelle-dev-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   GetParam().Name);
+        Devices =
+            fs::temp_directory_path() /
+            ("ostrelle-dev-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + GetParam().Name);
         fs::remove_all(Devices);
         fs::create_directories(Devices);
         for (const std::string& file : GetParam().Files) {
@@ -53,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Control and helper nodes of that driver are not a GPU.
         TDevicesCase{"NvidiaControlOnly", {"nvidiactl", "nvidia-modeset", "nvidia-uvm"}, false},
         TDevicesCase{"RenderLikeNames", {"dri/renderD", "dri/renderDx", "renderD128"}, false}),
-    [](const testing::TestParamInfo<TDevicesCase>& machine) { return std::string(machine.param.Name); });
+    [](const testing::TestParamInfo<TDevicesCase>& machine) {
+        return std::string(machine.param.Name);
+    });
 
 TEST(GpuDeviceFolder, MissingFolderIsNoGpu) {
     EXPECT_FALSE(HasGpuDevice(fs::temp_directory_path() / "ostrelle-no-such-dev-folder"));

@@ -3,8 +3,8 @@
 // channels kept in place, the gamma ramp darkening the shown picture, and a closed window
 // reported lost. The pixels are read back from the X server, as the screen shows them.
 
-#include "ddraw/sdl/FrameFit.h"
 #include "ddraw/sdl/SdlPresenter.h"
+#include "ddraw/sdl/FrameFit.h"
 
 #include "tests/win32/support/XvfbServer.h"
 
@@ -28,29 +28,31 @@ TEST(FrameFit, KeepsTheAspectAndChoosesTheFilter) {
     struct Case {
         int32_t Width, Height;
         TFrameFitMode Mode;
-        int32_t X, Y, FitWidth, FitHeight;             // where the frame lands
+        int32_t X, Y, FitWidth, FitHeight;                   // where the frame lands
         int32_t SourceX, SourceY, SourceWidth, SourceHeight; // what of it is shown
         bool Nearest;
     };
     const Case cases[] = {
         {800, 600, Letterbox, 0, 0, 800, 600, 0, 0, 800, 600, true},
-        {1024, 768, Letterbox, 0, 0, 1024, 768, 0, 0, 800, 600, false},    // 1.28x
-        {1600, 1200, Letterbox, 0, 0, 1600, 1200, 0, 0, 800, 600, true},   // 2x
-        {1920, 1080, Letterbox, 240, 0, 1440, 1080, 0, 0, 800, 600, false}, // 1.8x, bars left and right
-        {2560, 1440, Letterbox, 320, 0, 1920, 1440, 0, 0, 800, 600, true},  // 2.4x
-        {3840, 2160, Letterbox, 480, 0, 2880, 2160, 0, 0, 800, 600, true},  // 3.6x
-        {400, 400, Letterbox, 0, 50, 400, 300, 0, 0, 800, 600, false},      // shrunk, bars above and below
+        {1024, 768, Letterbox, 0, 0, 1024, 768, 0, 0, 800, 600, false},  // 1.28x
+        {1600, 1200, Letterbox, 0, 0, 1600, 1200, 0, 0, 800, 600, true}, // 2x
+        {1920, 1080, Letterbox, 240, 0, 1440, 1080, 0, 0, 800, 600,
+         false}, // 1.8x, bars left and right
+        {2560, 1440, Letterbox, 320, 0, 1920, 1440, 0, 0, 800, 600, true}, // 2.4x
+        {3840, 2160, Letterbox, 480, 0, 2880, 2160, 0, 0, 800, 600, true}, // 3.6x
+        {400, 400, Letterbox, 0, 50, 400, 300, 0, 0, 800, 600,
+         false}, // shrunk, bars above and below
         {0, 600, Letterbox, 0, 0, 0, 0, 0, 0, 0, 0, true},
         // Fill: the whole window; a wider one loses rows from the top of the sky only.
         {800, 600, Fill, 0, 0, 800, 600, 0, 0, 800, 600, true},
         {1600, 1200, Fill, 0, 0, 1600, 1200, 0, 0, 800, 600, true},
-        {1920, 1080, Fill, 0, 0, 1920, 1080, 0, 150, 800, 450, true},  // 16:9 at 2.4x
-        {1280, 720, Fill, 0, 0, 1280, 720, 0, 150, 800, 450, false},   // 16:9 at 1.6x
-        {1920, 1200, Fill, 0, 0, 1920, 1200, 0, 100, 800, 500, true},  // 16:10
-        {2560, 1080, Fill, 0, 0, 2560, 1080, 0, 262, 800, 338, true},  // 64:27
-        {3440, 1440, Fill, 0, 0, 3440, 1440, 0, 265, 800, 335, true},  // 43:18
+        {1920, 1080, Fill, 0, 0, 1920, 1080, 0, 150, 800, 450, true}, // 16:9 at 2.4x
+        {1280, 720, Fill, 0, 0, 1280, 720, 0, 150, 800, 450, false},  // 16:9 at 1.6x
+        {1920, 1200, Fill, 0, 0, 1920, 1200, 0, 100, 800, 500, true}, // 16:10
+        {2560, 1080, Fill, 0, 0, 2560, 1080, 0, 262, 800, 338, true}, // 64:27
+        {3440, 1440, Fill, 0, 0, 3440, 1440, 0, 265, 800, 335, true}, // 43:18
         // A taller window loses columns from both sides alike.
-        {1280, 1024, Fill, 0, 0, 1280, 1024, 25, 0, 750, 600, false},  // 5:4
+        {1280, 1024, Fill, 0, 0, 1280, 1024, 25, 0, 750, 600, false}, // 5:4
         {300, 400, Fill, 0, 0, 300, 400, 175, 0, 450, 600, false},
         {0, 600, Fill, 0, 0, 0, 0, 0, 0, 0, 0, true},
     };
@@ -93,7 +95,8 @@ protected:
     }
 
     void SetUp() override {
-        if (Server->DisplayName().empty() || !VideoUp || !XDisplay) GTEST_SKIP() << "no X display for this test";
+        if (Server->DisplayName().empty() || !VideoUp || !XDisplay)
+            GTEST_SKIP() << "no X display for this test";
     }
 
     SDL_Window* MakeWindow(int width, int height, int x = 0, int y = 0) {
@@ -106,7 +109,9 @@ protected:
         for (int tries = 0; id && tries < 200; ++tries) {
             SDL_PumpEvents();
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(XDisplay, id, &attributes) && attributes.map_state == IsViewable) break;
+            if (XGetWindowAttributes(XDisplay, id, &attributes) &&
+                attributes.map_state == IsViewable)
+                break;
             SDL_Delay(5);
         }
         return window;
@@ -115,7 +120,8 @@ protected:
     static Window XWindowOf(SDL_Window* window) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return 0;
         return info.info.x11.window;
     }
 
@@ -182,7 +188,8 @@ TEST_P(SdlPresenterOnXvfb, FillCoversTheWindowAndCutsTheTopOfTheSky) {
     presenter->SetFitMode(TFrameFitMode::Fill);
     // The top 150 rows green: at 16:9 exactly they are cut.
     std::vector<uint8_t> frame = HalvesFrame();
-    const auto paint = [&frame](int top, int bottom, int left, int right, uint8_t b, uint8_t g, uint8_t r) {
+    const auto paint = [&frame](int top, int bottom, int left, int right, uint8_t b, uint8_t g,
+                                uint8_t r) {
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x) {
                 uint8_t* p = frame.data() + (size_t(y) * 800 + size_t(x)) * 3;
@@ -193,7 +200,8 @@ TEST_P(SdlPresenterOnXvfb, FillCoversTheWindowAndCutsTheTopOfTheSky) {
     };
     paint(0, 150, 0, 800, 0, 255, 0);
     ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
-    for (int x : {0, 100, 300}) EXPECT_EQ(ScreenPixel(wide, x, 0), 0xFF0000u) << "no bar, no green at x " << x;
+    for (int x : {0, 100, 300})
+        EXPECT_EQ(ScreenPixel(wide, x, 0), 0xFF0000u) << "no bar, no green at x " << x;
     EXPECT_EQ(ScreenPixel(wide, 639, 0), 0x0000FFu);
     EXPECT_EQ(ScreenPixel(wide, 0, 359), 0xFF0000u) << "the bottom row stays";
     EXPECT_EQ(ScreenPixel(wide, 639, 359), 0x0000FFu);
@@ -371,9 +379,9 @@ TEST_P(SdlPresenterOnXvfb, EveryPixelKeepsItsChannels) {
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x) {
             uint8_t* p = frame.data() + (y * Width + x) * 3;
-            p[0] = uint8_t(10 + x);       // blue
-            p[1] = uint8_t(100 + y);      // green
-            p[2] = uint8_t(200 + x + y);  // red
+            p[0] = uint8_t(10 + x);      // blue
+            p[1] = uint8_t(100 + y);     // green
+            p[2] = uint8_t(200 + x + y); // red
         }
     ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), Width, Height, Width * 3}, nullptr));
     for (int y = 0; y < Height; ++y)
@@ -397,7 +405,8 @@ TEST_P(SdlPresenterOnXvfb, VirtualServerHasNoGpu) {
 INSTANTIATE_TEST_SUITE_P(Paths, SdlPresenterOnXvfb,
                          testing::Values(TSdlPresentPath::Renderer, TSdlPresentPath::WindowSurface),
                          [](const testing::TestParamInfo<TSdlPresentPath>& path) {
-                             return path.param == TSdlPresentPath::Renderer ? "Renderer" : "WindowSurface";
+                             return path.param == TSdlPresentPath::Renderer ? "Renderer"
+                                                                            : "WindowSurface";
                          });
 
 TEST(SdlPresenter, NoWindowNoPresenter) {

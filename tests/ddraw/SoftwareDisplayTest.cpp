@@ -1,8 +1,8 @@
 // The software display: what the saver relies on from each DirectDraw operation, and the
 // lifetimes that keep late calls safe.
 
-#include "ddraw/fake/NullPresenter.h"
 #include "ddraw/SoftwareDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
 #include "tests/support/SurfaceHelpers.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,8 @@ protected:
     }
 
     void TakeDisplay() {
-        ASSERT_EQ(DirectDraw->SetCooperativeLevel(Window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        ASSERT_EQ(DirectDraw->SetCooperativeLevel(Window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN),
+                  DD_OK);
         ASSERT_EQ(DirectDraw->SetDisplayMode(800, 600, 24), DD_OK);
         DDSURFACEDESC desc = PrimaryDesc();
         ASSERT_EQ(DirectDraw->CreateSurface(&desc, &Primary, nullptr), DD_OK);
@@ -125,7 +126,8 @@ TEST_F(SoftwareDisplay, TheFlipChainNeedsTheHoldAndTheModeAndIsMadeOnce) {
 
     desc = PrimaryDesc();
     ASSERT_EQ(DirectDraw->CreateSurface(&desc, &Primary, nullptr), DD_OK);
-    EXPECT_EQ(DirectDraw->CreateSurface(&desc, &surface, nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
+    EXPECT_EQ(DirectDraw->CreateSurface(&desc, &surface, nullptr),
+              DDERR_PRIMARYSURFACEALREADYEXISTS);
     DDSCAPS caps{DDSCAPS_BACKBUFFER};
     ASSERT_EQ(Primary->GetAttachedSurface(&caps, &Back), DD_OK);
     IDirectDrawSurface* again = nullptr;
@@ -158,12 +160,14 @@ TEST_F(SoftwareDisplay, PictureSurfacesOfTheGivenSize) {
         DWORD Width, Height;
         HRESULT Expected;
     };
-    for (Case c : {Case{800, 5312, DD_OK}, Case{19, 280, DD_OK}, Case{1, 1, DD_OK},
-                   Case{0, 10, DDERR_INVALIDPARAMS}, Case{10, 0, DDERR_INVALIDPARAMS},
-                   Case{100000, 10, DDERR_INVALIDPARAMS}, Case{10, 0xFFFFFFFF, DDERR_INVALIDPARAMS}}) {
+    for (Case c :
+         {Case{800, 5312, DD_OK}, Case{19, 280, DD_OK}, Case{1, 1, DD_OK},
+          Case{0, 10, DDERR_INVALIDPARAMS}, Case{10, 0, DDERR_INVALIDPARAMS},
+          Case{100000, 10, DDERR_INVALIDPARAMS}, Case{10, 0xFFFFFFFF, DDERR_INVALIDPARAMS}}) {
         DDSURFACEDESC desc = PictureDesc(c.Width, c.Height);
         IDirectDrawSurface* surface = nullptr;
-        EXPECT_EQ(DirectDraw->CreateSurface(&desc, &surface, nullptr), c.Expected) << c.Width << "x" << c.Height;
+        EXPECT_EQ(DirectDraw->CreateSurface(&desc, &surface, nullptr), c.Expected)
+            << c.Width << "x" << c.Height;
         if (!surface) continue;
         DDSURFACEDESC locked = LockedDesc();
         ASSERT_EQ(surface->Lock(nullptr, &locked, 0, nullptr), DD_OK);
@@ -199,7 +203,8 @@ TEST_P(BltFastRectangles, AreCheckedAgainstBothSurfaces) {
     const BltCase& c = GetParam();
     IDirectDrawSurface* source = MakePicture(30, 440);
     IDirectDrawSurface* target = MakePicture(40, 20);
-    Fill(source, [](int32_t x, int32_t y) { return uint32_t(0x010000 * x + 0x100 * (y % 256) + 7); });
+    Fill(source,
+         [](int32_t x, int32_t y) { return uint32_t(0x010000 * x + 0x100 * (y % 256) + 7); });
     FillAll(target, 0x123456);
     RECT rect = c.Source;
     EXPECT_EQ(target->BltFast(c.X, c.Y, source, &rect, 0), c.Expected);
@@ -207,8 +212,10 @@ TEST_P(BltFastRectangles, AreCheckedAgainstBothSurfaces) {
         for (int32_t x = 0; x < 40; ++x) {
             const int64_t sx = int64_t(x) - c.X + rect.left, sy = int64_t(y) - c.Y + rect.top;
             const bool copied = c.Expected == DD_OK && x >= c.X && y >= c.Y &&
-                                x < c.X + (rect.right - rect.left) && y < c.Y + (rect.bottom - rect.top);
-            const uint32_t expected = copied ? uint32_t(0x010000 * sx + 0x100 * (sy % 256) + 7) : 0x123456u;
+                                x < c.X + (rect.right - rect.left) &&
+                                y < c.Y + (rect.bottom - rect.top);
+            const uint32_t expected =
+                copied ? uint32_t(0x010000 * sx + 0x100 * (sy % 256) + 7) : 0x123456u;
             ASSERT_EQ(Pixel(target, x, y), expected) << c.Name << " at " << x << ", " << y;
         }
     source->Release();
@@ -217,19 +224,20 @@ TEST_P(BltFastRectangles, AreCheckedAgainstBothSurfaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BltFastRectangles,
-    testing::Values(BltCase{"inside", 3, 2, {5, 11, 25, 22}, DD_OK},
-                    BltCase{"to the far corner", 10, 9, {0, 429, 30, 440}, DD_OK},
-                    BltCase{"empty width", 0, 0, {0, 0, 0, 11}, DDERR_INVALIDRECT},
-                    BltCase{"empty height", 0, 0, {0, 5, 10, 5}, DDERR_INVALIDRECT},
-                    BltCase{"inverted", 0, 0, {10, 0, 5, 11}, DDERR_INVALIDRECT},
-                    BltCase{"above the strip (negative frame)", 0, 0, {0, -11, 29, 0}, DDERR_INVALIDRECT},
-                    BltCase{"below the strip", 0, 0, {0, 430, 29, 441}, DDERR_INVALIDRECT},
-                    BltCase{"right of the source", 0, 0, {0, 0, 31, 5}, DDERR_INVALIDRECT},
-                    BltCase{"left of the target", -1, 0, {0, 0, 10, 5}, DDERR_INVALIDRECT},
-                    BltCase{"past the target's right", 11, 0, {0, 0, 30, 5}, DDERR_INVALIDRECT},
-                    BltCase{"past the target's bottom", 0, 16, {0, 0, 30, 5}, DDERR_INVALIDRECT},
-                    BltCase{"wrapping sums", INT32_MAX, 0, {0, 0, 10, 5}, DDERR_INVALIDRECT},
-                    BltCase{"wrapping rectangle", 0, 0, {INT32_MIN, 0, INT32_MAX, 5}, DDERR_INVALIDRECT}),
+    testing::Values(
+        BltCase{"inside", 3, 2, {5, 11, 25, 22}, DD_OK},
+        BltCase{"to the far corner", 10, 9, {0, 429, 30, 440}, DD_OK},
+        BltCase{"empty width", 0, 0, {0, 0, 0, 11}, DDERR_INVALIDRECT},
+        BltCase{"empty height", 0, 0, {0, 5, 10, 5}, DDERR_INVALIDRECT},
+        BltCase{"inverted", 0, 0, {10, 0, 5, 11}, DDERR_INVALIDRECT},
+        BltCase{"above the strip (negative frame)", 0, 0, {0, -11, 29, 0}, DDERR_INVALIDRECT},
+        BltCase{"below the strip", 0, 0, {0, 430, 29, 441}, DDERR_INVALIDRECT},
+        BltCase{"right of the source", 0, 0, {0, 0, 31, 5}, DDERR_INVALIDRECT},
+        BltCase{"left of the target", -1, 0, {0, 0, 10, 5}, DDERR_INVALIDRECT},
+        BltCase{"past the target's right", 11, 0, {0, 0, 30, 5}, DDERR_INVALIDRECT},
+        BltCase{"past the target's bottom", 0, 16, {0, 0, 30, 5}, DDERR_INVALIDRECT},
+        BltCase{"wrapping sums", INT32_MAX, 0, {0, 0, 10, 5}, DDERR_INVALIDRECT},
+        BltCase{"wrapping rectangle", 0, 0, {INT32_MIN, 0, INT32_MAX, 5}, DDERR_INVALIDRECT}),
     [](const testing::TestParamInfo<BltCase>& param) {
         std::string name = param.param.Name;
         for (char& ch : name)
@@ -356,7 +364,9 @@ TEST_F(SoftwareDisplay, FlipShowsTheBackBufferAndHandsTheRampAlong) {
     EXPECT_EQ(Back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
 
     IDirectDrawGammaControl* gamma = nullptr;
-    ASSERT_EQ(Primary->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&gamma)), DD_OK);
+    ASSERT_EQ(
+        Primary->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&gamma)),
+        DD_OK);
     DDGAMMARAMP ramp;
     ASSERT_EQ(gamma->GetGammaRamp(0, &ramp), DD_OK);
     EXPECT_EQ(ramp.red[0], 0);
@@ -372,7 +382,8 @@ TEST_F(SoftwareDisplay, FlipShowsTheBackBufferAndHandsTheRampAlong) {
     EXPECT_EQ(read.blue[10], 490);
 
     IDirectDrawGammaControl* none = nullptr;
-    EXPECT_EQ(Back->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&none)), E_NOINTERFACE);
+    EXPECT_EQ(Back->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&none)),
+              E_NOINTERFACE);
     gamma->Release();
 }
 
@@ -456,7 +467,8 @@ TEST(SoftwareDisplayLifetime, ReleasingTheDirectDrawObjectEndsEverySurface) {
     EXPECT_EQ(gamma->GetGammaRamp(0, &ramp), DDERR_SURFACELOST);
     EXPECT_EQ(presenters.Frames().Count, 0);
 
-    for (IUnknown* held : std::initializer_list<IUnknown*>{primary, back, gull, gamma}) held->Release();
+    for (IUnknown* held : std::initializer_list<IUnknown*>{primary, back, gull, gamma})
+        held->Release();
     EXPECT_EQ(driver.ObjectCount(), 0u);
 }
 

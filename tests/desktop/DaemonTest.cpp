@@ -47,8 +47,7 @@ std::string ProgramPath(const std::string& name) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -56,7 +55,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // readable by the user the daemon runs as. XScreenSaver refuses to run savers as root, so
 // as root the daemons run as "nobody".
 class TDaemonRig {
-  public:
+public:
     TDaemonRig() {
         FAsNobody = geteuid() == 0;
         if (FAsNobody) {
@@ -85,7 +84,8 @@ class TDaemonRig {
             FProblem = "cannot hand the home folder to nobody";
             return;
         }
-        const std::string program = (root / "prefix" / OSTRELLE_INSTALL_BINDIR / "ostrelle").string();
+        const std::string program =
+            (root / "prefix" / OSTRELLE_INSTALL_BINDIR / "ostrelle").string();
         const std::string state = (root / "state").string();
         std::ofstream(Wrapper()) << "#!/bin/sh\n"
                                  << "\"" << program << "\" \"$@\" 2>>\"" << state << "/stderr\" &\n"
@@ -111,8 +111,7 @@ class TDaemonRig {
     std::vector<std::string> As(const std::vector<std::string>& environment,
                                 const std::vector<std::string>& command) const {
         std::vector<std::string> words;
-        if (FAsNobody)
-            words = {ProgramPath("runuser"), "-u", "nobody", "--"};
+        if (FAsNobody) words = {ProgramPath("runuser"), "-u", "nobody", "--"};
         words.push_back(ProgramPath("env"));
         words.insert(words.end(), environment.begin(), environment.end());
         words.push_back(ProgramPath(command.front())); // the user's PATH may differ
@@ -128,14 +127,16 @@ class TDaemonRig {
         return end.Ended && !end.Signalled && end.ExitCode == 0;
     }
 
-    std::vector<std::string> Statuses() const { return Lines(ReadText(FDir.Path() + "/state/status")); }
+    std::vector<std::string> Statuses() const {
+        return Lines(ReadText(FDir.Path() + "/state/status"));
+    }
     std::string SaverErrors() const { return ReadText(FDir.Path() + "/state/stderr"); }
     pid_t SaverPid() const {
         const std::string text = ReadText(FDir.Path() + "/state/saver.pid");
         return text.empty() ? 0 : pid_t(std::atol(text.c_str()));
     }
 
-  private:
+private:
     TTempDir FDir;
     bool FAsNobody = false;
     uid_t FUser = 0;
@@ -144,13 +145,9 @@ class TDaemonRig {
 };
 
 // The rows of the sea between the sky and the rocks on an 800x600 screen.
-TImage SeaBand(const TImage& screen) {
-    return screen.Crop(0, 390, 800, 30);
-}
+TImage SeaBand(const TImage& screen) { return screen.Crop(0, 390, 800, 30); }
 
-bool Alive(pid_t pid) {
-    return pid > 0 && kill(pid, 0) == 0;
-}
+bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
 } // namespace
 
@@ -161,14 +158,14 @@ TEST(XScreenSaverTest, ActivateAndDeactivateManyTimesWithAPauseEndEveryRunInOrde
     TDaemonRig rig;
     ASSERT_EQ(rig.Problem(), "");
     TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
 
     std::ofstream(rig.Home() + "/.xscreensaver")
         << "mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
-           "timeout: 0:30:00\nprograms: " << rig.Wrapper() << " --root\n";
+           "timeout: 0:30:00\nprograms: "
+        << rig.Wrapper() << " --root\n";
     const std::vector<std::string> environment = {"DISPLAY=" + server.Display(),
                                                   "HOME=" + rig.Home()};
     TSaverProcess daemon(rig.As(environment, {"xscreensaver", "-no-splash", "-verbose"}),
@@ -178,7 +175,8 @@ TEST(XScreenSaverTest, ActivateAndDeactivateManyTimesWithAPauseEndEveryRunInOrde
         return rig.Run(environment, {"xscreensaver-command", request}, rig.Log("command"));
     };
     ASSERT_TRUE(WaitUntil([&] { return command("-time"); }, kDrawDeadline))
-        << "the daemon did not come up\n" << daemon.Output();
+        << "the daemon did not come up\n"
+        << daemon.Output();
 
     const int cycles = CycleCount();
     const auto screen = [&] { return x.Capture(0); };
@@ -188,9 +186,11 @@ TEST(XScreenSaverTest, ActivateAndDeactivateManyTimesWithAPauseEndEveryRunInOrde
         ASSERT_TRUE(command("-activate"));
         std::string mismatch;
         ASSERT_TRUE(WaitUntil([&] { return rig.SaverPid() != before; }, kDrawDeadline))
-            << "the daemon started no saver\n" << daemon.Output();
+            << "the daemon started no saver\n"
+            << daemon.Output();
         ASSERT_TRUE(WaitForScene(screen, 800, 600, kDrawDeadline, mismatch))
-            << mismatch << "\n" << rig.SaverErrors() << daemon.Output();
+            << mismatch << "\n"
+            << rig.SaverErrors() << daemon.Output();
 
         if (cycle == cycles / 2) {
             // The daemon's unlock dialog stops the saver; it is continued later.
@@ -208,17 +208,16 @@ TEST(XScreenSaverTest, ActivateAndDeactivateManyTimesWithAPauseEndEveryRunInOrde
 
         ASSERT_TRUE(command("-deactivate"));
         ASSERT_TRUE(WaitUntil([&] { return int(rig.Statuses().size()) == cycle + 1; }, 10s))
-            << "the saver did not end\n" << daemon.Output();
+            << "the saver did not end\n"
+            << daemon.Output();
     }
 
     const std::vector<std::string> statuses = rig.Statuses();
     int orderly = 0;
-    for (const std::string& status : statuses)
-        orderly += status == "0";
+    for (const std::string& status : statuses) orderly += status == "0";
     EXPECT_EQ(orderly, cycles) << "statuses: " << [&] {
         std::string all;
-        for (const std::string& status : statuses)
-            all += status + " ";
+        for (const std::string& status : statuses) all += status + " ";
         return all;
     }();
     RecordProperty("Cycles", cycles);
@@ -238,8 +237,7 @@ TEST(XSecureLockTest, SigtermToTheLockerEndsTheSaverInOrder) {
     TDaemonRig rig;
     ASSERT_EQ(rig.Problem(), "");
     TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
 
@@ -252,7 +250,8 @@ TEST(XSecureLockTest, SigtermToTheLockerEndsTheSaverInOrder) {
     ASSERT_TRUE(locker.Started());
     std::string mismatch;
     ASSERT_TRUE(WaitForScene([&] { return x.Capture(0); }, 800, 600, kDrawDeadline, mismatch))
-        << mismatch << "\n" << locker.Output() << rig.SaverErrors();
+        << mismatch << "\n"
+        << locker.Output() << rig.SaverErrors();
     const pid_t saver = rig.SaverPid();
     ASSERT_TRUE(Alive(saver));
 

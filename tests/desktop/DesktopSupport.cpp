@@ -10,14 +10,12 @@ namespace fs = std::filesystem;
 
 TTempDir::TTempDir() {
     std::string pattern = (fs::temp_directory_path() / "ostrelle-desktop-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        FPath = pattern;
+    if (mkdtemp(pattern.data())) FPath = pattern;
 }
 
 TTempDir::~TTempDir() {
     std::error_code ignored;
-    if (!FPath.empty())
-        fs::remove_all(FPath, ignored);
+    if (!FPath.empty()) fs::remove_all(FPath, ignored);
 }
 
 std::string Hex(unsigned long value) {

@@ -25,14 +25,14 @@ inline const std::string Program = OSTRELLE_EXECUTABLE;
 
 // A private folder, removed with the object.
 class TTempDir {
-  public:
+public:
     TTempDir();
     ~TTempDir();
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
     const std::string& Path() const { return FPath; }
 
-  private:
+private:
     std::string FPath;
 };
 
@@ -59,8 +59,7 @@ bool WaitForScene(TCapture capture, int width, int height, std::chrono::millisec
             }
             const TPlace place = SceneFit(width, height);
             mismatch = SceneMismatch(image, place);
-            if (mismatch.empty())
-                mismatch = BarsMismatch(image, place);
+            if (mismatch.empty()) mismatch = BarsMismatch(image, place);
             return mismatch.empty();
         },
         deadline);

@@ -51,8 +51,7 @@ struct TWindowIdCase {
 
 void PrintTo(const TWindowIdCase& c, std::ostream* out) {
     *out << "{";
-    for (const std::string& argument : c.Arguments)
-        *out << " " << argument;
+    for (const std::string& argument : c.Arguments) *out << " " << argument;
     *out << " }";
 }
 
@@ -82,16 +81,13 @@ struct TWindowCase {
     TNaming Naming;
 };
 
-void PrintTo(const TWindowCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const TWindowCase& c, std::ostream* out) { *out << c.Name; }
 
 class ForeignWindowTest : public testing::TestWithParam<TWindowCase> {};
 
 TEST_P(ForeignWindowTest, DrawsIntoTheWindowFollowsItsSizeAndEndsInOrderOnSigterm) {
     TXServer server("Xvfb", {"-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
     TTempDir home;
@@ -170,8 +166,7 @@ class DisplayLossTest : public testing::TestWithParam<TDisplayLossCase> {};
 TEST_P(DisplayLossTest, TheSaverEndsWhenItsXServerEnds) {
     auto server = std::make_unique<TXServer>(
         "Xvfb", std::vector<std::string>{"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server->IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server->IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TTempDir home;
     std::optional<TSaverProcess> saver;
     {
@@ -192,9 +187,10 @@ TEST_P(DisplayLossTest, TheSaverEndsWhenItsXServerEnds) {
         std::string mismatch;
         const int width = GetParam().InDaemonWindow ? 400 : 800;
         const int height = GetParam().InDaemonWindow ? 300 : 600;
-        ASSERT_TRUE(WaitForScene([&] { return x.Capture(window); }, width, height,
-                                 kDrawDeadline, mismatch))
-            << mismatch << "\n" << saver->Output();
+        ASSERT_TRUE(
+            WaitForScene([&] { return x.Capture(window); }, width, height, kDrawDeadline, mismatch))
+            << mismatch << "\n"
+            << saver->Output();
     }
     server.reset();
     const TSaverProcess::TEnd end = saver->WaitForEnd(kEndDeadline);
@@ -242,8 +238,7 @@ class MessageBoxTest : public testing::TestWithParam<TDisplayLossCase> {};
 // in order, and take the box with it.
 TEST_P(MessageBoxTest, SigtermEndsTheSaverWhileItsMessageBoxWaits) {
     TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
     TTempDir home;
@@ -264,7 +259,8 @@ TEST_P(MessageBoxTest, SigtermEndsTheSaverWhileItsMessageBoxWaits) {
     ASSERT_TRUE(saver.Started());
     std::vector<pid_t> box;
     ASSERT_TRUE(WaitUntil([&] { return !(box = ChildrenOf(saver.Pid())).empty(); }, kDrawDeadline))
-        << "no message box came up\n" << saver.Output();
+        << "no message box came up\n"
+        << saver.Output();
 
     const TSaverProcess::TEnd end = saver.Terminate(kEndDeadline);
     ASSERT_TRUE(end.Ended) << "still running after SIGTERM with its box up";
@@ -296,8 +292,7 @@ TEST(TwoMonitorsTest, StandaloneSaverShowsTheSceneOnEachMonitorAndAKeyOnEitherEn
     const std::string socketPath = home.Path() + "/vnc";
     TXServer server("Xvnc", {"-geometry", "800x600", "-depth", "24", "-SecurityTypes", "None",
                              "-rfbport", "-1", "-rfbunixpath", socketPath, "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "Xvnc could not be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "Xvnc could not be started";
     TVncLayout layout;
     std::string error;
     ASSERT_TRUE(layout.Apply(socketPath, {{0, 0, 800, 600}, {800, 0, 1600, 1200}}, error)) << error;
@@ -315,8 +310,7 @@ TEST(TwoMonitorsTest, StandaloneSaverShowsTheSceneOnEachMonitorAndAKeyOnEitherEn
     const bool shown = WaitUntil(
         [&] {
             screen = x.Capture(0);
-            if (screen.Width != 2400)
-                return false;
+            if (screen.Width != 2400) return false;
             mismatch = SceneMismatch(screen.Crop(0, 0, 800, 600), SceneFit(800, 600));
             if (mismatch.empty())
                 mismatch = "second monitor: " +
@@ -353,8 +347,7 @@ TEST(TwoMonitorsTest, StandaloneSaverShowsTheSceneOnEachMonitorAndAKeyOnEitherEn
             << "window " << window << " does not ask for full screen";
     }
 
-    if (!ProgramOnPath("xdotool"))
-        GTEST_SKIP() << "xdotool presses the key";
+    if (!ProgramOnPath("xdotool")) GTEST_SKIP() << "xdotool presses the key";
     const std::string press = "DISPLAY=" + server.Display() + " xdotool windowfocus " +
                               std::to_string(second.front()) + " key space";
     ASSERT_EQ(std::system(press.c_str()), 0);
@@ -373,8 +366,7 @@ std::array<uint32_t, 2> PngSize(const fs::path& path) {
     std::array<unsigned char, 24> head{};
     file.read(reinterpret_cast<char*>(head.data()), head.size());
     const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!file || !std::equal(signature, signature + 8, head.begin()))
-        return {0, 0};
+    if (!file || !std::equal(signature, signature + 8, head.begin())) return {0, 0};
     const auto word = [&](size_t at) {
         return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
                uint32_t(head[at + 2]) << 8 | head[at + 3];
@@ -441,8 +433,7 @@ TSaverDescription ReadSaverDescription(const fs::path& path) {
             --depth;
         }
     }
-    if (xml.hasError())
-        d.Error = xml.errorString().toStdString();
+    if (xml.hasError()) d.Error = xml.errorString().toStdString();
     return d;
 }
 
@@ -456,9 +447,9 @@ TEST(XScreenSaverEntry, HasAControlPerSettingAndTheProgramTakesEveryArgument) {
     ASSERT_EQ(description.Error, "");
     EXPECT_EQ(description.Command, "--root");
     const std::vector<std::pair<std::string, std::string>> controls = {
-        {"gulls", "slider"},      {"pulse", "boolean"}, {"pulselow", "slider"},
-        {"clock", "boolean"},     {"clockcolor", "select"}, {"sound", "boolean"},
-        {"fit", "select"},        {"showfps", "boolean"}, {"", "updater"}};
+        {"gulls", "slider"},  {"pulse", "boolean"},     {"pulselow", "slider"},
+        {"clock", "boolean"}, {"clockcolor", "select"}, {"sound", "boolean"},
+        {"fit", "select"},    {"showfps", "boolean"},   {"", "updater"}};
     EXPECT_EQ(description.Controls, controls);
     // The description ends with the year, as every entry's does.
     const std::string& text = description.Description;
@@ -474,8 +465,8 @@ TEST(XScreenSaverEntry, HasAControlPerSettingAndTheProgramTakesEveryArgument) {
         // XScreenSaver splits the line at blanks; --help after it makes the program read
         // every option and end, with 0 only if each was good.
         const std::string out = scratch.Path() + "/out.txt";
-        const std::string command = "\"" + Program + "\" --root " + argument + " --help > \"" +
-                                    out + "\" 2>&1";
+        const std::string command =
+            "\"" + Program + "\" --root " + argument + " --help > \"" + out + "\" 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(out);
         EXPECT_EQ(ReadText(out).rfind("Usage: ostrelle", 0), 0u) << ReadText(out);
@@ -507,11 +498,13 @@ void PrintTo(const TAddCase& c, std::ostream* out) { *out << c.Name; }
 
 std::vector<TAddCase> AddCases() {
     const std::string list = "programs:\t\\\n  maze --root \\n\\\n  - qix --root \\n\n";
-    const std::string listWithEntry = "programs:\t\\\n" + Entry + "  maze --root \\n\\\n  - qix --root \\n\n";
+    const std::string listWithEntry =
+        "programs:\t\\\n" + Entry + "  maze --root \\n\\\n  - qix --root \\n\n";
     return {
         {"NoFile", std::nullopt,
-         "programs:\t\\\n" + Entry + "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
-         "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"},
+         "programs:\t\\\n" + Entry +
+             "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+             "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\n"},
         {"ListOnItsOwnLines", "mode:\t\trandom\n" + list + "lock:\tFalse\n",
          "mode:\t\trandom\n" + listWithEntry + "lock:\tFalse\n"},
         {"NoNewlineAtTheEnd", "mode: one\n" + list + "lock:\tFalse",
@@ -544,8 +537,8 @@ TEST_P(AddToXScreenSaver, InsertsTheEntryOnceAndKeepsTheRest) {
     const fs::path defaults = fs::path(home.Path()) / "XScreenSaver";
     std::ofstream(defaults, std::ios::binary) << SystemDefaults;
     if (c.Before) std::ofstream(file, std::ios::binary) << *c.Before;
-    const std::string command = "HOME=\"" + home.Path() + "\" sh \"" + AddScript + "\" --defaults \"" +
-                                defaults.string() + "\" > /dev/null";
+    const std::string command = "HOME=\"" + home.Path() + "\" sh \"" + AddScript +
+                                "\" --defaults \"" + defaults.string() + "\" > /dev/null";
     // Twice: the second run finds the entry and changes nothing.
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(std::system(command.c_str()), 0) << "run " << run;
@@ -554,7 +547,9 @@ TEST_P(AddToXScreenSaver, InsertsTheEntryOnceAndKeepsTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddToXScreenSaver, testing::ValuesIn(AddCases()),
-                         [](const testing::TestParamInfo<TAddCase>& row) { return std::string(row.param.Name); });
+                         [](const testing::TestParamInfo<TAddCase>& row) {
+                             return std::string(row.param.Name);
+                         });
 
 TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
     TTempDir prefix;
@@ -588,9 +583,8 @@ TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
 
     const std::string entry = ReadText(share / "applications/ostrelle.desktop");
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
-    for (const char* line :
-         {"Type=Application\n", "Name=Ostrelle\n", "Exec=ostrelle /c\n", "Icon=ostrelle\n",
-          "Categories=Settings;DesktopSettings;\n"})
+    for (const char* line : {"Type=Application\n", "Name=Ostrelle\n", "Exec=ostrelle /c\n",
+                             "Icon=ostrelle\n", "Categories=Settings;DesktopSettings;\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
 
     EXPECT_EQ(PngSize(share / "icons/hicolor/256x256/apps/ostrelle.png"),
@@ -600,13 +594,13 @@ TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
     EXPECT_TRUE(fs::is_regular_file(share / "man/man6/ostrelle.6.gz"));
     EXPECT_TRUE(fs::is_regular_file(share / "man/man1/ostrelle-add-to-xscreensaver.1.gz"));
     EXPECT_TRUE(fs::is_regular_file(share / "doc/ostrelle/copyright"));
-    EXPECT_EQ(access((root / OSTRELLE_INSTALL_BINDIR / "ostrelle-add-to-xscreensaver").c_str(), X_OK), 0);
+    EXPECT_EQ(
+        access((root / OSTRELLE_INSTALL_BINDIR / "ostrelle-add-to-xscreensaver").c_str(), X_OK), 0);
 
     // The installed program, started as XScreenSaver starts it (through the link), draws
     // into the daemon's window; and its setup mode loads the module from the install.
     TXServer server("Xvfb", {"-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
     const unsigned long window = x.CreateWindow(640, 480, 0x00FF00);

@@ -36,16 +36,13 @@ struct TPauseCase {
     bool InDaemonWindow;
 };
 
-void PrintTo(const TPauseCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const TPauseCase& c, std::ostream* out) { *out << c.Name; }
 
 class PauseTest : public testing::TestWithParam<TPauseCase> {};
 
 TEST_P(PauseTest, AfterStopAndContinueTheSaverGoesOnDrawing) {
     TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
     TTempDir home;
@@ -66,8 +63,8 @@ TEST_P(PauseTest, AfterStopAndContinueTheSaverGoesOnDrawing) {
     ASSERT_TRUE(saver.Started());
     const auto capture = [&] { return x.Capture(window); };
     std::string mismatch;
-    ASSERT_TRUE(WaitForScene(capture, width, height, kDrawDeadline, mismatch))
-        << mismatch << "\n" << saver.Output();
+    ASSERT_TRUE(WaitForScene(capture, width, height, kDrawDeadline, mismatch)) << mismatch << "\n"
+                                                                               << saver.Output();
 
     ASSERT_EQ(kill(saver.Pid(), SIGSTOP), 0);
     const TImage stopped = capture();
@@ -78,9 +75,10 @@ TEST_P(PauseTest, AfterStopAndContinueTheSaverGoesOnDrawing) {
 
     // The first tick after the continue would have ended it; the sea moves on instead.
     const TImage resumed = SeaBand(capture(), width, height);
-    EXPECT_TRUE(WaitUntil([&] { return SeaBand(capture(), width, height).Pixels != resumed.Pixels; },
-                          kEndDeadline))
-        << "the sea stands still after the continue\n" << saver.Output();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SeaBand(capture(), width, height).Pixels != resumed.Pixels; }, kEndDeadline))
+        << "the sea stands still after the continue\n"
+        << saver.Output();
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(saver.Running()) << "the saver ended after the pause\n" << saver.Output();
     EXPECT_TRUE(WaitForScene(capture, width, height, kEndDeadline, mismatch)) << mismatch;

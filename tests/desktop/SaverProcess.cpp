@@ -19,11 +19,9 @@ TSaverProcess::TSaverProcess(const std::vector<std::string>& arguments,
     std::vector<std::string> words = arguments;
     std::vector<std::string> variables = environment;
     std::vector<char*> argv, envp;
-    for (std::string& word : words)
-        argv.push_back(word.data());
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
+    for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -32,8 +30,7 @@ TSaverProcess::TSaverProcess(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        FPid = -1;
+    if (posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) FPid = -1;
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -45,10 +42,8 @@ TSaverProcess::~TSaverProcess() {
 }
 
 bool TSaverProcess::Running() {
-    if (FPid <= 0 || FEnded)
-        return false;
-    if (waitpid(FPid, &FStatus, WNOHANG) == FPid)
-        FEnded = true;
+    if (FPid <= 0 || FEnded) return false;
+    if (waitpid(FPid, &FStatus, WNOHANG) == FPid) FEnded = true;
     return !FEnded;
 }
 
@@ -60,15 +55,13 @@ TSaverProcess::TEnd TSaverProcess::WaitForEnd(std::chrono::milliseconds deadline
         std::chrono::steady_clock::now() - start);
     if (end.Ended && FEnded) {
         end.Signalled = WIFSIGNALED(FStatus);
-        if (WIFEXITED(FStatus))
-            end.ExitCode = WEXITSTATUS(FStatus);
+        if (WIFEXITED(FStatus)) end.ExitCode = WEXITSTATUS(FStatus);
     }
     return end;
 }
 
 TSaverProcess::TEnd TSaverProcess::Terminate(std::chrono::milliseconds deadline) {
-    if (Running())
-        kill(FPid, SIGTERM);
+    if (Running()) kill(FPid, SIGTERM);
     return WaitForEnd(deadline);
 }
 
@@ -82,15 +75,14 @@ std::string TSaverProcess::Output() const {
 std::vector<std::string> SaverEnvironment(const std::string& display, const std::string& home,
                                           const std::vector<std::string>& extra) {
     static const char* const steering[] = {
-        "DISPLAY",         "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW", "HOME",
-        "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER",     "SDL_AUDIODRIVER",
+        "DISPLAY",         "WAYLAND_DISPLAY",  "XSCREENSAVER_WINDOW", "HOME",
+        "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",  "SDL_VIDEODRIVER",     "SDL_AUDIODRIVER",
         "XAUTHORITY",      "SDL_DISKAUDIOFILE"};
     const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     // The same name given twice would leave the choice to whoever reads it: extra wins.
     const auto given = [&](const std::string& name) {
         for (const std::string& entry : extra)
-            if (nameOf(entry) == name)
-                return true;
+            if (nameOf(entry) == name) return true;
         return false;
     };
     std::vector<std::string> environment;
@@ -98,10 +90,8 @@ std::vector<std::string> SaverEnvironment(const std::string& display, const std:
         const std::string text = *entry;
         const std::string name = nameOf(text);
         bool keep = !given(name);
-        for (const char* variable : steering)
-            keep = keep && name != variable;
-        if (keep)
-            environment.push_back(text);
+        for (const char* variable : steering) keep = keep && name != variable;
+        if (keep) environment.push_back(text);
     }
     const std::vector<std::string> defaults = {
         "DISPLAY=" + display, "HOME=" + home,
@@ -110,8 +100,7 @@ std::vector<std::string> SaverEnvironment(const std::string& display, const std:
         // The sound plays (and is stopped at the end) without a sound card.
         "SDL_AUDIODRIVER=dummy"};
     for (const std::string& entry : defaults)
-        if (!given(nameOf(entry)))
-            environment.push_back(entry);
+        if (!given(nameOf(entry))) environment.push_back(entry);
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class TSaverProcess {
-  public:
+public:
     TSaverProcess(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment, const std::string& logPath);
     // Killed outright if still running.
@@ -35,7 +35,7 @@ class TSaverProcess {
     // What the program printed.
     std::string Output() const;
 
-  private:
+private:
     pid_t FPid = -1;
     bool FEnded = false;
     int FStatus = 0;
@@ -59,10 +59,8 @@ template <typename TCondition>
 bool WaitUntil(TCondition condition, std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

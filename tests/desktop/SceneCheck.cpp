@@ -65,8 +65,7 @@ TPlace SceneFit(int outputWidth, int outputHeight) {
 }
 
 std::string SceneMismatch(const TImage& image, const TPlace& place) {
-    if (image.Width <= 0 || image.Height <= 0)
-        return "nothing could be read";
+    if (image.Width <= 0 || image.Height <= 0) return "nothing could be read";
     // Fractions of the scene: the sky reaches 385 of 600 rows, the rocks fill the bottom.
     const TMean upperSky = MeanOf(image, place, 0.02, 0.04, 0.98, 0.20);
     const TMean horizon = MeanOf(image, place, 0.02, 0.42, 0.98, 0.52);
@@ -89,8 +88,7 @@ std::string BarsMismatch(const TImage& image, const TPlace& place) {
         for (int x = 0; x < image.Width; ++x) {
             const bool inside = x >= place.X - seam && x < place.X + place.Width + seam &&
                                 y >= place.Y - seam && y < place.Y + place.Height + seam;
-            if (inside || image.At(x, y) == 0)
-                continue;
+            if (inside || image.At(x, y) == 0) continue;
             std::ostringstream text;
             text << "the pixel at (" << x << ", " << y << ") outside the scene is 0x" << std::hex
                  << image.At(x, y) << ", not black";
@@ -101,8 +99,7 @@ std::string BarsMismatch(const TImage& image, const TPlace& place) {
 
 bool WritePpm(const TImage& image, const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
+    if (!file) return false;
     std::fprintf(file, "P6\n%d %d\n255\n", image.Width, image.Height);
     for (uint32_t p : image.Pixels) {
         const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};

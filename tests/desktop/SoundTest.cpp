@@ -1,11 +1,12 @@
 // Which saver plays the sea sound: in a daemon's window none unless the command line asks,
 // on its own as the stored setting (or an option for the run) says, and of all the user's
-// savers only the one holding the sound lock. SDL's "disk" audio driver writes what a saver plays into a file of its own.
+// savers only the one holding the sound lock. SDL's "disk" audio driver writes what a saver plays
+// into a file of its own.
 
-#include "tests/desktop/DesktopSupport.h"
 #include "app/SaverOptions.h"
-#include "tests/desktop/SaverProcess.h"
 #include "app/SoundRule.h"
+#include "tests/desktop/DesktopSupport.h"
+#include "tests/desktop/SaverProcess.h"
 #include "tests/desktop/XServer.h"
 #include "tests/desktop/XSession.h"
 
@@ -35,8 +36,7 @@ struct TRuleCase {
 
 void PrintTo(const TRuleCase& c, std::ostream* out) {
     *out << "{";
-    for (const std::string& argument : c.Arguments)
-        *out << " " << argument;
+    for (const std::string& argument : c.Arguments) *out << " " << argument;
     *out << " }" << (c.DaemonWindowVariable ? " with XSCREENSAVER_WINDOW" : "")
          << (c.Stored ? ", stored on" : ", stored off");
 }
@@ -110,10 +110,9 @@ struct TSoundingSaver {
 };
 
 class TSoundRig {
-  public:
+public:
     TSoundRig() : FServer("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"}) {
-        if (FServer.IsRunning())
-            FSession = std::make_unique<TXSession>(FServer.Display());
+        if (FServer.IsRunning()) FSession = std::make_unique<TXSession>(FServer.Display());
     }
     bool Ready() const { return FSession && FSession->Valid(); }
     TXSession& X() { return *FSession; }
@@ -136,10 +135,10 @@ class TSoundRig {
                          unsigned long window, bool windowVariable = true) {
         TSoundingSaver saver;
         saver.AudioFile = FHome.Path() + "/" + name + ".raw";
-        std::vector<std::string> extra = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + saver.AudioFile,
+        std::vector<std::string> extra = {"SDL_AUDIODRIVER=disk",
+                                          "SDL_DISKAUDIOFILE=" + saver.AudioFile,
                                           "XDG_CONFIG_HOME=" + FHome.Path() + "/.config"};
-        if (window != 0 && windowVariable)
-            extra.push_back("XSCREENSAVER_WINDOW=" + Hex(window));
+        if (window != 0 && windowVariable) extra.push_back("XSCREENSAVER_WINDOW=" + Hex(window));
         arguments.insert(arguments.begin(), Program);
         saver.Process = std::make_unique<TSaverProcess>(
             arguments, SaverEnvironment(FServer.Display(), FHome.Path(), extra),
@@ -149,11 +148,12 @@ class TSoundRig {
         std::string mismatch;
         EXPECT_TRUE(WaitForScene([&] { return FSession->Capture(window); }, width, height,
                                  kDrawDeadline, mismatch))
-            << name << ": " << mismatch << "\n" << saver.Process->Output();
+            << name << ": " << mismatch << "\n"
+            << saver.Process->Output();
         return saver;
     }
 
-  private:
+private:
     TXServer FServer;
     std::unique_ptr<TXSession> FSession;
     TTempDir FHome;
@@ -169,30 +169,22 @@ struct TSoundCase {
     bool Plays;
 };
 
-void PrintTo(const TSoundCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const TSoundCase& c, std::ostream* out) { *out << c.Name; }
 
 class SoundPlaceTest : public testing::TestWithParam<TSoundCase> {};
 
 TEST_P(SoundPlaceTest, PlaysOnlyWhereItShould) {
     TSoundRig rig;
-    if (!rig.Ready())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!rig.Ready()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     const TSoundCase& c = GetParam();
     rig.StoreSound(c.StoredSound);
     unsigned long window = 0;
     std::vector<std::string> arguments = {"/s"};
-    if (c.Place != TPlace::Standalone)
-        window = rig.X().CreateWindow(320, 240, 0x00FF00);
-    if (c.Place == TPlace::DaemonVariable)
-        arguments = {"-root"};
-    if (c.Place == TPlace::WindowIdOption)
-        arguments = {"--root", "--window-id", Hex(window)};
-    if (c.SoundArgument)
-        arguments.push_back("--sound");
-    TSoundingSaver saver =
-        rig.Start("saver", arguments, window, c.Place == TPlace::DaemonVariable);
+    if (c.Place != TPlace::Standalone) window = rig.X().CreateWindow(320, 240, 0x00FF00);
+    if (c.Place == TPlace::DaemonVariable) arguments = {"-root"};
+    if (c.Place == TPlace::WindowIdOption) arguments = {"--root", "--window-id", Hex(window)};
+    if (c.SoundArgument) arguments.push_back("--sound");
+    TSoundingSaver saver = rig.Start("saver", arguments, window, c.Place == TPlace::DaemonVariable);
     if (c.Plays) {
         EXPECT_TRUE(saver.Growing()) << "no sound\n" << saver.Process->Output();
     } else {
@@ -219,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // when the first is killed outright, a saver started afterwards takes the lock over.
 TEST(SoundLockTest, OnlyOneSaverOfTheUserPlays) {
     TSoundRig rig;
-    if (!rig.Ready())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!rig.Ready()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     rig.StoreSound(true);
     const unsigned long left = rig.X().CreateWindow(320, 240, 0x00FF00);
     const unsigned long right = rig.X().CreateWindow(320, 240, 0x00FF00, 400, 0);

@@ -13,11 +13,9 @@ namespace {
 bool ReadAll(int socket, uint8_t* data, size_t size) {
     while (size > 0) {
         pollfd wait{socket, POLLIN, 0};
-        if (poll(&wait, 1, 5000) <= 0)
-            return false;
+        if (poll(&wait, 1, 5000) <= 0) return false;
         const ssize_t n = read(socket, data, size);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         data += n;
         size -= size_t(n);
     }
@@ -28,8 +26,7 @@ bool WriteAll(int socket, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(socket, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         done += size_t(n);
     }
     return true;
@@ -52,8 +49,7 @@ uint32_t Get32(const uint8_t* p) {
 } // namespace
 
 TVncLayout::~TVncLayout() {
-    if (FSocket >= 0)
-        close(FSocket);
+    if (FSocket >= 0) close(FSocket);
 }
 
 bool TVncLayout::Apply(const std::string& socketPath, const std::vector<TMonitor>& monitors,
@@ -99,8 +95,7 @@ bool TVncLayout::Apply(const std::string& socketPath, const std::vector<TMonitor
         return false;
     }
     std::vector<uint8_t> name(Get32(init + 20));
-    if (!name.empty() && !ReadAll(FSocket, name.data(), name.size()))
-        return false;
+    if (!name.empty() && !ReadAll(FSocket, name.data(), name.size())) return false;
 
     // SetEncodings: raw and the extended desktop size (-308), which a layout request needs.
     std::vector<uint8_t> message = {2, 0};

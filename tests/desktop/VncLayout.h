@@ -12,7 +12,7 @@ struct TMonitor {
 };
 
 class TVncLayout {
-  public:
+public:
     TVncLayout() = default;
     ~TVncLayout();
     TVncLayout(const TVncLayout&) = delete;
@@ -23,6 +23,6 @@ class TVncLayout {
     bool Apply(const std::string& socketPath, const std::vector<TMonitor>& monitors,
                std::string& error);
 
-  private:
+private:
     int FSocket = -1;
 };

@@ -48,16 +48,13 @@ struct TUnusableCase {
     const char* Says; // part of the one line on stderr
 };
 
-void PrintTo(const TUnusableCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const TUnusableCase& c, std::ostream* out) { *out << c.Name; }
 
 class UnusableWindowTest : public testing::TestWithParam<TUnusableCase> {};
 
 TEST_P(UnusableWindowTest, OneLineAndAnOrderlyEnd) {
     TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
     TTempDir home;
@@ -66,9 +63,7 @@ TEST_P(UnusableWindowTest, OneLineAndAnOrderlyEnd) {
     std::unique_ptr<TXSession> otherSession;
     unsigned long id = 0;
     switch (GetParam().Kind) {
-    case TUnusable::NoSuchWindow:
-        id = 0x7fffffff;
-        break;
+    case TUnusable::NoSuchWindow: id = 0x7fffffff; break;
     case TUnusable::OtherServersWindow:
         // With twice the clients, that server hands out ids from a range ours never uses, so
         // the id surely names nothing here.
@@ -80,30 +75,23 @@ TEST_P(UnusableWindowTest, OneLineAndAnOrderlyEnd) {
         ASSERT_TRUE(otherSession->Valid());
         id = otherSession->CreateWindow(320, 240, 0x00FF00);
         break;
-    case TUnusable::GraphicsContext:
-        id = x.CreateGraphicsContext();
-        break;
-    case TUnusable::Pixmap:
-        id = x.CreatePixmap(400, 300);
-        break;
-    case TUnusable::InputOnlyWindow:
-        id = x.CreateInputOnlyWindow(400, 300);
-        break;
-    case TUnusable::DestroyedWhileDrawing:
-        id = x.CreateWindow(400, 300, 0x00FF00);
-        break;
+    case TUnusable::GraphicsContext: id = x.CreateGraphicsContext(); break;
+    case TUnusable::Pixmap: id = x.CreatePixmap(400, 300); break;
+    case TUnusable::InputOnlyWindow: id = x.CreateInputOnlyWindow(400, 300); break;
+    case TUnusable::DestroyedWhileDrawing: id = x.CreateWindow(400, 300, 0x00FF00); break;
     }
     ASSERT_NE(id, 0u);
 
-    TSaverProcess saver({Program, "-root"},
-                        SaverEnvironment(server.Display(), home.Path(),
-                                         {"XSCREENSAVER_WINDOW=" + Hex(id)}),
-                        home.Path() + "/saver.log");
+    TSaverProcess saver(
+        {Program, "-root"},
+        SaverEnvironment(server.Display(), home.Path(), {"XSCREENSAVER_WINDOW=" + Hex(id)}),
+        home.Path() + "/saver.log");
     ASSERT_TRUE(saver.Started());
     if (GetParam().Kind == TUnusable::DestroyedWhileDrawing) {
         std::string mismatch;
         ASSERT_TRUE(WaitForScene([&] { return x.Capture(id); }, 400, 300, kDrawDeadline, mismatch))
-            << mismatch << "\n" << saver.Output();
+            << mismatch << "\n"
+            << saver.Output();
         x.DestroyWindow(id);
     }
 
@@ -138,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Negative: the signal first; positive: the window first.
 TEST(DaemonEndingTest, SigtermAndTheWindowGoingAwayAtOnceEndInOrder) {
     TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TXSession x(server.Display());
     ASSERT_TRUE(x.Valid());
     TTempDir home;
@@ -149,15 +136,16 @@ TEST(DaemonEndingTest, SigtermAndTheWindowGoingAwayAtOnceEndInOrder) {
         auto owner = std::make_unique<TXSession>(server.Display());
         ASSERT_TRUE(owner->Valid());
         const unsigned long window = owner->CreateWindow(320, 240, 0x00FF00);
-        TSaverProcess saver({Program, "-root"},
-                            SaverEnvironment(server.Display(), home.Path(),
-                                             {"XSCREENSAVER_WINDOW=" + Hex(window)}),
-                            home.Path() + "/saver.log");
+        TSaverProcess saver(
+            {Program, "-root"},
+            SaverEnvironment(server.Display(), home.Path(), {"XSCREENSAVER_WINDOW=" + Hex(window)}),
+            home.Path() + "/saver.log");
         ASSERT_TRUE(saver.Started());
         std::string mismatch;
         ASSERT_TRUE(
             WaitForScene([&] { return x.Capture(window); }, 320, 240, kDrawDeadline, mismatch))
-            << mismatch << "\n" << saver.Output();
+            << mismatch << "\n"
+            << saver.Output();
 
         const auto pause = std::chrono::milliseconds(offsetMs < 0 ? -offsetMs : offsetMs);
         if (offsetMs <= 0) {
@@ -178,8 +166,7 @@ TEST(DaemonEndingTest, SigtermAndTheWindowGoingAwayAtOnceEndInOrder) {
 // Nobody sends a signal; the saver notices and ends by itself.
 TEST(DaemonEndingTest, TheWindowGoingAwayDuringStartUpEndsInOrder) {
     TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
     TTempDir home;
 
     for (const int afterMs : {0, 50, 150, 300, 600}) {
@@ -187,10 +174,10 @@ TEST(DaemonEndingTest, TheWindowGoingAwayDuringStartUpEndsInOrder) {
         auto owner = std::make_unique<TXSession>(server.Display());
         ASSERT_TRUE(owner->Valid());
         const unsigned long window = owner->CreateWindow(320, 240, 0x00FF00);
-        TSaverProcess saver({Program, "-root"},
-                            SaverEnvironment(server.Display(), home.Path(),
-                                             {"XSCREENSAVER_WINDOW=" + Hex(window)}),
-                            home.Path() + "/saver.log");
+        TSaverProcess saver(
+            {Program, "-root"},
+            SaverEnvironment(server.Display(), home.Path(), {"XSCREENSAVER_WINDOW=" + Hex(window)}),
+            home.Path() + "/saver.log");
         ASSERT_TRUE(saver.Started());
         std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
         owner.reset();

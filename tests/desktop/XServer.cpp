@@ -13,15 +13,13 @@ extern char** environ;
 
 TXServer::TXServer(const std::string& program, const std::vector<std::string>& arguments) {
     int numberPipe[2];
-    if (pipe(numberPipe) != 0)
-        return;
+    if (pipe(numberPipe) != 0) return;
 
     // -displayfd: the server picks a free display and writes its number once it listens.
     std::vector<std::string> words = {program, "-displayfd", std::to_string(numberPipe[1])};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -42,16 +40,13 @@ TXServer::TXServer(const std::string& program, const std::vector<std::string>& a
     std::string number;
     for (;;) {
         pollfd wait{numberPipe[0], POLLIN, 0};
-        if (poll(&wait, 1, 20000) <= 0)
-            break;
+        if (poll(&wait, 1, 20000) <= 0) break;
         char c = 0;
-        if (read(numberPipe[0], &c, 1) != 1 || c == '\n')
-            break;
+        if (read(numberPipe[0], &c, 1) != 1 || c == '\n') break;
         number += c;
     }
     close(numberPipe[0]);
-    if (!number.empty())
-        FDisplay = ":" + number;
+    if (!number.empty()) FDisplay = ":" + number;
 }
 
 TXServer::~TXServer() {
@@ -65,7 +60,6 @@ bool ProgramOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream folders(path ? path : "");
     for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
-            return true;
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 class TXServer {
-  public:
+public:
     // Starts program ("Xvfb", "Xvnc") with arguments after its -displayfd option and waits
     // until it accepts connections.
     TXServer(const std::string& program, const std::vector<std::string>& arguments);
@@ -19,7 +19,7 @@ class TXServer {
     // ":N", or empty when the server could not be started.
     const std::string& Display() const { return FDisplay; }
 
-  private:
+private:
     pid_t FPid = -1;
     std::string FDisplay;
 };

@@ -9,10 +9,8 @@
 TXSession::TXSession(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}
 
 TXSession::~TXSession() {
-    for (GC gc : FGraphicsContexts)
-        XFreeGC(FDisplay, gc);
-    if (FDisplay)
-        XCloseDisplay(FDisplay);
+    for (GC gc : FGraphicsContexts) XFreeGC(FDisplay, gc);
+    if (FDisplay) XCloseDisplay(FDisplay);
 }
 
 unsigned long TXSession::CreateWindow(int width, int height, uint32_t background, int x, int y) {
@@ -23,8 +21,7 @@ unsigned long TXSession::CreateWindow(int width, int height, uint32_t background
     XMapWindow(FDisplay, window);
     for (XEvent event;;) {
         XWindowEvent(FDisplay, window, StructureNotifyMask, &event);
-        if (event.type == MapNotify)
-            break;
+        if (event.type == MapNotify) break;
     }
     XSync(FDisplay, False);
     return window;
@@ -37,9 +34,9 @@ void TXSession::Resize(unsigned long window, int width, int height) {
 
 unsigned long TXSession::CreateInputOnlyWindow(int width, int height) {
     XSetWindowAttributes attributes{};
-    const Window window = XCreateWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0,
-                                        unsigned(width), unsigned(height), 0, 0, InputOnly,
-                                        CopyFromParent, 0, &attributes);
+    const Window window =
+        XCreateWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, unsigned(width),
+                      unsigned(height), 0, 0, InputOnly, CopyFromParent, 0, &attributes);
     XMapWindow(FDisplay, window);
     XSync(FDisplay, False);
     return window;
@@ -73,8 +70,7 @@ std::vector<unsigned long> TXSession::TopLevelWindows() {
     std::vector<unsigned long> windows;
     if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count)) {
         windows.assign(children, children + count);
-        if (children)
-            XFree(children);
+        if (children) XFree(children);
     }
     std::sort(windows.begin(), windows.end());
     return windows;
@@ -89,13 +85,11 @@ std::vector<unsigned long> TXSession::MappedWindowsAt(int x, int y) {
         return windows;
     for (unsigned i = count; i-- > 0;) { // the tree lists the bottom window first
         XWindowAttributes a{};
-        if (!XGetWindowAttributes(FDisplay, children[i], &a) || a.map_state != IsViewable)
-            continue;
+        if (!XGetWindowAttributes(FDisplay, children[i], &a) || a.map_state != IsViewable) continue;
         if (x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height)
             windows.push_back(children[i]);
     }
-    if (children)
-        XFree(children);
+    if (children) XFree(children);
     return windows;
 }
 
@@ -107,7 +101,8 @@ std::vector<std::string> TXSession::WindowStates(unsigned long window) {
     unsigned char* data = nullptr;
     const Atom state = XInternAtom(FDisplay, "_NET_WM_STATE", False);
     if (XGetWindowProperty(FDisplay, window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) != Success || !data)
+                           &after, &data) != Success ||
+        !data)
         return names;
     const auto* atoms = reinterpret_cast<const long*>(data);
     for (unsigned long i = 0; i < count && format == 32; ++i) {
@@ -129,15 +124,12 @@ int TXSession::RootWidth() {
 
 TImage TXSession::Capture(unsigned long window) {
     TImage image;
-    if (window == 0)
-        window = DefaultRootWindow(FDisplay);
+    if (window == 0) window = DefaultRootWindow(FDisplay);
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(FDisplay, window, &a))
-        return image;
+    if (!XGetWindowAttributes(FDisplay, window, &a)) return image;
     XImage* x = XGetImage(FDisplay, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
                           ZPixmap);
-    if (!x)
-        return image;
+    if (!x) return image;
     image.Width = a.width;
     image.Height = a.height;
     image.Pixels.resize(size_t(a.width) * size_t(a.height));
@@ -163,8 +155,7 @@ TImage TXSession::Capture(unsigned long window) {
 bool TXSession::KeyboardFree(unsigned long window) {
     const int result =
         XGrabKeyboard(FDisplay, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (result == GrabSuccess)
-        XUngrabKeyboard(FDisplay, CurrentTime);
+    if (result == GrabSuccess) XUngrabKeyboard(FDisplay, CurrentTime);
     XSync(FDisplay, False);
     return result == GrabSuccess;
 }

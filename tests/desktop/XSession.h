@@ -10,7 +10,7 @@
 #include <vector>
 
 class TXSession {
-  public:
+public:
     explicit TXSession(const std::string& display);
     ~TXSession();
     TXSession(const TXSession&) = delete;
@@ -39,7 +39,7 @@ class TXSession {
     // Whether this client could take the keyboard now, i.e. nobody else holds it.
     bool KeyboardFree(unsigned long window);
 
-  private:
+private:
     struct _XDisplay* FDisplay = nullptr;
     std::vector<struct _XGC*> FGraphicsContexts; // freed with the connection
 };

@@ -20,19 +20,16 @@ struct ClipCase {
 
 TEST(ClipSprite, Table) {
     const ClipCase cases[] = {
-        {0, 800, true, 0, 799, 0},      // the sea: 799 columns, never column 799
-        {770, 30, true, 0, 29, 770},    // reaches 800: cut to 29 columns
-        {769, 30, true, 0, 30, 769},    // ends exactly at 798
-        {799, 30, true, 0, 0, 799},     // an empty rectangle, left to the display to refuse
-        {800, 30, false, 0, 0, 0},
-        {INT_MAX, 30, false, 0, 0, 0},
-        {-10, 30, true, 10, 30, 0},     // 20 columns from the left edge
-        {-25, 30, true, 25, 30, 0},     // five columns: the fewest drawn
-        {-26, 30, false, 0, 0, 0},      // four columns: nothing
-        {-10, 19, true, 10, 19, 0},
-        {-14, 19, true, 14, 19, 0},
-        {-15, 19, false, 0, 0, 0},
-        {INT_MIN, 30, false, 0, 0, 0},
+        {0, 800, true, 0, 799, 0},   // the sea: 799 columns, never column 799
+        {770, 30, true, 0, 29, 770}, // reaches 800: cut to 29 columns
+        {769, 30, true, 0, 30, 769}, // ends exactly at 798
+        {799, 30, true, 0, 0, 799},  // an empty rectangle, left to the display to refuse
+        {800, 30, false, 0, 0, 0},   {INT_MAX, 30, false, 0, 0, 0},
+        {-10, 30, true, 10, 30, 0}, // 20 columns from the left edge
+        {-25, 30, true, 25, 30, 0}, // five columns: the fewest drawn
+        {-26, 30, false, 0, 0, 0},  // four columns: nothing
+        {-10, 19, true, 10, 19, 0},  {-14, 19, true, 14, 19, 0},
+        {-15, 19, false, 0, 0, 0},   {INT_MIN, 30, false, 0, 0, 0},
     };
     for (const ClipCase& c : cases) {
         const TSpriteClip clip = ClipSprite(2, 11, c.X, c.Width, 11);
@@ -84,14 +81,19 @@ protected:
         ASSERT_EQ(Rig.Saver.BackBuffer()->Lock(nullptr, &desc, 0, nullptr), DD_OK);
         for (int32_t y = 0; y < 600; ++y)
             for (int32_t x = 0; x < 800; ++x) {
-                const uint8_t* p = static_cast<uint8_t*>(desc.lpSurface) + ptrdiff_t(y) * desc.lPitch + x * 3;
+                const uint8_t* p =
+                    static_cast<uint8_t*>(desc.lpSurface) + ptrdiff_t(y) * desc.lPitch + x * 3;
                 const uint32_t value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-                const bool drawn = y >= Top && y < Top + 10 && x >= destX && x < destX + (right - left);
+                const bool drawn =
+                    y >= Top && y < Top + 10 && x >= destX && x < destX + (right - left);
                 const uint32_t expected =
-                    drawn ? DisplayFixtures::Value(StripPixel(left + x - destX, frame * 10 + y - Top)) : Sentinel;
+                    drawn
+                        ? DisplayFixtures::Value(StripPixel(left + x - destX, frame * 10 + y - Top))
+                        : Sentinel;
                 if (value != expected) {
                     Rig.Saver.BackBuffer()->Unlock(nullptr);
-                    FAIL() << "pixel " << x << ", " << y << " is " << std::hex << value << " not " << expected;
+                    FAIL() << "pixel " << x << ", " << y << " is " << std::hex << value << " not "
+                           << expected;
                 }
             }
         Rig.Saver.BackBuffer()->Unlock(nullptr);
@@ -137,17 +139,19 @@ TEST_P(SpriteNotDrawn, LeavesTheBackBufferAlone) {
     ExpectRows(0, 0, 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpriteNotDrawn,
-                         testing::Values(NothingCase{"at799", 0, 799, 1}, NothingCase{"at800", 0, 800, 0},
-                                         NothingCase{"fourColumns", 0, -26, 0},
-                                         NothingCase{"negativeFrame", -1, 100, 1},
-                                         NothingCase{"frameBelowTheStrip", 3, 100, 1}),
-                         [](const testing::TestParamInfo<NothingCase>& param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpriteNotDrawn,
+    testing::Values(NothingCase{"at799", 0, 799, 1}, NothingCase{"at800", 0, 800, 0},
+                    NothingCase{"fourColumns", 0, -26, 0}, NothingCase{"negativeFrame", -1, 100, 1},
+                    NothingCase{"frameBelowTheStrip", 3, 100, 1}),
+    [](const testing::TestParamInfo<NothingCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(SpriteOnPixels, NoSpriteEverWritesColumn799) {
-    for (int32_t x = 700; x <= 805; ++x) Rig.Saver.BlitSprite(x % 3, 10, Rig.Saver.GullSurface(), 1, x, Top, 30, 10);
+    for (int32_t x = 700; x <= 805; ++x)
+        Rig.Saver.BlitSprite(x % 3, 10, Rig.Saver.GullSurface(), 1, x, Top, 30, 10);
     Rig.Saver.BlitSprite(0, 10, Rig.Saver.SeaSurface(), 0, 0, Top, 800, 10);
-    for (int32_t y = 0; y < 600; ++y) ASSERT_EQ(Pixel(Rig.Saver.BackBuffer(), 799, y), Sentinel) << y;
+    for (int32_t y = 0; y < 600; ++y)
+        ASSERT_EQ(Pixel(Rig.Saver.BackBuffer(), 799, y), Sentinel) << y;
 }
 
 } // namespace

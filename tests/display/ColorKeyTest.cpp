@@ -25,18 +25,21 @@ protected:
 
 TEST_F(ColourKeys, RocksLetTheSeaThroughOnlyWhereTheyHoldTheKey) {
     // An 8-bit rock picture: palette entry 0 is (1, 1, 1), the top-left colour.
-    const std::vector<TRgb> palette{{1, 1, 1}, {0, 0, 0}, {1, 1, 2}, {2, 1, 1}, {1, 2, 1}, {90, 80, 70}};
+    const std::vector<TRgb> palette{{1, 1, 1}, {0, 0, 0}, {1, 1, 2},
+                                    {2, 1, 1}, {1, 2, 1}, {90, 80, 70}};
     const uint8_t row[8] = {0, 1, 2, 3, 4, 5, 0, 1};
     TPicture picture;
     picture.LoadFromFormData(Fixtures::FormData(
-        "TBitmap", Fixtures::BitmapFile8(8, 3, palette, [&](int32_t x, int32_t) { return row[x]; })));
+        "TBitmap",
+        Fixtures::BitmapFile8(8, 3, palette, [&](int32_t x, int32_t) { return row[x]; })));
     ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
     EXPECT_EQ(SetSurfaceColorKey(Rig.Saver.StoneSurface(), CLR_INVALID), DD_OK);
 
     Rig.Saver.BlitImage(Rig.Saver.StoneSurface(), DDBLTFAST_SRCCOLORKEY, 0, 423, 8, 3);
     for (int32_t y = 423; y < 426; ++y)
         for (int32_t x = 0; x < 8; ++x) {
-            const uint32_t expected = row[x] == 0 ? SeaColour : DisplayFixtures::Value(palette[row[x]]);
+            const uint32_t expected =
+                row[x] == 0 ? SeaColour : DisplayFixtures::Value(palette[row[x]]);
             EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), x, y), expected) << x << ", " << y;
         }
     EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 8, 423), SeaColour);
@@ -51,7 +54,8 @@ TEST_F(ColourKeys, GullBackgroundIsOneExactColour) {
     SetSurfaceColorKey(Rig.Saver.GullSurface(), CLR_INVALID);
     Rig.Saver.BlitSprite(0, 2, Rig.Saver.GullSurface(), DDBLTFAST_SRCCOLORKEY, 100, 200, 6, 2);
     for (int32_t x = 0; x < 6; ++x)
-        EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 100 + x, 201), pixels[x] == key ? SeaColour : DisplayFixtures::Value(pixels[x]))
+        EXPECT_EQ(Pixel(Rig.Saver.BackBuffer(), 100 + x, 201),
+                  pixels[x] == key ? SeaColour : DisplayFixtures::Value(pixels[x]))
             << x;
     // The opaque copy ignores the key.
     Rig.Saver.BlitSprite(0, 2, Rig.Saver.GullSurface(), DDBLTFAST_NOCOLORKEY, 300, 200, 6, 2);
@@ -60,7 +64,9 @@ TEST_F(ColourKeys, GullBackgroundIsOneExactColour) {
 
 TEST_F(ColourKeys, MatchingAColourLeavesTheTopLeftPixelAsItWas) {
     TPicture picture;
-    DisplayFixtures::SetBitmap(picture, 3, 3, [](int32_t x, int32_t y) { return TRgb{uint8_t(x), uint8_t(y), 77}; });
+    DisplayFixtures::SetBitmap(picture, 3, 3, [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x), uint8_t(y), 77};
+    });
     ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
     EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), RGB(255, 0, 255)), 0xFF00FFu);
     EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), RGB(1, 2, 3)), 0x010203u);
@@ -72,13 +78,16 @@ TEST_F(ColourKeys, MatchingAColourLeavesTheTopLeftPixelAsItWas) {
 TEST_F(ColourKeys, OnePixelPictureIsReadWithoutReachingPastIt) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 1, 1, [](int32_t, int32_t) { return TRgb{39, 255, 10}; });
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(
+        Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
     EXPECT_EQ(MatchSurfaceColor(Rig.Saver.SmallGullSurface(), CLR_INVALID), 0x27FF0Au);
 }
 
 TEST_F(ColourKeys, LockFailureInstallsNoUsableKey) {
     TPicture picture;
-    DisplayFixtures::SetBitmap(picture, 2, 1, [](int32_t x, int32_t) { return TRgb{uint8_t(x), 0, 0}; });
+    DisplayFixtures::SetBitmap(picture, 2, 1, [](int32_t x, int32_t) {
+        return TRgb{uint8_t(x), 0, 0};
+    });
     ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
     Rig.Display.ResetCalls();
     Rig.Display.Script("Lock", TFault::Failed);
@@ -106,12 +115,18 @@ TEST_F(ColourKeys, BusyLockIsRepeatedThenBounded) {
 // A surface of another format: only Lock answers.
 class TFormatSurface final : public IDirectDrawSurface {
 public:
-    TFormatSurface(DWORD bits, uint32_t firstBytes) : FBits(bits) { std::memcpy(FBytes, &firstBytes, 4); }
+    TFormatSurface(DWORD bits, uint32_t firstBytes) : FBits(bits) {
+        std::memcpy(FBytes, &firstBytes, 4);
+    }
     HRESULT QueryInterface(const GUID&, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
-    HRESULT GetAttachedSurface(DDSCAPS*, IDirectDrawSurface**) override { return DDERR_UNSUPPORTED; }
-    HRESULT BltFast(int32_t, int32_t, IDirectDrawSurface*, RECT*, DWORD) override { return DDERR_UNSUPPORTED; }
+    HRESULT GetAttachedSurface(DDSCAPS*, IDirectDrawSurface**) override {
+        return DDERR_UNSUPPORTED;
+    }
+    HRESULT BltFast(int32_t, int32_t, IDirectDrawSurface*, RECT*, DWORD) override {
+        return DDERR_UNSUPPORTED;
+    }
     HRESULT Flip(IDirectDrawSurface*, DWORD) override { return DDERR_UNSUPPORTED; }
     HRESULT IsLost() override { return DD_OK; }
     HRESULT Restore() override { return DD_OK; }

@@ -2,12 +2,12 @@
 // The saver's display on the software display with a null presenter, wrapped by the fault
 // injector: what the display tests drive.
 
-#include "ddraw/fake/FaultyDisplay.h"
-#include "vcl/graphics/Graphics.h"
-#include "ddraw/fake/NullPresenter.h"
-#include "tests/support/PictureFixtures.h"
-#include "display/SaverDisplay.h"
 #include "ddraw/SoftwareDisplay.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "display/SaverDisplay.h"
+#include "tests/support/PictureFixtures.h"
+#include "vcl/graphics/Graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +63,20 @@ struct TDisplayRig {
 namespace DisplayFixtures {
 
 // A picture holding a bitmap of the given pixels.
-inline void SetBitmap(TPicture& picture, int32_t width, int32_t height, const Fixtures::TPixelFn& pixel) {
-    picture.LoadFromFormData(Fixtures::FormData("TBitmap", Fixtures::BitmapFile24(width, height, pixel)));
+inline void SetBitmap(TPicture& picture, int32_t width, int32_t height,
+                      const Fixtures::TPixelFn& pixel) {
+    picture.LoadFromFormData(
+        Fixtures::FormData("TBitmap", Fixtures::BitmapFile24(width, height, pixel)));
 }
 
-inline void SetJpeg(TPicture& picture, int32_t width, int32_t height, const Fixtures::TPixelFn& pixel) {
-    picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", Fixtures::Jpeg(width, height, pixel)));
+inline void SetJpeg(TPicture& picture, int32_t width, int32_t height,
+                    const Fixtures::TPixelFn& pixel) {
+    picture.LoadFromFormData(
+        Fixtures::FormData("TJPEGImage", Fixtures::Jpeg(width, height, pixel)));
 }
 
-constexpr uint32_t Value(Fixtures::TRgb c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; }
+constexpr uint32_t Value(Fixtures::TRgb c) {
+    return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B;
+}
 
 } // namespace DisplayFixtures

@@ -20,8 +20,9 @@ TEST(InitDisplay, TakesTheDisplayInOrder) {
     EXPECT_EQ(rig.Presenters.Frames().Window, TTestHost::Window);
     std::vector<std::string> order;
     for (const TDisplayCall& call : rig.Display.CallLog()) order.push_back(call.Operation);
-    EXPECT_EQ(order, (std::vector<std::string>{"DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode",
-                                               "CreateSurface", "GetAttachedSurface"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode",
+                                        "CreateSurface", "GetAttachedSurface"}));
 }
 
 class InitDisplayStep : public testing::TestWithParam<const char*> {};
@@ -31,15 +32,16 @@ TEST_P(InitDisplayStep, FailureEndsTheSaverOnceWithNoFurtherCall) {
     rig.Display.Script(GetParam(), TFault::Failed);
     EXPECT_FALSE(rig.Saver.InitDisplay());
     EXPECT_EQ(rig.Host.Shutdowns, 1);
-    EXPECT_EQ(rig.Display.TotalCalls(), rig.Host.CallsAfterShutdown) << "a call after ShutdownAndQuit";
+    EXPECT_EQ(rig.Display.TotalCalls(), rig.Host.CallsAfterShutdown)
+        << "a call after ShutdownAndQuit";
     EXPECT_EQ(rig.Saver.DirectDraw(), nullptr);
     EXPECT_EQ(rig.Saver.Primary(), nullptr);
     EXPECT_EQ(rig.Saver.BackBuffer(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InitDisplayStep,
-                         testing::Values("DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode",
-                                         "CreateSurface", "GetAttachedSurface"));
+                         testing::Values("DirectDrawCreate", "SetCooperativeLevel",
+                                         "SetDisplayMode", "CreateSurface", "GetAttachedSurface"));
 
 TEST(InitDisplay, NoDisplayAtAllEndsTheSaver) {
     TDisplayRig rig;
@@ -70,12 +72,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Rig.Saver.InitDisplay());
         DisplayFixtures::SetBitmap(SkyPicture, 40, 20, Sky);
-        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadBitmapSurface(SkyPicture)));
+        ASSERT_TRUE(
+            Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadBitmapSurface(SkyPicture)));
         FillAll(Rig.Saver.BackBuffer(), 0);
         Rig.Display.ResetCalls();
     }
 
-    bool SkyDrawn() { return Pixel(Rig.Saver.BackBuffer(), 39, 19) == DisplayFixtures::Value(Sky(39, 19)); }
+    bool SkyDrawn() {
+        return Pixel(Rig.Saver.BackBuffer(), 39, 19) == DisplayFixtures::Value(Sky(39, 19));
+    }
 
     // Outlives its surface, as the form's images do.
     TPicture SkyPicture;
@@ -162,7 +167,9 @@ class LostPicture : public testing::TestWithParam<bool> {};
 
 TEST_P(LostPicture, IsDrawnAgainFromItsPicture) {
     const bool jpeg = GetParam();
-    const auto pixel = [](int32_t x, int32_t y) { return TRgb{uint8_t(8 * x), uint8_t(12 * y), 90}; };
+    const auto pixel = [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(8 * x), uint8_t(12 * y), 90};
+    };
     TPicture picture;
     TDisplayRig rig;
     ASSERT_TRUE(rig.Saver.InitDisplay());
@@ -193,7 +200,9 @@ TEST_P(LostPicture, IsDrawnAgainFromItsPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LostPicture, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& kind) { return kind.param ? "Jpeg" : "Bitmap"; });
+                         [](const testing::TestParamInfo<bool>& kind) {
+                             return kind.param ? "Jpeg" : "Bitmap";
+                         });
 
 TEST_F(Faults, LostChainIsRestoredInPlace) {
     ASSERT_TRUE(Rig.Display.LoseSurface(Rig.Saver.Primary()));

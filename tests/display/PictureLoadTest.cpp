@@ -43,7 +43,8 @@ TEST_F(PictureLoad, JpegBecomesASurfaceOfItsSize) {
 TEST_F(PictureLoad, BitmapIsDrawnExactly) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 19, 280, Dusk);
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(
+        Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
     for (auto [x, y] : {std::pair{0, 0}, {18, 279}, {7, 140}})
         EXPECT_EQ(Pixel(Rig.Saver.SmallGullSurface(), x, y), DisplayFixtures::Value(Dusk(x, y)));
 }
@@ -69,7 +70,8 @@ TEST_P(PictureLoadFailure, JpegAndBitmapReportFalse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PictureLoadFailure,
-                         testing::Values(LoadFailure{"CreateSurface", false}, LoadFailure{"GetDC", true}),
+                         testing::Values(LoadFailure{"CreateSurface", false},
+                                         LoadFailure{"GetDC", true}),
                          [](const testing::TestParamInfo<LoadFailure>& param) {
                              return std::string(param.param.Operation);
                          });
@@ -90,7 +92,8 @@ TEST_F(PictureLoad, DamagedJpegRaisesBeforeAnySurfaceIsMade) {
     for (size_t i = scan + 20; i < stream.size() - 2; i += 5) stream[i] ^= 0x33;
     TPicture picture;
     picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", stream));
-    EXPECT_THROW(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(picture)), EInvalidGraphic);
+    EXPECT_THROW(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(picture)),
+                 EInvalidGraphic);
     EXPECT_EQ(Rig.Display.Calls("CreateSurface"), 0);
     EXPECT_EQ(Rig.Saver.SkySurface(), nullptr);
 }
@@ -100,12 +103,13 @@ TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
     ASSERT_TRUE(rig.Saver.InitDisplay());
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 4, 4, Dusk);
-    for (auto keep : {&TSaverDisplay::SetSkySurface, &TSaverDisplay::SetSeaSurface, &TSaverDisplay::SetStoneSurface,
-                      &TSaverDisplay::SetGullSurface, &TSaverDisplay::SetSmallGullSurface})
+    for (auto keep : {&TSaverDisplay::SetSkySurface, &TSaverDisplay::SetSeaSurface,
+                      &TSaverDisplay::SetStoneSurface, &TSaverDisplay::SetGullSurface,
+                      &TSaverDisplay::SetSmallGullSurface})
         ASSERT_TRUE(rig.Keep(keep, rig.Saver.LoadBitmapSurface(picture)));
     rig.Saver.FetchGammaControl();
-    const std::vector<const void*> expected{rig.Saver.Primary(),     rig.Saver.SkySurface(),
-                                            rig.Saver.SeaSurface(),  rig.Saver.StoneSurface(),
+    const std::vector<const void*> expected{rig.Saver.Primary(),      rig.Saver.SkySurface(),
+                                            rig.Saver.SeaSurface(),   rig.Saver.StoneSurface(),
                                             rig.Saver.GammaControl(), rig.Saver.DirectDraw()};
     rig.Display.ResetCalls();
     rig.Saver.ReleaseDisplayObjects();
@@ -115,10 +119,14 @@ TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
         released.push_back(call.Object);
     }
     EXPECT_EQ(released, expected);
-    for (const void* field : {static_cast<const void*>(rig.Saver.DirectDraw()), static_cast<const void*>(rig.Saver.Primary()),
-                              static_cast<const void*>(rig.Saver.BackBuffer()), static_cast<const void*>(rig.Saver.SkySurface()),
-                              static_cast<const void*>(rig.Saver.SeaSurface()), static_cast<const void*>(rig.Saver.StoneSurface()),
-                              static_cast<const void*>(rig.Saver.GullSurface()), static_cast<const void*>(rig.Saver.SmallGullSurface()),
+    for (const void* field : {static_cast<const void*>(rig.Saver.DirectDraw()),
+                              static_cast<const void*>(rig.Saver.Primary()),
+                              static_cast<const void*>(rig.Saver.BackBuffer()),
+                              static_cast<const void*>(rig.Saver.SkySurface()),
+                              static_cast<const void*>(rig.Saver.SeaSurface()),
+                              static_cast<const void*>(rig.Saver.StoneSurface()),
+                              static_cast<const void*>(rig.Saver.GullSurface()),
+                              static_cast<const void*>(rig.Saver.SmallGullSurface()),
                               static_cast<const void*>(rig.Saver.GammaControl())})
         EXPECT_EQ(field, nullptr);
     EXPECT_LE(rig.Software.ObjectCount(), 3u) << "only the three never released stay, ended";

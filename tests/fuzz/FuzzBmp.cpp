@@ -3,8 +3,8 @@
 
 #include "tests/fuzz/FuzzEntries.h"
 #include "tests/fuzz/FuzzPictures.h"
-#include "vcl/graphics/Graphics.h"
 #include "vcl/core/SysUtils.h"
+#include "vcl/graphics/Graphics.h"
 
 namespace {
 

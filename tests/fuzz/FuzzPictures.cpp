@@ -1,7 +1,7 @@
 #include "tests/fuzz/FuzzPictures.h"
 
-#include "tests/fuzz/FuzzEntries.h"
 #include "gdi/MemoryDC.h"
+#include "tests/fuzz/FuzzEntries.h"
 
 #include <cstring>
 #include <vector>
@@ -31,8 +31,8 @@ void DrawLikeASurface(const char* target, TGraphic& graphic) {
     Check(key == RGB(first[2], first[1], first[0]), target,
           "the top-left pixel reads back as another colour");
     for (int32_t y = 0; y < image.Height; ++y)
-        Check(std::memcmp(surface.data() + size_t(y) * pitch, image.Row(y), rowBytes) == 0,
-              target, "the drawn surface differs from the picture");
+        Check(std::memcmp(surface.data() + size_t(y) * pitch, image.Row(y), rowBytes) == 0, target,
+              "the drawn surface differs from the picture");
 }
 
 } // namespace FuzzSupport

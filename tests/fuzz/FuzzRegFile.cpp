@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* Target = "regfile";
 constexpr std::string_view SetupKey = "HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup";
-constexpr std::array<std::string_view, 6> SettingNames = {
-    "NumSeaGull", "GammaCycle", "SetGamma", "ColorClock", "ShowClock", "PlaySound"};
+constexpr std::array<std::string_view, 6> SettingNames = {"NumSeaGull", "GammaCycle", "SetGamma",
+                                                          "ColorClock", "ShowClock",  "PlaySound"};
 
 using FuzzSupport::Check;
 
@@ -76,8 +76,8 @@ int FuzzRegFile(const uint8_t* data, size_t size) {
     const auto otherName = FirstValueName(text);
     std::optional<TRegValue> otherValue;
     if (otherKey && otherName) {
-        const TRegValue value = (seed & 1) ? StringValue(tail)
-                                           : TRegValue{seed % 13, {tail.begin(), tail.end()}};
+        const TRegValue value =
+            (seed & 1) ? StringValue(tail) : TRegValue{seed % 13, {tail.begin(), tail.end()}};
         if (document->SetValue(*otherKey, *otherName, value)) otherValue = value;
     }
 
@@ -100,11 +100,11 @@ int FuzzRegFile(const uint8_t* data, size_t size) {
         Check(reread->FindValue(SetupKey, SettingNames[i]) == DwordValue(written[i]), Target,
               "a written setting reads back differently");
     if (otherValue) {
-        const bool overwritten = SameRegName(*otherKey, SetupKey) &&
-                                 std::find_if(SettingNames.begin(), SettingNames.end(),
-                                              [&](std::string_view n) {
-                                                  return SameRegName(n, *otherName);
-                                              }) != SettingNames.end();
+        const bool overwritten =
+            SameRegName(*otherKey, SetupKey) &&
+            std::find_if(SettingNames.begin(), SettingNames.end(), [&](std::string_view n) {
+                return SameRegName(n, *otherName);
+            }) != SettingNames.end();
         if (!overwritten)
             Check(reread->FindValue(*otherKey, *otherName) == otherValue, Target,
                   "a written value reads back differently");

@@ -22,8 +22,8 @@ int FuzzWave(const uint8_t* data, size_t size) {
         Check(!error.empty(), Target, "a refused file gave no reason");
         return 0;
     }
-    Check(wave->Data.data() >= data && wave->Data.data() + wave->Data.size() <= data + size,
-          Target, "the audio bytes lie outside the input");
+    Check(wave->Data.data() >= data && wave->Data.data() + wave->Data.size() <= data + size, Target,
+          "the audio bytes lie outside the input");
     Check(wave->Format.Extra.empty() ||
               (wave->Format.Extra.data() >= data &&
                wave->Format.Extra.data() + wave->Format.Extra.size() <= data + size),

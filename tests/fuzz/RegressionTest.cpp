@@ -24,7 +24,7 @@ struct TTarget {
 };
 
 constexpr TTarget Targets[] = {
-    {"regfile", FuzzRegFile}, {"bmp", FuzzBmp},   {"jpeg", FuzzJpeg},
+    {"regfile", FuzzRegFile},         {"bmp", FuzzBmp},   {"jpeg", FuzzJpeg},
     {"formpicture", FuzzFormPicture}, {"wave", FuzzWave},
 };
 
@@ -62,7 +62,8 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 
 // Test names allow letters, digits and underscores only.
 std::string TestName(const testing::TestParamInfo<TCorpusFile>& info) {
-    std::string name = std::string(info.param.Target.Name) + "_" + info.param.Path.filename().string();
+    std::string name =
+        std::string(info.param.Target.Name) + "_" + info.param.Path.filename().string();
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name + "_" + std::to_string(info.index);

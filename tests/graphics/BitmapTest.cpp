@@ -1,9 +1,9 @@
 // Bitmap files and DIBs: the layouts the scene and the preview use, read exactly.
 
-#include "vcl/graphics/BmpReader.h"
-#include "vcl/graphics/Graphics.h"
 #include "tests/support/PictureFixtures.h"
 #include "vcl/core/SysUtils.h"
+#include "vcl/graphics/BmpReader.h"
+#include "vcl/graphics/Graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@ using Fixtures::TRgb;
 
 namespace {
 
-TRgb Gradient(int32_t x, int32_t y) { return TRgb{uint8_t(x * 13), uint8_t(y * 29), uint8_t(x + y)}; }
+TRgb Gradient(int32_t x, int32_t y) {
+    return TRgb{uint8_t(x * 13), uint8_t(y * 29), uint8_t(x + y)};
+}
 
 void ExpectGradient(const TBgrImage& image, int32_t width, int32_t height) {
     ASSERT_EQ(image.Width, width);
@@ -38,13 +40,14 @@ TEST_P(TrueColourBitmap, FileAndDibReadTopRowFirst) {
 
 // Odd widths need row padding; the gull strips are 30 and 19 wide.
 INSTANTIATE_TEST_SUITE_P(Layouts, TrueColourBitmap,
-                         testing::Values(TrueColourCase{30, 11, false}, TrueColourCase{19, 7, false},
-                                         TrueColourCase{5, 3, true}, TrueColourCase{1, 1, false},
-                                         TrueColourCase{4, 2, true}));
+                         testing::Values(TrueColourCase{30, 11, false},
+                                         TrueColourCase{19, 7, false}, TrueColourCase{5, 3, true},
+                                         TrueColourCase{1, 1, false}, TrueColourCase{4, 2, true}));
 
 TEST(PaletteBitmap, SeventeenColoursAsTheRocksUse) {
     std::vector<TRgb> palette;
-    for (int i = 0; i < 17; ++i) palette.push_back(TRgb{uint8_t(i * 15), uint8_t(255 - i), uint8_t(i)});
+    for (int i = 0; i < 17; ++i)
+        palette.push_back(TRgb{uint8_t(i * 15), uint8_t(255 - i), uint8_t(i)});
     palette[0] = TRgb{1, 1, 1}; // the key colour
     palette[1] = TRgb{0, 0, 0}; // true black, drawn
     auto index = [](int32_t x, int32_t y) { return uint8_t((x + 3 * y) % 17); };
@@ -72,7 +75,8 @@ TEST(PaletteBitmap, ColoursUsedZeroMeansAllTwoHundredFiftySix) {
 
 TEST(PaletteBitmap, IndexBeyondAShortPaletteReadsBlack) {
     const std::vector<TRgb> palette{{200, 100, 50}, {10, 20, 30}};
-    const auto file = Fixtures::BitmapFile8(3, 1, palette, [](int32_t x, int32_t) { return uint8_t(x == 2 ? 250 : x); });
+    const auto file = Fixtures::BitmapFile8(
+        3, 1, palette, [](int32_t x, int32_t) { return uint8_t(x == 2 ? 250 : x); });
     const TBgrImage image = BmpReader::ReadBitmapFile(file);
     EXPECT_EQ(Fixtures::PixelOf(image, 1, 0), palette[1]);
     EXPECT_EQ(Fixtures::PixelOf(image, 2, 0), (TRgb{0, 0, 0}));
@@ -83,7 +87,8 @@ TEST(BitmapResource, LoadsThroughTheFinderOrReportsItMissing) {
     TBitmap bitmap;
     std::string askedType;
     bitmap.LoadFromResourceName(
-        [&](std::string_view name, std::string_view type) -> std::optional<std::span<const uint8_t>> {
+        [&](std::string_view name,
+            std::string_view type) -> std::optional<std::span<const uint8_t>> {
             askedType = type;
             if (name == "PREV_BITMAP") return std::span<const uint8_t>(dib);
             return std::nullopt;

@@ -1,11 +1,11 @@
 // The picture framing of a form resource, and the picture that holds what it names.
 
-#include "vcl/graphics/FormFraming.h"
-#include "vcl/graphics/Graphics.h"
-#include "vcl/graphics/Jpeg.h"
 #include "gdi/MemoryDC.h"
 #include "tests/support/PictureFixtures.h"
 #include "vcl/core/SysUtils.h"
+#include "vcl/graphics/FormFraming.h"
+#include "vcl/graphics/Graphics.h"
+#include "vcl/graphics/Jpeg.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // Assign, and refused cleanly when damaged.
 
 #include "vcl/graphics/Jpeg.h"
-#include "vcl/graphics/JpegReader.h"
 #include "gdi/MemoryDC.h"
 #include "tests/support/PictureFixtures.h"
 #include "vcl/core/SysUtils.h"
+#include "vcl/graphics/JpegReader.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegBands,
 // The quick check skips most of the decoding; it must still refuse exactly what a full
 // decode refuses. Streams cut or damaged at many places, baseline and greyscale alike.
 TEST(JpegReader, CheckRefusesWhatDecodingRefuses) {
-    const auto pixel = [](int32_t x, int32_t y) { return TRgb{uint8_t(x * 3), uint8_t(y * 9), uint8_t(x ^ y)}; };
-    const auto grey = [](int32_t x, int32_t y) { const auto v = uint8_t(x * 2 + y); return TRgb{v, v, v}; };
+    const auto pixel = [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x * 3), uint8_t(y * 9), uint8_t(x ^ y)};
+    };
+    const auto grey = [](int32_t x, int32_t y) {
+        const auto v = uint8_t(x * 2 + y);
+        return TRgb{v, v, v};
+    };
     int refused = 0, cases = 0;
     for (const auto& clean : {Fixtures::Jpeg(72, 50, pixel), Fixtures::Jpeg(33, 70, grey, 60)}) {
         const auto decodes = [](const std::vector<uint8_t>& stream) {
@@ -100,7 +105,8 @@ TEST(JpegReader, CheckRefusesWhatDecodingRefuses) {
             for (size_t i = at; i < damaged.size() - 2 && i < at + 40; i += 3) damaged[i] ^= 0x5A;
             for (const auto* stream : {&cut, &damaged}) {
                 const bool decoded = decodes(*stream);
-                EXPECT_EQ(checks(*stream), decoded) << "stream of " << stream->size() << " bytes, changed at " << at;
+                EXPECT_EQ(checks(*stream), decoded)
+                    << "stream of " << stream->size() << " bytes, changed at " << at;
                 refused += decoded ? 0 : 1;
                 ++cases;
             }
@@ -114,7 +120,8 @@ TEST(JpegReader, SinkThatRaisesStopsTheDecoding) {
     int bands = 0;
     EXPECT_THROW(JpegReader::DecodeInBands(stream,
                                            [&](int32_t, const TBgrImage&) {
-                                               if (++bands == 2) throw std::runtime_error("sink full");
+                                               if (++bands == 2)
+                                                   throw std::runtime_error("sink full");
                                            }),
                  std::runtime_error);
     EXPECT_EQ(bands, 2);
@@ -132,7 +139,8 @@ TEST(JpegImage, DrawingWithoutKeptPixelsMatchesTheKeptImage) {
     kept.Image();
     for (const auto& [x, y] : {std::pair{0, 0}, {3, 5}, {-7, -20}, {20, 9}}) {
         std::vector<uint8_t> expected(32 * 30 * 3, 0x11), actual(32 * 30 * 3, 0x11);
-        TMemoryDC expectedDc(expected.data(), 32, 30, 32 * 3), actualDc(actual.data(), 32, 30, 32 * 3);
+        TMemoryDC expectedDc(expected.data(), 32, 30, 32 * 3),
+            actualDc(actual.data(), 32, 30, 32 * 3);
         kept.Draw(&expectedDc, x, y);
         streamed.Draw(&actualDc, x, y);
         EXPECT_TRUE(actual == expected) << "at " << x << "," << y;
@@ -158,7 +166,9 @@ TEST(JpegImage, SizeIsKnownBeforeDecodingAndTheStreamIsShared) {
 
 TEST(JpegImage, AssignFromABitmapTakesItsPixelsAndFromNothingIsEmpty) {
     TPicture picture;
-    picture.Bitmap().SetImage(Fixtures::Image(3, 2, [](int32_t, int32_t) { return TRgb{1, 2, 3}; }));
+    picture.Bitmap().SetImage(Fixtures::Image(3, 2, [](int32_t, int32_t) {
+        return TRgb{1, 2, 3};
+    }));
     TJPEGImage jpeg;
     jpeg.Assign(picture);
     jpeg.DIBNeeded();
@@ -172,7 +182,9 @@ TEST(JpegImage, AssignFromABitmapTakesItsPixelsAndFromNothingIsEmpty) {
 }
 
 TEST(JpegImage, DamageInTheScanRaisesOnDecodingOnly) {
-    auto stream = Fixtures::Jpeg(64, 64, [](int32_t x, int32_t y) { return TRgb{uint8_t(x * 4), uint8_t(y * 4), 99}; });
+    auto stream = Fixtures::Jpeg(64, 64, [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x * 4), uint8_t(y * 4), 99};
+    });
     size_t scan = 2;
     while (scan + 1 < stream.size() && !(stream[scan] == 0xFF && stream[scan + 1] == 0xDA)) ++scan;
     stream.resize(scan + (stream.size() - scan) / 2); // cut in the entropy-coded data

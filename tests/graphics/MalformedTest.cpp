@@ -2,9 +2,9 @@
 // read outside the data, never allocate what a lying header claims. The extension names
 // the reader: .bmp bitmap file, .dib packed DIB, .jpg JPEG stream, .form form framing.
 
+#include "vcl/core/SysUtils.h"
 #include "vcl/graphics/Graphics.h"
 #include "vcl/graphics/Jpeg.h"
-#include "vcl/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

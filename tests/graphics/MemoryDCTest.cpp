@@ -2,8 +2,8 @@
 // and never a byte written outside its block.
 
 #include "gdi/MemoryDC.h"
-#include "tests/support/PictureFixtures.h"
 #include "gdi/SystemFont.h"
+#include "tests/support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ public:
         bool any = false;
         for (int32_t y = 0; y < Height; ++y)
             for (int32_t x = 0; x < Width; ++x) {
-                const uint8_t* p = FBytes.data() + Guard + size_t(y) * size_t(Pitch) + size_t(x) * 3;
+                const uint8_t* p =
+                    FBytes.data() + Guard + size_t(y) * size_t(Pitch) + size_t(x) * 3;
                 if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
                 any = true;
                 box.left = std::min(box.left, x);
@@ -83,7 +84,8 @@ TEST(MemoryDC, PixelsRoundTripExactlyAndNothingOffTheBlock) {
     }
     dc.SetPixel(6, 4, RGB(1, 2, 3));
     const uint8_t* stored = pixels.Pixels() + 4 * pixels.Pitch + 6 * 3;
-    EXPECT_EQ((std::vector<uint8_t>{stored[0], stored[1], stored[2]}), (std::vector<uint8_t>{3, 2, 1}))
+    EXPECT_EQ((std::vector<uint8_t>{stored[0], stored[1], stored[2]}),
+              (std::vector<uint8_t>{3, 2, 1}))
         << "blue first in memory";
     for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {7, 0}, {0, 5}, {INT_MIN, INT_MAX}}) {
         EXPECT_EQ(dc.SetPixel(x, y, RGB(9, 9, 9)), CLR_INVALID);
@@ -154,8 +156,9 @@ TEST(MemoryDC, OpaqueTextFillsItsBackground) {
 }
 
 TEST(MemoryDC, TextAtTheEdgesIsClipped) {
-    const std::pair<int, int> positions[] = {
-        {-5, -5}, {110, 35}, {-1000, 10}, {INT_MAX - 3, 0}, {0, INT_MIN}, {INT_MIN, INT_MAX}, {115, -8}};
+    const std::pair<int, int> positions[] = {{-5, -5},         {110, 35},    {-1000, 10},
+                                             {INT_MAX - 3, 0}, {0, INT_MIN}, {INT_MIN, INT_MAX},
+                                             {115, -8}};
     for (auto [x, y] : positions) {
         TGuardedPixels pixels(120, 40);
         TMemoryDC dc = pixels.Dc();
@@ -171,13 +174,14 @@ TEST(MemoryDC, TextAtTheEdgesIsClipped) {
 }
 
 TEST(MemoryDC, PicturesAreDrawnOneToOneAndClipped) {
-    const TBgrImage image =
-        Fixtures::Image(6, 4, [](int32_t x, int32_t y) { return Fixtures::TRgb{uint8_t(10 + x), uint8_t(20 + y), 7}; });
+    const TBgrImage image = Fixtures::Image(6, 4, [](int32_t x, int32_t y) {
+        return Fixtures::TRgb{uint8_t(10 + x), uint8_t(20 + y), 7};
+    });
     struct Case {
         int X, Y;
     };
-    for (Case c : {Case{0, 0}, Case{-3, -2}, Case{7, 5}, Case{9, 0}, Case{-6, 0}, Case{INT_MIN, INT_MAX},
-                   Case{INT_MAX, 2}}) {
+    for (Case c : {Case{0, 0}, Case{-3, -2}, Case{7, 5}, Case{9, 0}, Case{-6, 0},
+                   Case{INT_MIN, INT_MAX}, Case{INT_MAX, 2}}) {
         TGuardedPixels pixels(10, 6);
         TMemoryDC dc = pixels.Dc();
         EXPECT_TRUE(dc.DrawImage(c.X, c.Y, image));
@@ -186,7 +190,8 @@ TEST(MemoryDC, PicturesAreDrawnOneToOneAndClipped) {
             for (int x = 0; x < 10; ++x) {
                 const int64_t ix = int64_t(x) - c.X, iy = int64_t(y) - c.Y;
                 const bool covered = ix >= 0 && iy >= 0 && ix < 6 && iy < 4;
-                EXPECT_EQ(dc.GetPixel(x, y), covered ? RGB(uint8_t(10 + ix), uint8_t(20 + iy), 7) : RGB(0, 0, 0))
+                EXPECT_EQ(dc.GetPixel(x, y),
+                          covered ? RGB(uint8_t(10 + ix), uint8_t(20 + iy), 7) : RGB(0, 0, 0))
                     << "at " << x << ", " << y << " drawn at " << c.X << ", " << c.Y;
             }
     }

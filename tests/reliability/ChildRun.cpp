@@ -50,10 +50,14 @@ bool Drain(int fd, std::string& into) {
 
 std::string TChildRun::Describe() const {
     std::ostringstream out;
-    if (!Started) out << "not started";
-    else if (Hung) out << "hung (killed at the deadline)";
-    else if (Exited) out << "exit code " << ExitCode;
-    else out << "killed by signal " << Signal << " (" << ::strsignal(Signal) << ")";
+    if (!Started)
+        out << "not started";
+    else if (Hung)
+        out << "hung (killed at the deadline)";
+    else if (Exited)
+        out << "exit code " << ExitCode;
+    else
+        out << "killed by signal " << Signal << " (" << ::strsignal(Signal) << ")";
     std::string err = Stderr.size() > 2000 ? Stderr.substr(0, 2000) + "..." : Stderr;
     out << "; stderr: [" << err << "]";
     return out.str();

@@ -11,10 +11,10 @@
 
 struct TChildRun {
     bool Started = false;
-    bool Hung = false;      // still running at the deadline; killed
-    bool Exited = false;    // ended by exit(): ExitCode holds its code
+    bool Hung = false;   // still running at the deadline; killed
+    bool Exited = false; // ended by exit(): ExitCode holds its code
     int ExitCode = -1;
-    int Signal = 0;         // the signal that ended it, when not Exited
+    int Signal = 0; // the signal that ended it, when not Exited
     std::string Stdout;
     std::string Stderr;
     std::string Describe() const; // one line for failure messages

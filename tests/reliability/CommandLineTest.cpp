@@ -56,10 +56,11 @@ std::vector<std::string> Command(const std::vector<std::string>& arguments) {
 std::vector<std::string> Environment(const TConfigHome& home, const std::string& display) {
     // Under the sanitizers the child reports leaks at its end; D-Bus's own is not ours.
     std::vector<std::string> add = {"XDG_CONFIG_HOME=" + home.Path(), "SDL_AUDIODRIVER=dummy",
-                                    std::string("LSAN_OPTIONS=suppressions=") + RELIABILITY_LSAN_SUPPRESSIONS};
+                                    std::string("LSAN_OPTIONS=suppressions=") +
+                                        RELIABILITY_LSAN_SUPPRESSIONS};
     if (!display.empty()) add.push_back("DISPLAY=" + display);
-    return EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW"},
-                              add);
+    return EnvironmentWithout(
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW"}, add);
 }
 
 // The run ended by itself, with 0.
@@ -90,7 +91,9 @@ void PrintTo(const TCommandCase& c, std::ostream* out) { *out << c.Name; }
 const char* const NoDisplayToShow = "ostrelle: no display to show the saver on";
 const char* const NoMpr = "Screen saver: MPR.DLL not found: cannot change password.";
 
-std::string NotAnInteger(const std::string& text) { return "'" + text + "' is not a valid integer value"; }
+std::string NotAnInteger(const std::string& text) {
+    return "'" + text + "' is not a valid integer value";
+}
 
 std::vector<TCommandCase> NoDisplayCases() {
     std::vector<TCommandCase> cases = {
@@ -102,7 +105,9 @@ std::vector<TCommandCase> NoDisplayCases() {
         {"Utf8LetterAlone", {"\xc3\xbc"}, NoDisplayToShow},
         {"InvalidBytes", {"\xff\xfe"}, NoDisplayToShow},
         {"InvalidBytesAfterPreview", {"/p\xff", "12"}, ""},
-        {"Utf8Digits", {"/p", "\xd9\xa1\xd9\xa2\xd9\xa3"}, NotAnInteger("\xd9\xa1\xd9\xa2\xd9\xa3")},
+        {"Utf8Digits",
+         {"/p", "\xd9\xa1\xd9\xa2\xd9\xa3"},
+         NotAnInteger("\xd9\xa1\xd9\xa2\xd9\xa3")},
         {"InvalidBytesAsNumber", {"/a", "\xff\x80"}, NotAnInteger("\xff\x80")},
         {"SetupWithoutDisplay", {"/c"}, "ostrelle: Setup needs a graphical display"},
         {"ManyArgumentsSaver", Extras({"/s"}, 5000), NoDisplayToShow},
@@ -138,7 +143,9 @@ TEST_P(NoDisplay, EndsWithZeroAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoDisplay, ::testing::ValuesIn(NoDisplayCases()),
-                         [](const ::testing::TestParamInfo<TCommandCase>& row) { return row.param.Name; });
+                         [](const ::testing::TestParamInfo<TCommandCase>& row) {
+                             return row.param.Name;
+                         });
 
 // ---- a display that cannot be reached ----
 

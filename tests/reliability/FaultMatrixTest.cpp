@@ -8,17 +8,17 @@
 // sound stopped, the saver-running flag cleared, the cursor shown and the application's end
 // requested, with nothing touching the display afterwards.
 
-#include "win32/fake/FakeWin32.h"
-#include "ddraw/fake/FaultyDisplay.h"
-#include "vcl/app/Forms.h"
-#include "tests/reliability/NthSurfaceFault.h"
-#include "ddraw/fake/NullPresenter.h"
-#include "vcl/core/RegFile.h"
-#include "display/SaverDisplay.h"
-#include "settings/SaverSettings.h"
 #include "ddraw/SoftwareDisplay.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
+#include "display/SaverDisplay.h"
 #include "saver/Unit1.h"
+#include "settings/SaverSettings.h"
+#include "tests/reliability/NthSurfaceFault.h"
 #include "tests/reliability/Watchdog.h"
+#include "vcl/app/Forms.h"
+#include "vcl/core/RegFile.h"
+#include "win32/fake/FakeWin32.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -57,8 +57,8 @@ struct TRig {
     TFaultyDisplayDriver Driver{Surfaces};
     std::unique_ptr<TForm1> Form;
 
-    fs::path Root;            // the temporary XDG_CONFIG_HOME
-    std::string SkipReason;   // set by a case that cannot be arranged here
+    fs::path Root;                   // the temporary XDG_CONFIG_HOME
+    std::string SkipReason;          // set by a case that cannot be arranged here
     std::vector<fs::path> Immutable; // cleared again before the folder is removed
 
     fs::path StoreFolder() const { return Root / "ostrelle"; }
@@ -66,10 +66,10 @@ struct TRig {
 };
 
 enum class TOutcome {
-    GoesOn,          // start-up completes and every tick flips
-    EndsAtStart,     // start-up runs the shutdown (with Message shown, if any)
-    EndsInTicks,     // a tick runs the shutdown
-    StartUpRaises,   // start-up stops at an exception whose text is Message
+    GoesOn,        // start-up completes and every tick flips
+    EndsAtStart,   // start-up runs the shutdown (with Message shown, if any)
+    EndsInTicks,   // a tick runs the shutdown
+    StartUpRaises, // start-up stops at an exception whose text is Message
 };
 
 struct TMatrixCase {
@@ -79,7 +79,7 @@ struct TMatrixCase {
     std::function<void(TRig&)> BeforeStart; // the form exists; FormCreate has not run
     std::function<void(TRig&)> AfterStart;  // FormCreate has run; no tick yet
     std::function<void(TRig&)> Check;       // extra checks once the case has ended
-    bool FinishWithKey = true;               // else the close request
+    bool FinishWithKey = true;              // else the close request
 };
 
 void PrintTo(const TMatrixCase& c, std::ostream* out) { *out << c.Name; }
@@ -132,7 +132,8 @@ bool SetImmutable(const fs::path& path, bool on) {
 bool IsDefault(const SaverSettings& s) {
     return s.GullCount == DefaultSettings.GullCount &&
            s.GammaCycleEnabled == DefaultSettings.GammaCycleEnabled &&
-           s.LowerGamma == DefaultSettings.LowerGamma && s.ClockColor == DefaultSettings.ClockColor &&
+           s.LowerGamma == DefaultSettings.LowerGamma &&
+           s.ClockColor == DefaultSettings.ClockColor &&
            s.ClockVisible == DefaultSettings.ClockVisible &&
            s.SoundEnabled == DefaultSettings.SoundEnabled;
 }
@@ -218,7 +219,8 @@ std::vector<TOperationRow> OperationRows() {
         {"SetDisplayMode", "SetDisplayMode", TPhase::StartUp, endsAtStart},
         {"GetAttachedSurface", "GetAttachedSurface", TPhase::StartUp, endsAtStart},
         // The first device context asked for is the sky picture's.
-        {"GetDCOfTheFirstPicture", "GetDC", TPhase::StartUp, endsAtStart, "Load ground image FAILED"},
+        {"GetDCOfTheFirstPicture", "GetDC", TPhase::StartUp, endsAtStart,
+         "Load ground image FAILED"},
         // The colour keys: a lock that fails leaves CLR_INVALID as the key, busy is retried
         // (with a bound), and SetColorKey's and Unlock's answers are not acted on.
         {"Lock", "Lock", TPhase::StartUp, goesOn},
@@ -297,9 +299,8 @@ std::vector<TMatrixCase> MatrixCases() {
 
     // A picture missing from the form.
     using TPictureOf = TImage TForm1::*;
-    const TPictureOf images[] = {&TForm1::Image_ground, &TForm1::Image_sea,
-                                 &TForm1::Image_stone, &TForm1::Image_bird,
-                                 &TForm1::Image_birdsmall};
+    const TPictureOf images[] = {&TForm1::Image_ground, &TForm1::Image_sea, &TForm1::Image_stone,
+                                 &TForm1::Image_bird, &TForm1::Image_birdsmall};
     const char* const imageNames[] = {"Ground", "Sea", "Stone", "Bird", "BirdSmall"};
     for (int i = 0; i < 5; ++i) {
         TMatrixCase c;
@@ -336,7 +337,8 @@ std::vector<TMatrixCase> MatrixCases() {
         };
         c.Check = [](TRig& rig) {
             EXPECT_TRUE(IsDefault(rig.Form->Settings()));
-            EXPECT_EQ(ReadFile(rig.Root / "not-a-folder"), "a file where the config folder should be\n");
+            EXPECT_EQ(ReadFile(rig.Root / "not-a-folder"),
+                      "a file where the config folder should be\n");
         };
         cases.push_back(std::move(c));
     }
@@ -360,7 +362,9 @@ std::vector<TMatrixCase> MatrixCases() {
             EXPECT_FALSE(rig.Form->Settings().ClockVisible);
             EXPECT_FALSE(rig.Form->Settings().SoundEnabled);
             EXPECT_EQ(ReadFile(rig.StoreFile()), StoreText(OwnValues));
-            EXPECT_EQ(std::distance(fs::directory_iterator(rig.StoreFolder()), fs::directory_iterator()), 1)
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(rig.StoreFolder()), fs::directory_iterator()),
+                1)
                 << "nothing was added beside the file";
         };
         cases.push_back(std::move(c));
@@ -369,9 +373,11 @@ std::vector<TMatrixCase> MatrixCases() {
         TMatrixCase c;
         c.Name = "StoreCorruptFile";
         static const std::string corrupt =
-            "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup\n\"NumSeaGull\"=dword:0000";
+            "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup\n\"NumSeaGull\"="
+            "dword:0000";
         c.BeforeStart = [](TRig& rig) {
-            ASSERT_FALSE(TRegFileDocument::Parse(corrupt)) << "the damage must be one the parser sees";
+            ASSERT_FALSE(TRegFileDocument::Parse(corrupt))
+                << "the damage must be one the parser sees";
             WriteFile(rig.StoreFile(), corrupt);
         };
         c.Check = [](TRig& rig) {
@@ -382,8 +388,10 @@ std::vector<TMatrixCase> MatrixCases() {
     }
     for (const auto& [name, values, message] :
          std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"StoreWrongTypedValue", "\"NumSeaGull\"=\"7\"\n", "Invalid data type for 'NumSeaGull'"},
-             {"StoreTooLongValue", "\"NumSeaGull\"=hex:07,00,00,00,00\n", "Failed to get data for 'NumSeaGull'"},
+             {"StoreWrongTypedValue", "\"NumSeaGull\"=\"7\"\n",
+              "Invalid data type for 'NumSeaGull'"},
+             {"StoreTooLongValue", "\"NumSeaGull\"=hex:07,00,00,00,00\n",
+              "Failed to get data for 'NumSeaGull'"},
              {"StoreKeyWithoutValues", "", "Failed to get data for 'NumSeaGull'"}}) {
         TMatrixCase c;
         c.Name = name;
@@ -522,7 +530,8 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
             endedAtTick = ticks;
             displayCallsAtEnd = Rig.Driver.TotalCalls();
             EXPECT_FALSE(form.Timer1.Enabled());
-            EXPECT_TRUE(EndRequested()) << "the tick that ended the saver asked the application to end";
+            EXPECT_TRUE(EndRequested())
+                << "the tick that ended the saver asked the application to end";
         }
     }
     const int framesShown = Rig.Presenters.Frames().Count;
@@ -549,7 +558,8 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
     // A timer event already queued when the saver ended still finds nothing to draw on.
     if (form.IsShutDown()) {
         form.Timer1Timer();
-        EXPECT_EQ(Rig.Driver.TotalCalls(), displayCallsAtEnd) << "a tick after the end touched the display";
+        EXPECT_EQ(Rig.Driver.TotalCalls(), displayCallsAtEnd)
+            << "a tick after the end touched the display";
     }
 
     if (c.FinishWithKey) {
@@ -568,9 +578,9 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
         EXPECT_TRUE(EndRequested());
     }
     const TSaverDisplay& display = form.Scene().Display();
-    for (auto* field : {display.Primary(), display.BackBuffer(), display.SkySurface(),
-                        display.SeaSurface(), display.StoneSurface(), display.GullSurface(),
-                        display.SmallGullSurface()}) {
+    for (auto* field :
+         {display.Primary(), display.BackBuffer(), display.SkySurface(), display.SeaSurface(),
+          display.StoneSurface(), display.GullSurface(), display.SmallGullSurface()}) {
         EXPECT_EQ(field, nullptr);
     }
     EXPECT_EQ(display.GammaControl(), nullptr);
@@ -588,7 +598,8 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
         EXPECT_TRUE(released.empty()) << "no DirectDraw object, nothing to release";
     }
     if (displayCallsAtEnd >= 0) {
-        EXPECT_EQ(Rig.Driver.TotalCalls(), displayCallsAtEnd) << "the display was used after the end";
+        EXPECT_EQ(Rig.Driver.TotalCalls(), displayCallsAtEnd)
+            << "the display was used after the end";
     }
 
     EXPECT_FALSE(Rig.Win32.SaverRunning());
@@ -654,7 +665,8 @@ struct TOddKeyCase {
 class KeyAtAnOddCount : public FaultRig, public ::testing::WithParamInterface<TOddKeyCase> {};
 
 TEST_P(KeyAtAnOddCount, EndsWhenTheTickItWaitsForEndsTheSaver) {
-    TWatchdog watchdog(std::string("a key waiting for a tick that ends the saver: ") + GetParam().Name,
+    TWatchdog watchdog(std::string("a key waiting for a tick that ends the saver: ") +
+                           GetParam().Name,
                        TWatchdog::Scaled(30s));
     Rig.Form = std::make_unique<TForm1>(Rig.Win32, Rig.Driver);
     TForm1& form = *Rig.Form;

@@ -24,7 +24,8 @@ public:
 
     HRESULT DirectDrawCreate(GUID* driver, IDirectDraw** directDraw, IUnknown* outer) override {
         IDirectDraw* inner = nullptr;
-        const HRESULT result = FInner.DirectDrawCreate(driver, directDraw ? &inner : nullptr, outer);
+        const HRESULT result =
+            FInner.DirectDrawCreate(driver, directDraw ? &inner : nullptr, outer);
         if (directDraw) {
             *directDraw = nullptr;
             if (inner) {

@@ -60,14 +60,16 @@ protected:
 
     fs::path Folder() const { return FHome / "config" / "ostrelle"; }
 
-    std::unique_ptr<TSaverProcess> Start(const std::vector<std::string>& arguments, const std::string& log = "run") {
+    std::unique_ptr<TSaverProcess> Start(const std::vector<std::string>& arguments,
+                                         const std::string& log = "run") {
         std::vector<std::string> command = {OSTRELLE_EXECUTABLE};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<TSaverProcess>(
             command,
-            SaverEnvironment(FServer->DisplayName(), FHome.string(),
-                             {"XDG_CONFIG_HOME=" + (FHome / "config").string(),
-                              std::string("LSAN_OPTIONS=suppressions=") + RELIABILITY_LSAN_SUPPRESSIONS}),
+            SaverEnvironment(
+                FServer->DisplayName(), FHome.string(),
+                {"XDG_CONFIG_HOME=" + (FHome / "config").string(),
+                 std::string("LSAN_OPTIONS=suppressions=") + RELIABILITY_LSAN_SUPPRESSIONS}),
             (FHome / (log + ".log")).string());
     }
 
@@ -82,7 +84,8 @@ protected:
     // pressed before the saver has its window ends nothing: the keyboard is not its yet.
     bool WaitForSaver(TSaverProcess& saver) {
         const bool up =
-            WaitUntil([&] { return !saver.Running() || WindowShown("Ostrelle"); }, UpDeadline) && saver.Running();
+            WaitUntil([&] { return !saver.Running() || WindowShown("Ostrelle"); }, UpDeadline) &&
+            saver.Running();
         std::this_thread::sleep_for(500ms); // a couple of the saver's keyboard retakes
         return up;
     }
@@ -134,7 +137,9 @@ TEST_P(StartupSignals, EndTheProgramWithZero) {
     const TSignalCase& c = GetParam();
     auto program = Start({c.Mode});
     ASSERT_TRUE(program->Started());
-    ASSERT_TRUE(WaitUntil([&] { return !program->Running() || CatchesSignal(program->Pid(), c.Signal); }, UpDeadline));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !program->Running() || CatchesSignal(program->Pid(), c.Signal); },
+                  UpDeadline));
     std::this_thread::sleep_for(c.Delay); // counted from main's first line
     ::kill(program->Pid(), c.Signal);
     ExpectEndedWithZero(program->WaitForEnd(EndDeadline), *program);
@@ -143,7 +148,8 @@ TEST_P(StartupSignals, EndTheProgramWithZero) {
 std::vector<TSignalCase> SignalCases() {
     std::vector<TSignalCase> cases;
     for (const int ms : {0, 1, 5, 15, 40, 80, 150, 300, 600, 1500})
-        cases.push_back({"SaverTermAfter" + std::to_string(ms) + "ms", "/s", SIGTERM, std::chrono::milliseconds(ms)});
+        cases.push_back({"SaverTermAfter" + std::to_string(ms) + "ms", "/s", SIGTERM,
+                         std::chrono::milliseconds(ms)});
     cases.push_back({"SaverIntAt0ms", "/s", SIGINT, 0ms});
     cases.push_back({"SaverIntAfter60ms", "/s", SIGINT, 60ms});
     cases.push_back({"SaverIntAfter1000ms", "/s", SIGINT, 1000ms});
@@ -156,7 +162,9 @@ std::vector<TSignalCase> SignalCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupSignals, ::testing::ValuesIn(SignalCases()),
-                         [](const ::testing::TestParamInfo<TSignalCase>& row) { return row.param.Name; });
+                         [](const ::testing::TestParamInfo<TSignalCase>& row) {
+                             return row.param.Name;
+                         });
 
 // Qt ends with 1 when its display goes; Setup ends with 0 in every case.
 TEST_F(SaverEdges, SetupEndsWithZeroWhenTheDisplayGoesAway) {
@@ -192,13 +200,16 @@ TEST_P(BlockingPaths, NeitherKeepTheSaverFromStartingNorFromEnding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BlockingPaths,
-    ::testing::Values(
-        TBlockingPath{"Fifo", [](const fs::path& folder, int&) { ::mkfifo((folder / "user.reg").c_str(), 0600); }},
-        TBlockingPath{"LockHeldOnFirstRun",
-                      [](const fs::path& folder, int& held) {
-                          held = ::open((folder / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-                          ::flock(held, LOCK_EX);
-                      }}),
+    ::testing::Values(TBlockingPath{"Fifo",
+                                    [](const fs::path& folder, int&) {
+                                        ::mkfifo((folder / "user.reg").c_str(), 0600);
+                                    }},
+                      TBlockingPath{"LockHeldOnFirstRun",
+                                    [](const fs::path& folder, int& held) {
+                                        held = ::open((folder / "user.reg.lock").c_str(),
+                                                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                                        ::flock(held, LOCK_EX);
+                                    }}),
     [](const ::testing::TestParamInfo<TBlockingPath>& row) { return std::string(row.param.Name); });
 
 // ---- the keyboard ----

@@ -4,13 +4,13 @@
 // leave alone. Nothing may block, nothing of the user's may be lost or damaged, and a
 // readable file is read.
 
+#include "settings/SaverSettings.h"
+#include "settings/SettingsStore.h"
+#include "tests/reliability/Watchdog.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/vcl_core/FaultyFileSystem.h"
 #include "vcl/core/RegFile.h"
 #include "vcl/core/Registry.h"
-#include "settings/SaverSettings.h"
-#include "settings/SettingsStore.h"
-#include "tests/settings/SettingsTestSupport.h"
-#include "tests/reliability/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +56,14 @@ std::string FileWith(const SaverSettings& s) { return StoredFile(s); }
 std::string Snapshot(const fs::path& root) {
     std::ostringstream out;
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored)) {
+    for (auto it = fs::recursive_directory_iterator(root, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->path().filename() == "user.reg.lock") continue;
         const fs::file_status status = it->symlink_status();
         out << it->path().string() << " " << int(status.type());
         if (status.type() == fs::file_type::regular) out << " " << ReadText(it->path());
-        if (status.type() == fs::file_type::symlink) out << " -> " << fs::read_symlink(it->path()).string();
+        if (status.type() == fs::file_type::symlink)
+            out << " -> " << fs::read_symlink(it->path()).string();
         out << "\n";
     }
     return out.str();
@@ -96,10 +97,10 @@ public: // the case table reaches the folders through these
 
 enum class TLoad { Stored, Defaults };
 enum class TSave {
-    Written,       // the new values are stored
-    SetAside,      // the old file is kept as user.reg.bad, the new values are stored
-    WriteFails,    // "Failed to set data for 'NumSeaGull'", nothing changes
-    NothingStored  // no error, nothing changes
+    Written,      // the new values are stored
+    SetAside,     // the old file is kept as user.reg.bad, the new values are stored
+    WriteFails,   // "Failed to set data for 'NumSeaGull'", nothing changes
+    NothingStored // no error, nothing changes
 };
 
 struct TPathCase {
@@ -129,8 +130,8 @@ std::vector<TPathCase> PathCases() {
         return true;
     };
     return {
-        {"Fifo", [](StoreEdges& t) { return ::mkfifo(t.File().c_str(), 0600) == 0; }, TLoad::Defaults,
-         TSave::NothingStored,
+        {"Fifo", [](StoreEdges& t) { return ::mkfifo(t.File().c_str(), 0600) == 0; },
+         TLoad::Defaults, TSave::NothingStored,
          [](StoreEdges& t) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(t.File()))); }},
         {"Directory", [](StoreEdges& t) { return fs::create_directory(t.File()); }, TLoad::Defaults,
          TSave::NothingStored, [](StoreEdges& t) { EXPECT_TRUE(fs::is_directory(t.File())); }},
@@ -149,7 +150,8 @@ std::vector<TPathCase> PathCases() {
          [](StoreEdges& t) {
              WriteText(t.Root / "store" / "ostrelle.reg", FileWith(OldValues));
              fs::create_symlink(t.Root / "store" / "ostrelle.reg", t.File());
-             ::chmod((t.Root / "store").c_str(), 0555); // root ignores it: the faulty file system says it
+             ::chmod((t.Root / "store").c_str(),
+                     0555); // root ignores it: the faulty file system says it
              t.FileSystem->ReadOnlyUnder = (t.Root / "store").string();
              return true;
          },
@@ -166,7 +168,9 @@ std::vector<TPathCase> PathCases() {
              t.FileSystem->ReadOnlyUnder = t.File().string();
              return true;
          },
-         TLoad::Stored, TSave::WriteFails, {}},
+         TLoad::Stored,
+         TSave::WriteFails,
+         {}},
         {"FileOfAnotherOwner",
          [storeOld](StoreEdges& t) {
              if (::geteuid() != 0) {
@@ -174,7 +178,8 @@ std::vector<TPathCase> PathCases() {
                  return false;
              }
              storeOld(t);
-             return ::chown(t.File().c_str(), OtherOwner, OtherGroup) == 0 && ::chmod(t.File().c_str(), 0640) == 0;
+             return ::chown(t.File().c_str(), OtherOwner, OtherGroup) == 0 &&
+                    ::chmod(t.File().c_str(), 0640) == 0;
          },
          TLoad::Stored, TSave::Written,
          [](StoreEdges& t) {
@@ -187,13 +192,17 @@ std::vector<TPathCase> PathCases() {
         {"OversizedFile",
          [](StoreEdges& t) {
              // A valid file behind 2 MB of blank lines: far beyond any settings file.
-             WriteText(t.File(), "REGEDIT4\n" + std::string(2 << 20, '\n') + FileWith(OldValues).substr(9));
+             WriteText(t.File(),
+                       "REGEDIT4\n" + std::string(2 << 20, '\n') + FileWith(OldValues).substr(9));
              return true;
          },
-         TLoad::Defaults, TSave::SetAside, {}},
+         TLoad::Defaults,
+         TSave::SetAside,
+         {}},
         {"LockHeldOnFirstRun",
          [](StoreEdges& t) {
-             HeldLock.Fd = ::open((t.Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             HeldLock.Fd =
+                 ::open((t.Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
              return HeldLock.Fd >= 0 && ::flock(HeldLock.Fd, LOCK_EX) == 0;
          },
          TLoad::Defaults, TSave::NothingStored,
@@ -201,10 +210,13 @@ std::vector<TPathCase> PathCases() {
         {"LockHeldOverAStoredFile",
          [storeOld](StoreEdges& t) {
              storeOld(t);
-             HeldLock.Fd = ::open((t.Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             HeldLock.Fd =
+                 ::open((t.Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
              return HeldLock.Fd >= 0 && ::flock(HeldLock.Fd, LOCK_EX) == 0;
          },
-         TLoad::Stored, TSave::WriteFails, {}},
+         TLoad::Stored,
+         TSave::WriteFails,
+         {}},
     };
 }
 
@@ -242,23 +254,29 @@ TEST_P(StorePaths, NeverBlockLoseOrIgnoreTheUsersFile) {
         SaverSettings loaded;
         LoadSettingsFrom(Store(), loaded);
         EXPECT_EQ(loaded, NewValues);
-        EXPECT_EQ(report.SetAsidePath, c.Save == TSave::SetAside ? (Folder() / "user.reg.bad").string() : "");
+        EXPECT_EQ(report.SetAsidePath,
+                  c.Save == TSave::SetAside ? (Folder() / "user.reg.bad").string() : "");
         break;
     }
     case TSave::WriteFails:
-    case TSave::NothingStored: EXPECT_EQ(Snapshot(Root), before) << "the save changed something"; break;
+    case TSave::NothingStored:
+        EXPECT_EQ(Snapshot(Root), before) << "the save changed something";
+        break;
     }
     if (c.After) c.After(*this);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StorePaths, ::testing::ValuesIn(PathCases()),
-                         [](const ::testing::TestParamInfo<TPathCase>& row) { return std::string(row.param.Name); });
+                         [](const ::testing::TestParamInfo<TPathCase>& row) {
+                             return std::string(row.param.Name);
+                         });
 
 // The oversized file set aside is the user's file, byte for byte.
 TEST_F(StoreEdges, OversizedFileSetAsideKeepsItsBytes) {
     const std::string huge = "REGEDIT4\n" + std::string(2 << 20, '\n');
     WriteText(File(), huge);
-    EXPECT_EQ(SaveSettingsTo(Store(), NewValues).SetAsidePath, (Folder() / "user.reg.bad").string());
+    EXPECT_EQ(SaveSettingsTo(Store(), NewValues).SetAsidePath,
+              (Folder() / "user.reg.bad").string());
     EXPECT_EQ(ReadText(Folder() / "user.reg.bad"), huge);
 }
 
@@ -282,8 +300,8 @@ std::vector<TNeighbour> Neighbours() {
         {"user.reg.ABCDEF", TKind::File, false},
         {"user.reg.a1b2c3", TKind::File, false},
         {"user.reg.bad", TKind::File, false},
-        {".user.reg.ostrelle-tmp-Ab3xZ", TKind::File, false},    // one letter short
-        {".user.reg.ostrelle-tmp-Ab3xZ9a", TKind::File, false},  // one too many
+        {".user.reg.ostrelle-tmp-Ab3xZ", TKind::File, false},   // one letter short
+        {".user.reg.ostrelle-tmp-Ab3xZ9a", TKind::File, false}, // one too many
         {".user.reg.ostrelle-tmp-link01", TKind::Symlink, false},
         {".user.reg.ostrelle-tmp-fold01", TKind::Directory, false},
         {".user.reg.ostrelle-tmp-other1", TKind::OtherOwnersFile, false},
@@ -326,7 +344,8 @@ TEST_F(StoreEdges, TemporaryCopiesCarryTheLeftoverMark) {
     ours.st_mode = S_IFREG | 0600;
     ours.st_uid = ::geteuid();
     EXPECT_TRUE(IsLeftoverCopy("user.reg", KilledSaveLeftover, ours, ::geteuid()));
-    EXPECT_EQ(TemporaryCopyPrefix("user.reg") + "XXXXXX", std::string(".user.reg.ostrelle-tmp-XXXXXX"));
+    EXPECT_EQ(TemporaryCopyPrefix("user.reg") + "XXXXXX",
+              std::string(".user.reg.ostrelle-tmp-XXXXXX"));
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 // middle of a file. The stored file must always parse, hold only values that were written
 // (in the order they are written), and never lose what was stored before a failed write.
 
+#include "settings/SaverSettings.h"
+#include "settings/SettingsStore.h"
 #include "tests/reliability/DiskFaults.h"
+#include "tests/reliability/Watchdog.h"
 #include "tests/vcl_core/FaultyFileSystem.h"
 #include "vcl/core/RegFile.h"
 #include "vcl/core/Registry.h"
-#include "settings/SaverSettings.h"
-#include "settings/SettingsStore.h"
-#include "tests/reliability/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ using namespace std::chrono_literals;
 using TFields = std::array<int64_t, 6>;
 
 TFields FieldsOf(const SaverSettings& s) {
-    return {s.GullCount, s.GammaCycleEnabled, s.LowerGamma, s.ClockColor, s.ClockVisible,
-            s.SoundEnabled};
+    return {s.GullCount,  s.GammaCycleEnabled, s.LowerGamma,
+            s.ClockColor, s.ClockVisible,      s.SoundEnabled};
 }
 
 // Save number n: every field follows from n, so a value from another save shows.
@@ -142,7 +142,9 @@ bool Succeeded(pid_t pid) {
 // killed or racing process behaves the same there, and thousands of fsyncs cost nothing.
 class StoreFaults : public ::testing::Test {
 protected:
-    void SetUp() override { MakeRoot(fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()); }
+    void SetUp() override {
+        MakeRoot(fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    }
 
     void TearDown() override {
         DiskFaults::Disarm();
@@ -172,7 +174,8 @@ protected:
     // The file parses as a registry file and loads without an error.
     void ExpectSound(const std::string& when) {
         const std::string text = ReadFile(File());
-        ASSERT_TRUE(TRegFileDocument::Parse(text).has_value()) << when << ": broken file:\n" << text;
+        ASSERT_TRUE(TRegFileDocument::Parse(text).has_value()) << when << ": broken file:\n"
+                                                               << text;
         EXPECT_NO_THROW((void)LoadSettings()) << when << ":\n" << text;
     }
 
@@ -290,7 +293,8 @@ TEST_F(StoreFaults, DISABLED_KilledSaveLeavesTheOldOrAWholeNewSet) {
 TEST_F(StoreFaults, KilledSavesLeaveNoTemporaryFilesBehind) {
     TWatchdog watchdog("the kill rounds", TWatchdog::Scaled(300s));
     const TKillRounds rounds = KillSavesAtRandom(File(), KillRounds, KillSeed + 1);
-    EXPECT_EQ(rounds.StrayFiles, 0u) << "left beside user.reg: " << ::testing::PrintToString(StrayFiles(Folder()));
+    EXPECT_EQ(rounds.StrayFiles, 0u)
+        << "left beside user.reg: " << ::testing::PrintToString(StrayFiles(Folder()));
 }
 
 // ---- two processes at once: a thousand saves each ----
@@ -317,7 +321,8 @@ TEST_F(StoreFaults, TwoThousandSavesFromTwoProcessesLeaveOneWrittenSet) {
     });
     EXPECT_TRUE(Succeeded(first));
     EXPECT_TRUE(Succeeded(second));
-    EXPECT_TRUE(Succeeded(reader)) << "a load failed or the file was broken while two processes saved";
+    EXPECT_TRUE(Succeeded(reader))
+        << "a load failed or the file was broken while two processes saved";
 
     ExpectSound("after both writers");
     const SaverSettings final = LoadSettings();
@@ -406,7 +411,8 @@ TEST_P(FullDisk, KeepsTheOldFileOrTheValuesBeforeTheFailure) {
         SaveSettings(SetNumber(11));
         ADD_FAILURE() << "a save on a full disk reported nothing";
     } catch (const ERegistryException& e) {
-        EXPECT_EQ(std::string(e.what()), std::string("Failed to set data for '") + c.FailingValue + "'");
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("Failed to set data for '") + c.FailingValue + "'");
     }
     EXPECT_GT(DiskFaults::Refusals(), 0) << "the disk was never full";
     DiskFaults::Disarm();
@@ -432,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TDiskCase{"NoRoomAtAll", TRoom::Nothing, false, "NumSeaGull", 0},
                       TDiskCase{"FullAfterTenBytes", TRoom::TenBytes, false, "NumSeaGull", 0},
                       TDiskCase{"FsyncReportsIt", TRoom::Plenty, true, "NumSeaGull", 0},
-                      TDiskCase{"FullInTheSecondValue", TRoom::OneFileAndAHalf, false, "GammaCycle", 1}),
+                      TDiskCase{"FullInTheSecondValue", TRoom::OneFileAndAHalf, false, "GammaCycle",
+                                1}),
     [](const ::testing::TestParamInfo<TDiskCase>& row) { return std::string(row.param.Name); });
 
 // The first start on a full disk: the key cannot be made, so the load gives the defaults

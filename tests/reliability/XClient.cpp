@@ -1,7 +1,7 @@
 #include "tests/reliability/XClient.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -43,10 +43,9 @@ TXClient::~TXClient() {
 unsigned long TXClient::CreateMappedWindow(int width, int height) {
     if (!FDisplay) return 0;
     const int screen = DefaultScreen(FDisplay);
-    const Window window = XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), 10, 10,
-                                              unsigned(width), unsigned(height), 0,
-                                              BlackPixel(FDisplay, screen),
-                                              WhitePixel(FDisplay, screen));
+    const Window window = XCreateSimpleWindow(
+        FDisplay, RootWindow(FDisplay, screen), 10, 10, unsigned(width), unsigned(height), 0,
+        BlackPixel(FDisplay, screen), WhitePixel(FDisplay, screen));
     XSelectInput(FDisplay, window, StructureNotifyMask);
     XMapWindow(FDisplay, window);
     for (XEvent event;;) {

@@ -17,9 +17,7 @@ uint32_t ReadLe32(TBytes bytes, size_t at) {
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
            uint32_t(bytes[at + 3]) << 24;
 }
-uint16_t ReadLe16(TBytes bytes, size_t at) {
-    return uint16_t(bytes[at] | bytes[at + 1] << 8);
-}
+uint16_t ReadLe16(TBytes bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
 bool HasText(TBytes bytes, size_t at, const char* text) {
     const size_t length = std::strlen(text);
     return bytes.size() >= at + length && std::memcmp(bytes.data() + at, text, length) == 0;
@@ -57,12 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TLookupCase{"TForm1.Image_bird", "FORMPICTURE"},
                     TLookupCase{"TForm1.Image_BirdSmall", "FORMPICTURE"},
                     TLookupCase{"TForm2.Image1", "formPICTURE"},
-                    TLookupCase{"PREV_BITMAP", "BITMAP"},
-                    TLookupCase{"prev_bitmap", "bitmap"},
-                    TLookupCase{"SoundName", "WAVE"},
-                    TLookupCase{"SOUNDNAME", "wave"},
-                    TLookupCase{"MainIcon", "Icon"},
-                    TLookupCase{"1", "version"}));
+                    TLookupCase{"PREV_BITMAP", "BITMAP"}, TLookupCase{"prev_bitmap", "bitmap"},
+                    TLookupCase{"SoundName", "WAVE"}, TLookupCase{"SOUNDNAME", "wave"},
+                    TLookupCase{"MainIcon", "Icon"}, TLookupCase{"1", "version"}));
 
 TEST(ResourceLookupMisses, NameAndTypeMustBothMatchWhole) {
     EXPECT_FALSE(FindResourceData("PREV_BITMAP", "WAVE"));
@@ -72,7 +67,9 @@ TEST(ResourceLookupMisses, NameAndTypeMustBothMatchWhole) {
     EXPECT_FALSE(FindResourceData("", "BITMAP"));
     EXPECT_FALSE(FindResourceData("Image_sea", "FORMPICTURE"));
     // Only ASCII letters fold: a byte that is no letter must match exactly.
-    EXPECT_FALSE(FindResourceData("PREV\xDF" "BITMAP", "BITMAP"));
+    EXPECT_FALSE(FindResourceData("PREV\xDF"
+                                  "BITMAP",
+                                  "BITMAP"));
 }
 
 // A form picture: class name as a length-prefixed string, a 4-byte byte count, the stream.
@@ -116,26 +113,25 @@ TEST_P(FormPicture, HoldsAStreamOfItsClass) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllPictures, FormPicture,
-    testing::Values(TFormPictureCase{"TForm1.Image_ground", "TJPEGImage"},
-                    TFormPictureCase{"TForm1.Image_sea", "TJPEGImage"},
-                    TFormPictureCase{"TForm1.Image_stone", "TBitmap"},
-                    TFormPictureCase{"TForm1.Image_bird", "TBitmap"},
-                    TFormPictureCase{"TForm1.Image_birdsmall", "TBitmap"},
-                    TFormPictureCase{"TForm2.Image1", "TJPEGImage"}));
+INSTANTIATE_TEST_SUITE_P(AllPictures, FormPicture,
+                         testing::Values(TFormPictureCase{"TForm1.Image_ground", "TJPEGImage"},
+                                         TFormPictureCase{"TForm1.Image_sea", "TJPEGImage"},
+                                         TFormPictureCase{"TForm1.Image_stone", "TBitmap"},
+                                         TFormPictureCase{"TForm1.Image_bird", "TBitmap"},
+                                         TFormPictureCase{"TForm1.Image_birdsmall", "TBitmap"},
+                                         TFormPictureCase{"TForm2.Image1", "TJPEGImage"}));
 
 TEST(PreviewBitmap, IsThe154By116EightBitDib) {
     const TBytes dib = Required("PREV_BITMAP", "BITMAP");
-    ASSERT_EQ(dib.size(), 19160u);          // header 40 + palette 1,024 + pixels 18,096
-    EXPECT_EQ(ReadLe32(dib, 0), 40u);       // info header size: no file header before it
-    EXPECT_EQ(ReadLe32(dib, 4), 154u);      // width
-    EXPECT_EQ(ReadLe32(dib, 8), 116u);      // height, positive: bottom-up
-    EXPECT_EQ(ReadLe16(dib, 12), 1u);       // planes
-    EXPECT_EQ(ReadLe16(dib, 14), 8u);       // bits per pixel
-    EXPECT_EQ(ReadLe32(dib, 16), 0u);       // BI_RGB
-    EXPECT_EQ(ReadLe32(dib, 24), 2834u);    // pixels per metre, x
-    EXPECT_EQ(ReadLe32(dib, 28), 2834u);    // pixels per metre, y
+    ASSERT_EQ(dib.size(), 19160u);       // header 40 + palette 1,024 + pixels 18,096
+    EXPECT_EQ(ReadLe32(dib, 0), 40u);    // info header size: no file header before it
+    EXPECT_EQ(ReadLe32(dib, 4), 154u);   // width
+    EXPECT_EQ(ReadLe32(dib, 8), 116u);   // height, positive: bottom-up
+    EXPECT_EQ(ReadLe16(dib, 12), 1u);    // planes
+    EXPECT_EQ(ReadLe16(dib, 14), 8u);    // bits per pixel
+    EXPECT_EQ(ReadLe32(dib, 16), 0u);    // BI_RGB
+    EXPECT_EQ(ReadLe32(dib, 24), 2834u); // pixels per metre, x
+    EXPECT_EQ(ReadLe32(dib, 28), 2834u); // pixels per metre, y
 }
 
 TEST(SoundResource, IsARiffWaveOfItsStatedSize) {

@@ -1,13 +1,13 @@
 // The saver window's lifecycle: the start-up order, the five picture failures, the key
 // handler with and without a password provider, and the shutdown every way out runs.
 
-#include "win32/fake/FakeWin32.h"
-#include "ddraw/fake/FaultyDisplay.h"
-#include "vcl/app/Forms.h"
-#include "ddraw/fake/NullPresenter.h"
-#include "settings/SaverSettings.h"
 #include "ddraw/SoftwareDisplay.h"
+#include "ddraw/fake/FaultyDisplay.h"
+#include "ddraw/fake/NullPresenter.h"
 #include "saver/Unit1.h"
+#include "settings/SaverSettings.h"
+#include "vcl/app/Forms.h"
+#include "win32/fake/FakeWin32.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,8 @@ TEST_F(SaverFormTest, StartUpRunsInOrderAndLeavesTheSaverRunning) {
     EXPECT_LT(time, sound);
     EXPECT_LT(sound, cursor);
     EXPECT_EQ(Win32.CallsOf("PlaySoundA").front().Text(),
-              "PlaySoundA(SoundName, <null>, " + std::to_string(SND_RESOURCE | SND_LOOP | SND_ASYNC) + ")");
+              "PlaySoundA(SoundName, <null>, " +
+                  std::to_string(SND_RESOURCE | SND_LOOP | SND_ASYNC) + ")");
     // Every picture became a surface and none failed.
     EXPECT_EQ(Win32.CountOf("MessageBoxA"), 0u);
     EXPECT_EQ(Driver.Calls("CreateSurface"), 6);
@@ -149,13 +150,21 @@ TEST_P(PictureFailureTest, ShowsItsMessageOnceAndEndsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPicture, PictureFailureTest,
-    ::testing::Values(
-        TPictureFailure{"Load ground image FAILED", [](TForm1& f) { f.Image_ground.Picture.Clear(); }, "Sky", 2},
-        TPictureFailure{"Load sea image FAILED", [](TForm1& f) { f.Image_sea.Picture.Clear(); }, "Sea", 3},
-        TPictureFailure{"Load Stone image FAILED", [](TForm1& f) { f.Image_stone.Picture.Clear(); }, "Rocks", 4},
-        TPictureFailure{"Load bird image FAILED", [](TForm1& f) { f.Image_bird.Picture.Clear(); }, "BigGulls", 5},
-        TPictureFailure{"Load birdsm image FAILED", [](TForm1& f) { f.Image_birdsmall.Picture.Clear(); }, "SmallGulls", 6}),
-    [](const ::testing::TestParamInfo<TPictureFailure>& param) { return std::string(param.param.Name); });
+    ::testing::Values(TPictureFailure{"Load ground image FAILED",
+                                      [](TForm1& f) { f.Image_ground.Picture.Clear(); }, "Sky", 2},
+                      TPictureFailure{"Load sea image FAILED",
+                                      [](TForm1& f) { f.Image_sea.Picture.Clear(); }, "Sea", 3},
+                      TPictureFailure{"Load Stone image FAILED",
+                                      [](TForm1& f) { f.Image_stone.Picture.Clear(); }, "Rocks", 4},
+                      TPictureFailure{"Load bird image FAILED",
+                                      [](TForm1& f) { f.Image_bird.Picture.Clear(); }, "BigGulls",
+                                      5},
+                      TPictureFailure{"Load birdsm image FAILED",
+                                      [](TForm1& f) { f.Image_birdsmall.Picture.Clear(); },
+                                      "SmallGulls", 6}),
+    [](const ::testing::TestParamInfo<TPictureFailure>& param) {
+        return std::string(param.param.Name);
+    });
 
 TEST_F(SaverFormTest, NoDisplayEndsWithoutAMessage) {
     Driver.Script("DirectDrawCreate", TFault::Failed);
@@ -185,10 +194,11 @@ BOOL AcceptPassword(HWND) { return TRUE; }
 
 TEST_F(SaverFormTest, ARefusedPasswordResumesTheSaver) {
     Win32.Version.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
-    Win32.AddLibrary("PASSWORD.CPL", {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&RefusePassword)}});
+    Win32.AddLibrary("PASSWORD.CPL",
+                     {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&RefusePassword)}});
     auto& form = StartForm();
     Win32.Milliseconds = 90000; // the dialog stayed up a long time
-    WORD key = 0x10; // Shift alone
+    WORD key = 0x10;            // Shift alone
     form.FormKeyDown(key, TShiftState(ssShift));
 
     EXPECT_FALSE(form.IsShutDown());
@@ -200,7 +210,8 @@ TEST_F(SaverFormTest, ARefusedPasswordResumesTheSaver) {
 
 TEST_F(SaverFormTest, AnAcceptedPasswordEndsTheSaver) {
     Win32.Version.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
-    Win32.AddLibrary("PASSWORD.CPL", {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&AcceptPassword)}});
+    Win32.AddLibrary("PASSWORD.CPL",
+                     {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&AcceptPassword)}});
     auto& form = StartForm();
     WORD key = ' ';
     form.FormKeyDown(key, TShiftState());
@@ -229,7 +240,7 @@ TEST_F(SaverFormTest, TheKeyWaitsForAnEvenTickCount) {
 
 TEST_F(SaverFormTest, AKeyAfterTheShutdownDoesNotWait) {
     auto& form = StartForm();
-    form.Timer1Timer(); // odd count
+    form.Timer1Timer();     // odd count
     form.ShutdownAndQuit(); // as a stalled tick would: the timer is off now
     const auto start = std::chrono::steady_clock::now();
     WORD key = ' ';

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 TComPtr<IDirectDrawSurface> MakePicture(IDirectDraw* directDraw, int32_t width, int32_t height,
-                                const std::function<TBgr(int32_t, int32_t)>& pixel, bool keyed) {
+                                        const std::function<TBgr(int32_t, int32_t)>& pixel,
+                                        bool keyed) {
     DDSURFACEDESC desc{};
     desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;

@@ -2,11 +2,11 @@
 // A saver scene on the software display with a null presenter, wrapped in the
 // fault-injecting driver, with synthetic pictures whose every pixel says where it came from.
 
-#include "win32/fake/FakeWin32.h"
+#include "ddraw/SoftwareDisplay.h"
 #include "ddraw/fake/FaultyDisplay.h"
 #include "ddraw/fake/NullPresenter.h"
 #include "scene/SaverScene.h"
-#include "ddraw/SoftwareDisplay.h"
+#include "win32/fake/FakeWin32.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,7 +67,8 @@ public:
 // Fills a new off-screen surface of the display's format from pixel(x, y); keyed surfaces
 // get the colour of their top-left pixel as source key.
 TComPtr<IDirectDrawSurface> MakePicture(IDirectDraw* directDraw, int32_t width, int32_t height,
-                                const std::function<TBgr(int32_t, int32_t)>& pixel, bool keyed);
+                                        const std::function<TBgr(int32_t, int32_t)>& pixel,
+                                        bool keyed);
 
 struct TSceneRig {
     TNullPresenterFactory Presenters;

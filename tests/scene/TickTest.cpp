@@ -94,8 +94,8 @@ TEST(TickGulls, GullCountLimitsWhichGullsMove) {
         int32_t GullCount;
         int Moved;
     };
-    for (const Case c : {Case{-1, 0}, Case{0, 0}, Case{3, 3}, Case{10, 10}, Case{1000, 10},
-                         Case{INT32_MIN, 0}}) {
+    for (const Case c :
+         {Case{-1, 0}, Case{0, 0}, Case{3, 3}, Case{10, 10}, Case{1000, 10}, Case{INT32_MIN, 0}}) {
         SaverSettings settings = QuietSettings();
         settings.GullCount = c.GullCount;
         TSceneRig rig(settings);

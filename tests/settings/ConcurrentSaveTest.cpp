@@ -2,11 +2,11 @@
 // (it takes the writers' lock): the file is never broken, no load fails, a save never mixes
 // with another, and the file ends up holding one whole set that was saved.
 
-#include "vcl/core/RegFileStore.h"
 #include "settings/SaverSettings.h"
 #include "settings/SettingsStore.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/vcl_core/TempConfigHome.h"
+#include "vcl/core/RegFileStore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +21,23 @@ namespace {
 constexpr int SavesPerWriter = 200;
 
 // Every field follows from the writer and the round, so a mix of two saves shows.
-SaverSettings SetFor(int writer, int round)
-{
+SaverSettings SetFor(int writer, int round) {
     const int32_t base = writer * 100000 + round;
     return {base, (round % 2) == 0, base + 1, base + 2, (round % 3) == 0, writer == 1};
 }
 
 // The defaults or one writer's whole set of one round.
-bool IsWholeSet(const SaverSettings& settings)
-{
+bool IsWholeSet(const SaverSettings& settings) {
     if (settings == DefaultSettings) {
         return true;
     }
     const int writer = settings.GullCount / 100000;
     const int round = settings.GullCount % 100000;
-    return (writer == 1 || writer == 2) && round < SavesPerWriter && settings == SetFor(writer, round);
+    return (writer == 1 || writer == 2) && round < SavesPerWriter &&
+           settings == SetFor(writer, round);
 }
 
-pid_t RunChild(const std::function<bool()>& body)
-{
+pid_t RunChild(const std::function<bool()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         bool ok = false;
@@ -53,16 +51,15 @@ pid_t RunChild(const std::function<bool()>& body)
     return pid;
 }
 
-bool ChildSucceeded(pid_t pid)
-{
+bool ChildSucceeded(pid_t pid) {
     int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 class ConcurrentSaveTest : public TempConfigHome {};
 
-TEST_F(ConcurrentSaveTest, LaterSaveWinsWholeAndNothingBreaks)
-{
+TEST_F(ConcurrentSaveTest, LaterSaveWinsWholeAndNothingBreaks) {
     (void)LoadSettings(); // stores the defaults, so that every load below finds all six values
 
     const auto writer = [](int id) {

@@ -1,9 +1,9 @@
-#include "tests/vcl_core/FaultyFileSystem.h"
-#include "vcl/core/Registry.h"
 #include "settings/SaverSettings.h"
 #include "settings/SettingsStore.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/vcl_core/FaultyFileSystem.h"
 #include "tests/vcl_core/TempConfigHome.h"
+#include "vcl/core/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,12 @@ constexpr SaverSettings CallerValues{-99, true, -98, -97, false, false};
 class SaverSettingsTest : public TempConfigHome {
 protected:
     std::vector<TSettingField> FTakenOver;
-    std::function<void(TSettingField)> Recorder()
-    {
+    std::function<void(TSettingField)> Recorder() {
         return [this](TSettingField field) { FTakenOver.push_back(field); };
     }
 
     // Loads into CallerValues and expects the given message; gives the record as it was left.
-    SaverSettings LoadExpectingError(const std::string& message)
-    {
+    SaverSettings LoadExpectingError(const std::string& message) {
         SaverSettings settings = CallerValues;
         try {
             LoadSettings(settings, Recorder());
@@ -46,8 +44,7 @@ const std::vector<TSettingField> AllFields = {
     TSettingField::GullCount,  TSettingField::GammaCycleEnabled, TSettingField::LowerGamma,
     TSettingField::ClockColor, TSettingField::ClockVisible,      TSettingField::SoundEnabled};
 
-TEST_F(SaverSettingsTest, NoKeyGivesAndStoresTheDefaults)
-{
+TEST_F(SaverSettingsTest, NoKeyGivesAndStoresTheDefaults) {
     SaverSettings settings = CallerValues;
     LoadSettings(settings, Recorder());
     EXPECT_EQ(settings, DefaultSettings);
@@ -58,8 +55,7 @@ TEST_F(SaverSettingsTest, NoKeyGivesAndStoresTheDefaults)
     EXPECT_EQ(ReadStoreFile(), StoredFile(7, 0, 50, 33023, 1, 1));
 }
 
-TEST_F(SaverSettingsTest, StoredValuesLoadOneByOneInOrder)
-{
+TEST_F(SaverSettingsTest, StoredValuesLoadOneByOneInOrder) {
     WriteStoreFile(StoredFile(3, 1, 200, 0xFF, 0, 1));
     SaverSettings settings = CallerValues;
     std::vector<SaverSettings> seen;
@@ -74,8 +70,7 @@ TEST_F(SaverSettingsTest, StoredValuesLoadOneByOneInOrder)
     EXPECT_EQ(seen[5], expected);
 }
 
-TEST_F(SaverSettingsTest, EmptyKeyFailsAtTheFirstValueAndWritesNothing)
-{
+TEST_F(SaverSettingsTest, EmptyKeyFailsAtTheFirstValueAndWritesNothing) {
     WriteStoreFile("REGEDIT4\n\n" + Section);
     const SaverSettings settings = LoadExpectingError("Failed to get data for 'NumSeaGull'");
     EXPECT_EQ(settings, CallerValues);
@@ -88,10 +83,10 @@ struct TDamageCase {
     const char* Message;
 };
 
-class SaverSettingsDamage : public SaverSettingsTest, public ::testing::WithParamInterface<TDamageCase> {};
+class SaverSettingsDamage : public SaverSettingsTest,
+                            public ::testing::WithParamInterface<TDamageCase> {};
 
-TEST_P(SaverSettingsDamage, StopsTheLoadAndLeavesTheKeyAsItIs)
-{
+TEST_P(SaverSettingsDamage, StopsTheLoadAndLeavesTheKeyAsItIs) {
     std::string text = StoredFile(3, 1, 200, 0xFF, 0, 1);
     const std::string good = "\"NumSeaGull\"=dword:00000003\n";
     text.replace(text.find(good), good.size(), GetParam().NumSeaGullLine);
@@ -101,15 +96,18 @@ TEST_P(SaverSettingsDamage, StopsTheLoadAndLeavesTheKeyAsItIs)
     EXPECT_EQ(ReadStoreFile(), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SaverSettingsDamage, ::testing::Values(
-    TDamageCase{"\"NumSeaGull\"=\"7\"\n", "Invalid data type for 'NumSeaGull'"},
-    TDamageCase{"\"NumSeaGull\"=\"seven\"\n", "Failed to get data for 'NumSeaGull'"},
-    TDamageCase{"\"NumSeaGull\"=hex:07,00,00,00\n", "Invalid data type for 'NumSeaGull'"},
-    TDamageCase{"\"NumSeaGull\"=hex(4):07,00,00,00,00\n", "Failed to get data for 'NumSeaGull'"},
-    TDamageCase{"", "Failed to get data for 'NumSeaGull'"}));
+INSTANTIATE_TEST_SUITE_P(Table, SaverSettingsDamage,
+                         ::testing::Values(TDamageCase{"\"NumSeaGull\"=\"7\"\n",
+                                                       "Invalid data type for 'NumSeaGull'"},
+                                           TDamageCase{"\"NumSeaGull\"=\"seven\"\n",
+                                                       "Failed to get data for 'NumSeaGull'"},
+                                           TDamageCase{"\"NumSeaGull\"=hex:07,00,00,00\n",
+                                                       "Invalid data type for 'NumSeaGull'"},
+                                           TDamageCase{"\"NumSeaGull\"=hex(4):07,00,00,00,00\n",
+                                                       "Failed to get data for 'NumSeaGull'"},
+                                           TDamageCase{"", "Failed to get data for 'NumSeaGull'"}));
 
-TEST_F(SaverSettingsTest, FailureMidwayKeepsTheFieldsReadBeforeIt)
-{
+TEST_F(SaverSettingsTest, FailureMidwayKeepsTheFieldsReadBeforeIt) {
     std::string text = StoredFile(3, 1, 200, 0xFF, 0, 1);
     const std::string setGamma = "\"SetGamma\"=dword:000000c8\n";
     text.erase(text.find(setGamma), setGamma.size());
@@ -121,8 +119,7 @@ TEST_F(SaverSettingsTest, FailureMidwayKeepsTheFieldsReadBeforeIt)
     EXPECT_EQ(ReadStoreFile(), text);
 }
 
-TEST_F(SaverSettingsTest, BooleanReadsNonzeroAndIsSavedAsOne)
-{
+TEST_F(SaverSettingsTest, BooleanReadsNonzeroAndIsSavedAsOne) {
     WriteStoreFile(StoredFile(7, 2, 50, 33023, 0xFFFFFFFF, 0));
     const SaverSettings settings = LoadSettings();
     EXPECT_TRUE(settings.GammaCycleEnabled);
@@ -132,8 +129,7 @@ TEST_F(SaverSettingsTest, BooleanReadsNonzeroAndIsSavedAsOne)
     EXPECT_EQ(ReadStoreFile(), StoredFile(7, 1, 50, 33023, 1, 0));
 }
 
-TEST_F(SaverSettingsTest, SystemColourAndAnyNumberAreKeptUnchanged)
-{
+TEST_F(SaverSettingsTest, SystemColourAndAnyNumberAreKeptUnchanged) {
     WriteStoreFile(StoredFile(7, 0, 50, 0x8000000F, 1, 1));
     SaverSettings settings = LoadSettings();
     EXPECT_EQ(settings.ClockColor, clBtnFace);
@@ -150,10 +146,10 @@ TEST_F(SaverSettingsTest, SystemColourAndAnyNumberAreKeptUnchanged)
     }
 }
 
-TEST_F(SaverSettingsTest, SaveKeepsOtherKeysCommentsAndSpelling)
-{
-    const std::string other = "REGEDIT4\n\n; written by hand\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n"
-                              "\"Blob\"=hex:01,02,\\\n  03\n\n";
+TEST_F(SaverSettingsTest, SaveKeepsOtherKeysCommentsAndSpelling) {
+    const std::string other =
+        "REGEDIT4\n\n; written by hand\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n"
+        "\"Blob\"=hex:01,02,\\\n  03\n\n";
     WriteStoreFile(other + "[hkey_current_user\\software\\brenlow\\ostrelle\\setup]\n"
                            "\"numseagull\"=dword:00000002\n\"Extra\"=\"kept\"\n\n"
                            "[HKEY_CURRENT_USER\\SOFTWARE\\Later]\n");
@@ -162,17 +158,17 @@ TEST_F(SaverSettingsTest, SaveKeepsOtherKeysCommentsAndSpelling)
     ASSERT_EQ(ReadStoreFile().find("Setup"), std::string::npos) << "a failed load writes nothing";
 
     SaveSettings({4, false, 60, 0x123456, false, true});
-    EXPECT_EQ(ReadStoreFile(), other + "[hkey_current_user\\software\\brenlow\\ostrelle\\setup]\n"
-                                       "\"numseagull\"=dword:00000004\n\"Extra\"=\"kept\"\n"
-                                       "\"GammaCycle\"=dword:00000000\n\"SetGamma\"=dword:0000003c\n"
-                                       "\"ColorClock\"=dword:00123456\n\"ShowClock\"=dword:00000000\n"
-                                       "\"PlaySound\"=dword:00000001\n\n"
-                                       "[HKEY_CURRENT_USER\\SOFTWARE\\Later]\n");
+    EXPECT_EQ(ReadStoreFile(), other +
+                                   "[hkey_current_user\\software\\brenlow\\ostrelle\\setup]\n"
+                                   "\"numseagull\"=dword:00000004\n\"Extra\"=\"kept\"\n"
+                                   "\"GammaCycle\"=dword:00000000\n\"SetGamma\"=dword:0000003c\n"
+                                   "\"ColorClock\"=dword:00123456\n\"ShowClock\"=dword:00000000\n"
+                                   "\"PlaySound\"=dword:00000001\n\n"
+                                   "[HKEY_CURRENT_USER\\SOFTWARE\\Later]\n");
     EXPECT_EQ(LoadSettings(), (SaverSettings{4, false, 60, 0x123456, false, true}));
 }
 
-TEST_F(SaverSettingsTest, SaveRepairsADamagedKey)
-{
+TEST_F(SaverSettingsTest, SaveRepairsADamagedKey) {
     WriteStoreFile("REGEDIT4\n\n" + Section + "\"NumSeaGull\"=\"7\"\n");
     SaveSettings(DefaultSettings);
     EXPECT_EQ(ReadStoreFile(), StoredFile(7, 0, 50, 33023, 1, 1));
@@ -180,9 +176,9 @@ TEST_F(SaverSettingsTest, SaveRepairsADamagedKey)
 
 // A damaged file is never written over: a load gives the defaults and writes nothing; a save
 // keeps it under a free ".bad" name (an earlier one stays) and stores the new values.
-TEST_F(SaverSettingsTest, DamagedFileIsNeverOverwrittenAndASaveKeepsItAside)
-{
-    const std::string damaged = "REGEDIT4\n\n" + Section + "\"NumSeaGull\"=dword:00000003\n<<garbage>>\n";
+TEST_F(SaverSettingsTest, DamagedFileIsNeverOverwrittenAndASaveKeepsItAside) {
+    const std::string damaged =
+        "REGEDIT4\n\n" + Section + "\"NumSeaGull\"=dword:00000003\n<<garbage>>\n";
     WriteStoreFile(damaged);
     SaverSettings settings = CallerValues;
     LoadSettings(settings);
@@ -198,13 +194,13 @@ TEST_F(SaverSettingsTest, DamagedFileIsNeverOverwrittenAndASaveKeepsItAside)
     EXPECT_EQ(SaveSettings({4, true, 5, 6, true, true}).SetAsidePath, folder + "/user.reg.bad1");
     EXPECT_EQ(ReadFileText(folder + "/user.reg.bad"), damaged) << "an earlier file set aside stays";
     EXPECT_EQ(ReadFileText(folder + "/user.reg.bad1"), "second damaged file");
-    EXPECT_EQ(SaveSettings({4, true, 5, 6, true, true}).SetAsidePath, "") << "nothing left to set aside";
+    EXPECT_EQ(SaveSettings({4, true, 5, 6, true, true}).SetAsidePath, "")
+        << "nothing left to set aside";
 }
 
 // First run, raced: another process (a Save in Setup) stores its values while this load
 // waits for the lock. They stand, and the load gives them instead of writing the defaults.
-TEST_F(SaverSettingsTest, FirstRunWritesNoDefaultsOverASaveThatCameFirst)
-{
+TEST_F(SaverSettingsTest, FirstRunWritesNoDefaultsOverASaveThatCameFirst) {
     auto fileSystem = std::make_shared<TFaultyFileSystem>();
     const TRegFileStore store(Folder(), fileSystem);
     const SaverSettings setupValues{4, true, 60, 0x123456, false, true};
@@ -219,8 +215,7 @@ TEST_F(SaverSettingsTest, FirstRunWritesNoDefaultsOverASaveThatCameFirst)
     EXPECT_EQ(LoadSettings(), DefaultSettings) << "an unraced first run stores the defaults";
 }
 
-TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing)
-{
+TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing) {
     // A path through a regular file fails for root as well.
     std::ofstream(FRoot + "/plainfile") << "x";
     ::setenv("XDG_CONFIG_HOME", (FRoot + "/plainfile/deeper").c_str(), 1);
@@ -233,8 +228,7 @@ TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing
 }
 
 // A read-only store is read; a save into it fails as a failed write does.
-TEST_F(SaverSettingsTest, UnwritableStoreIsReadAndRefusesTheSave)
-{
+TEST_F(SaverSettingsTest, UnwritableStoreIsReadAndRefusesTheSave) {
     const std::string stored = StoredFile(3, 1, 200, 0xFF, 0, 1);
     WriteStoreFile(stored);
     auto fileSystem = std::make_shared<TFaultyFileSystem>();
@@ -254,8 +248,7 @@ TEST_F(SaverSettingsTest, UnwritableStoreIsReadAndRefusesTheSave)
     EXPECT_EQ(ReadStoreFile(), stored);
 }
 
-TEST_F(SaverSettingsTest, ReadOnlyFolderByPermissionBits)
-{
+TEST_F(SaverSettingsTest, ReadOnlyFolderByPermissionBits) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root ignores permission bits; the faulty file system covers this";
     }
@@ -270,8 +263,7 @@ TEST_F(SaverSettingsTest, ReadOnlyFolderByPermissionBits)
     EXPECT_EQ(ReadStoreFile(), stored);
 }
 
-TEST_F(SaverSettingsTest, FailedWriteRaisesAndKeepsTheEarlierValues)
-{
+TEST_F(SaverSettingsTest, FailedWriteRaisesAndKeepsTheEarlierValues) {
     WriteStoreFile(StoredFile(3, 1, 200, 0xFF, 0, 1));
     auto fileSystem = std::make_shared<TFaultyFileSystem>();
     fileSystem->ReplacesLeft = 2;
@@ -285,8 +277,7 @@ TEST_F(SaverSettingsTest, FailedWriteRaisesAndKeepsTheEarlierValues)
     EXPECT_EQ(ReadStoreFile(), StoredFile(9, 0, 200, 0xFF, 0, 1));
 }
 
-TEST_F(SaverSettingsTest, FailedWriteOfTheDefaultsRaises)
-{
+TEST_F(SaverSettingsTest, FailedWriteOfTheDefaultsRaises) {
     auto fileSystem = std::make_shared<TFaultyFileSystem>();
     fileSystem->ReplacesLeft = 1; // the key is created, the first value fails
     const TRegFileStore store(Folder(), fileSystem);
@@ -301,8 +292,7 @@ TEST_F(SaverSettingsTest, FailedWriteOfTheDefaultsRaises)
     EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
 }
 
-TEST_F(SaverSettingsTest, LockThatCannotBeTakenFailsTheSave)
-{
+TEST_F(SaverSettingsTest, LockThatCannotBeTakenFailsTheSave) {
     // A real write failure without any stand-in: the lock file's name is taken by a folder.
     WriteStoreFile(StoredFile(3, 1, 200, 0xFF, 0, 1));
     std::filesystem::create_directory(Folder() + "/user.reg.lock");
@@ -315,8 +305,7 @@ TEST_F(SaverSettingsTest, LockThatCannotBeTakenFailsTheSave)
     EXPECT_EQ(ReadStoreFile(), StoredFile(3, 1, 200, 0xFF, 0, 1));
 }
 
-TEST_F(SaverSettingsTest, SaveCreatesTheKeyWhenMissing)
-{
+TEST_F(SaverSettingsTest, SaveCreatesTheKeyWhenMissing) {
     SaveSettings({0, true, 256, 0, false, false});
     EXPECT_EQ(ReadStoreFile(), StoredFile(0, 1, 256, 0, 0, 0));
 }

@@ -8,15 +8,13 @@
 #include <ostream>
 #include <string>
 
-inline bool operator==(const SaverSettings& a, const SaverSettings& b)
-{
+inline bool operator==(const SaverSettings& a, const SaverSettings& b) {
     return a.GullCount == b.GullCount && a.GammaCycleEnabled == b.GammaCycleEnabled &&
            a.LowerGamma == b.LowerGamma && a.ClockColor == b.ClockColor &&
            a.ClockVisible == b.ClockVisible && a.SoundEnabled == b.SoundEnabled;
 }
 
-inline void PrintTo(const SaverSettings& s, std::ostream* out)
-{
+inline void PrintTo(const SaverSettings& s, std::ostream* out) {
     *out << "{" << s.GullCount << ", " << s.GammaCycleEnabled << ", " << s.LowerGamma << ", "
          << s.ClockColor << ", " << s.ClockVisible << ", " << s.SoundEnabled << "}";
 }
@@ -24,8 +22,7 @@ inline void PrintTo(const SaverSettings& s, std::ostream* out)
 inline const std::string Section = "[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup]\n";
 
 inline std::string StoredFile(uint32_t gulls, uint32_t gamma, uint32_t lower, uint32_t color,
-                              uint32_t clock, uint32_t sound)
-{
+                              uint32_t clock, uint32_t sound) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "\"NumSeaGull\"=dword:%08x\n\"GammaCycle\"=dword:%08x\n\"SetGamma\"=dword:%08x\n"
@@ -34,8 +31,7 @@ inline std::string StoredFile(uint32_t gulls, uint32_t gamma, uint32_t lower, ui
     return "REGEDIT4\n\n" + Section + text;
 }
 
-inline std::string StoredFile(const SaverSettings& s)
-{
+inline std::string StoredFile(const SaverSettings& s) {
     return StoredFile(uint32_t(s.GullCount), s.GammaCycleEnabled, uint32_t(s.LowerGamma),
                       uint32_t(s.ClockColor), s.ClockVisible, s.SoundEnabled);
 }

@@ -1,13 +1,13 @@
 // The Setup dialog driven through its real widgets, with a fake display driver and desktop,
 // and the settings store in a fresh folder for each test.
 
-#include "setup/ProbePresenterFactory.h"
-#include "resources/Resources.h"
-#include "setup/SetupControls.h"
-#include "tests/setup/SetupFakes.h"
 #include "ddraw/SoftwareDisplay.h"
-#include "tests/setup/TestStore.h"
+#include "resources/Resources.h"
+#include "setup/ProbePresenterFactory.h"
+#include "setup/SetupControls.h"
 #include "setup/Unit2.h"
+#include "tests/setup/SetupFakes.h"
+#include "tests/setup/TestStore.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -24,8 +24,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +33,7 @@
 namespace {
 
 class Form2Test : public ::testing::Test {
-  protected:
+protected:
     TTempConfigHome ConfigHome;
     TFakeDisplayDriver Driver;
     TFakeSetupPlatform Platform;

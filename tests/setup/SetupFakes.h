@@ -14,7 +14,7 @@
 #include <vector>
 
 class TFakeDirectDraw final : public IDirectDraw {
-  public:
+public:
     DWORD Caps2 = 0; // what GetCaps reports in dwCaps2
     int References = 0;
     int GetCapsCalls = 0;
@@ -45,7 +45,7 @@ class TFakeDirectDraw final : public IDirectDraw {
         return DD_OK;
     }
 
-  private:
+private:
     HRESULT Other() {
         ++OtherCalls;
         return DDERR_GENERIC;
@@ -53,7 +53,7 @@ class TFakeDirectDraw final : public IDirectDraw {
 };
 
 class TFakeDisplayDriver final : public IDisplayDriver {
-  public:
+public:
     HRESULT CreateResult = DD_OK;
     TFakeDirectDraw DirectDraw;
     int CreateCalls = 0;
@@ -92,7 +92,7 @@ struct TShellCall {
 };
 
 class TFakeSetupPlatform final : public ISetupPlatform {
-  public:
+public:
     std::vector<TMessageBoxCall> MessageBoxes;
     // Runs while a message box is "open", to look at the dialog at that moment.
     std::function<void(const TMessageBoxCall&)> OnMessageBox;

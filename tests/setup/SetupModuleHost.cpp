@@ -2,8 +2,8 @@
 // point, call it with our arguments and the embedded resources, and end with what it gives
 // (101 and 102 when the module or its entry cannot be found).
 
-#include "setup/OstrelleSetup.h"
 #include "resources/Resources.h"
+#include "setup/OstrelleSetup.h"
 
 #include <dlfcn.h>
 

@@ -3,9 +3,9 @@
 
 #include "resources/Resources.h"
 #include "setup/SetupApplication.h"
+#include "setup/Unit2.h"
 #include "tests/setup/SetupFakes.h"
 #include "tests/setup/TestStore.h"
-#include "setup/Unit2.h"
 
 #include <QApplication>
 #include <QPixmap>

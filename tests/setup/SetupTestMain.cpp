@@ -13,7 +13,7 @@
 namespace {
 
 class TQtEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         FApplication = std::make_unique<QApplication>(FArgc, FArgv);
@@ -21,7 +21,7 @@ class TQtEnvironment : public ::testing::Environment {
     }
     void TearDown() override { FApplication.reset(); }
 
-  private:
+private:
     int FArgc = 1;
     char FName[12] = "setup_tests";
     char* FArgv[2] = {FName, nullptr};

@@ -15,7 +15,7 @@ inline constexpr const char* TestSettingsKey =
     "HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup";
 
 class TTempConfigHome {
-  public:
+public:
     TTempConfigHome();
     ~TTempConfigHome();
     TTempConfigHome(const TTempConfigHome&) = delete;
@@ -23,7 +23,7 @@ class TTempConfigHome {
 
     const std::string& Folder() const { return FFolder; }
 
-  private:
+private:
     std::string FFolder;
     std::optional<std::string> FPrevious;
 };

@@ -23,8 +23,10 @@ bool ReadAsset(const std::string& asset, std::vector<uint8_t>& data) {
 
 // Smooth light with fine noise: compresses and decodes like a photograph-like picture.
 uint8_t Shade(int32_t x, int32_t y, int channel) {
-    const double wave = std::sin(x * 0.031 + channel) * 40 + std::cos(y * 0.017 * (channel + 1)) * 50;
-    const auto noise = int((uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(channel * 83492791)) % 23);
+    const double wave =
+        std::sin(x * 0.031 + channel) * 40 + std::cos(y * 0.017 * (channel + 1)) * 50;
+    const auto noise =
+        int((uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(channel * 83492791)) % 23);
     return uint8_t(std::clamp(110 + int(wave) + noise, 0, 255));
 }
 

@@ -17,7 +17,8 @@ inline DDSURFACEDESC LockedDesc() {
 }
 
 // Writes value(x, y) (0x00RRGGBB) into every pixel.
-inline void Fill(IDirectDrawSurface* surface, const std::function<uint32_t(int32_t, int32_t)>& value) {
+inline void Fill(IDirectDrawSurface* surface,
+                 const std::function<uint32_t(int32_t, int32_t)>& value) {
     DDSURFACEDESC desc = LockedDesc();
     ASSERT_EQ(surface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
     auto* base = static_cast<uint8_t*>(desc.lpSurface);

@@ -2,9 +2,9 @@
 // form, exceptions from handlers, and the close handler's answer. Each case runs in a
 // fresh process (a death test), since a program has exactly one application object.
 
+#include "tests/vcl_app/ProbeForm.h"
 #include "vcl/app/FormWindow.h"
 #include "vcl/app/KeyMap.h"
-#include "tests/vcl_app/ProbeForm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Forms on a real X server (a private Xvfb): a saver form covers the screen with black,
 // adopts the window a screen-saver daemon names, and hands its windows to the presenter.
 
-#include "win32/LinuxWin32.h"
 #include "tests/vcl_app/ProbeForm.h"
 #include "tests/win32/support/RunProgram.h"
 #include "tests/win32/support/XvfbServer.h"
 #include "vcl/app/SdlPresenterFactory.h"
+#include "win32/LinuxWin32.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,8 @@ TEST_F(XvfbForms, ASaverFormCoversTheScreenInBlack) {
     ASSERT_TRUE(XGetWindowAttributes(FDisplay, Window(handle), &attributes));
     Window child;
     int x = -1, y = -1;
-    XTranslateCoordinates(FDisplay, Window(handle), DefaultRootWindow(FDisplay), 0, 0, &x, &y, &child);
+    XTranslateCoordinates(FDisplay, Window(handle), DefaultRootWindow(FDisplay), 0, 0, &x, &y,
+                          &child);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(attributes.width, 1024);
@@ -92,8 +93,9 @@ TEST_F(XvfbForms, ASaverFormCoversTheScreenInBlack) {
 TEST_F(XvfbForms, TheSaverFlagGrabsTheKeyboardAndKeysReachTheForm) {
     // While the saver holds the keyboard, no other client can take it.
     const auto otherClientCanGrab = [this] {
-        const bool grabbed = XGrabKeyboard(FDisplay, DefaultRootWindow(FDisplay), False, GrabModeAsync,
-                                           GrabModeAsync, CurrentTime) == GrabSuccess;
+        const bool grabbed =
+            XGrabKeyboard(FDisplay, DefaultRootWindow(FDisplay), False, GrabModeAsync,
+                          GrabModeAsync, CurrentTime) == GrabSuccess;
         if (grabbed) XUngrabKeyboard(FDisplay, CurrentTime);
         XSync(FDisplay, False);
         return grabbed;
@@ -124,8 +126,9 @@ TEST_F(XvfbForms, TheCursorHidesWhileTheCountIsNegative) {
 
 TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
     const int screen = DefaultScreen(FDisplay);
-    const Window foreign = XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), 10, 20, 320, 200, 0,
-                                               BlackPixel(FDisplay, screen), WhitePixel(FDisplay, screen));
+    const Window foreign =
+        XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), 10, 20, 320, 200, 0,
+                            BlackPixel(FDisplay, screen), WhitePixel(FDisplay, screen));
     XMapWindow(FDisplay, foreign);
     XSync(FDisplay, False);
     Application.SetTargetWindow(HWND(foreign));

@@ -4,16 +4,14 @@
 
 namespace {
 
-TEST(ColorToRGBTest, PlainColoursPassUnchanged)
-{
+TEST(ColorToRGBTest, PlainColoursPassUnchanged) {
     EXPECT_EQ(ColorToRGB(clBlack), 0x000000u);
     EXPECT_EQ(ColorToRGB(33023), 0x0080FFu); // the clock's default orange
     EXPECT_EQ(ColorToRGB(clWhite), 0xFFFFFFu);
     EXPECT_EQ(ColorToRGB(0x7F123456), 0x7F123456u);
 }
 
-TEST(ColorToRGBTest, SystemColoursResolveByLowByte)
-{
+TEST(ColorToRGBTest, SystemColoursResolveByLowByte) {
     EXPECT_EQ(ColorToRGB(clBtnFace), RGB(240, 240, 240));
     EXPECT_EQ(ColorToRGB(clWindowText), RGB(0, 0, 0));
     EXPECT_EQ(ColorToRGB(clWindow), RGB(255, 255, 255));
@@ -25,8 +23,7 @@ TEST(ColorToRGBTest, SystemColoursResolveByLowByte)
     EXPECT_EQ(ColorToRGB(TColor(0x80FF000Fu)), ColorToRGB(clBtnFace));
 }
 
-TEST(ColorToRGBTest, EverySystemColourIsPlainAndUnknownIndexesAreBlack)
-{
+TEST(ColorToRGBTest, EverySystemColourIsPlainAndUnknownIndexesAreBlack) {
     for (int index = 0; index < SystemColorCount; ++index) {
         EXPECT_EQ(ColorToRGB(SystemColor(uint8_t(index))) >> 24, 0u) << index;
     }

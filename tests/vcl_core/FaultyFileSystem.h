@@ -9,22 +9,20 @@
 
 class TFaultyFileSystem : public TPosixFileSystem {
 public:
-    bool Writable = true;       // what IsWritable answers for every path
-    std::string ReadOnlyUnder;  // paths starting with this are not writable ("" for none)
+    bool Writable = true;             // what IsWritable answers for every path
+    std::string ReadOnlyUnder;        // paths starting with this are not writable ("" for none)
     std::function<void()> BeforeLock; // runs as a writer asks for the lock (another's save)
-    int ReplacesLeft = -1;      // replacements that succeed before all fail; -1: no limit
-    int Replaces = 0;           // replacements attempted
+    int ReplacesLeft = -1;            // replacements that succeed before all fail; -1: no limit
+    int Replaces = 0;                 // replacements attempted
 
-    bool IsWritable(const std::string& path) override
-    {
+    bool IsWritable(const std::string& path) override {
         if (!ReadOnlyUnder.empty() && path.rfind(ReadOnlyUnder, 0) == 0) {
             return false;
         }
         return Writable && TPosixFileSystem::IsWritable(path);
     }
 
-    std::unique_ptr<TLock> LockExclusive(const std::string& lockPath) override
-    {
+    std::unique_ptr<TLock> LockExclusive(const std::string& lockPath) override {
         if (BeforeLock) {
             const auto hook = std::move(BeforeLock);
             BeforeLock = nullptr;
@@ -33,8 +31,7 @@ public:
         return TPosixFileSystem::LockExclusive(lockPath);
     }
 
-    bool ReplaceFile(const std::string& path, const std::string& text) override
-    {
+    bool ReplaceFile(const std::string& path, const std::string& text) override {
         ++Replaces;
         if (ReplacesLeft == 0) {
             return false;

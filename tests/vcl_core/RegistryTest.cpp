@@ -1,5 +1,5 @@
-#include "tests/vcl_core/FaultyFileSystem.h"
 #include "vcl/core/Registry.h"
+#include "tests/vcl_core/FaultyFileSystem.h"
 #include "tests/vcl_core/TempConfigHome.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +23,12 @@ protected:
     // The store the folder names, on the real file system.
     static TRegFileStore UserStore() { return TRegFileStore::ForCurrentUser("ostrelle"); }
 
-    void WriteKeyWith(const std::string& lines) { WriteStoreFile("REGEDIT4\n\n" + Section + lines); }
+    void WriteKeyWith(const std::string& lines) {
+        WriteStoreFile("REGEDIT4\n\n" + Section + lines);
+    }
 };
 
-void ExpectRegistryError(const std::function<void()>& action, const std::string& message)
-{
+void ExpectRegistryError(const std::function<void()>& action, const std::string& message) {
     try {
         action();
         ADD_FAILURE() << "no exception, expected: " << message;
@@ -36,8 +37,7 @@ void ExpectRegistryError(const std::function<void()>& action, const std::string&
     }
 }
 
-TEST_F(RegistryTest, MissingKeyOpensOnlyWhenCreatedAndCreationMakesFolderAndSection)
-{
+TEST_F(RegistryTest, MissingKeyOpensOnlyWhenCreatedAndCreationMakesFolderAndSection) {
     TRegistry registry(UserStore());
     EXPECT_EQ(registry.RootKey(), HKEY_CURRENT_USER);
     EXPECT_EQ(registry.Access(), KEY_ALL_ACCESS);
@@ -54,8 +54,7 @@ TEST_F(RegistryTest, MissingKeyOpensOnlyWhenCreatedAndCreationMakesFolderAndSect
     EXPECT_TRUE(again.OpenKey("\\SOFTWARE\\Brenlow", false)) << "a parent of a key exists too";
 }
 
-TEST_F(RegistryTest, WritesAndReadsIntegersAndBooleans)
-{
+TEST_F(RegistryTest, WritesAndReadsIntegersAndBooleans) {
     TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, true));
     registry.WriteInteger("NumSeaGull", -5);
@@ -83,8 +82,7 @@ struct TReadCase {
 
 class RegistryRead : public RegistryTest, public ::testing::WithParamInterface<TReadCase> {};
 
-TEST_P(RegistryRead, QueriesIntoAFourByteBuffer)
-{
+TEST_P(RegistryRead, QueriesIntoAFourByteBuffer) {
     WriteKeyWith(GetParam().Line);
     TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, false));
@@ -96,21 +94,21 @@ TEST_P(RegistryRead, QueriesIntoAFourByteBuffer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegistryRead, ::testing::Values(
-    TReadCase{"\"V\"=dword:00000007\n", nullptr, 7},
-    TReadCase{"\"v\"=dword:ffffffff\n", nullptr, -1},
-    TReadCase{"\"V\"=hex(4):01,01\n", nullptr, 0x101},
-    TReadCase{"", "Failed to get data for 'V'", 0},
-    TReadCase{"\"W\"=dword:00000001\n", "Failed to get data for 'V'", 0},
-    TReadCase{"\"V\"=\"7\"\n", "Invalid data type for 'V'", 0},
-    TReadCase{"\"V\"=\"abc\"\n", "Invalid data type for 'V'", 0},
-    TReadCase{"\"V\"=\"abcde\"\n", "Failed to get data for 'V'", 0},
-    TReadCase{"\"V\"=hex:01,02,03,04\n", "Invalid data type for 'V'", 0},
-    TReadCase{"\"V\"=hex(5):00,00,00,01\n", "Invalid data type for 'V'", 0},
-    TReadCase{"\"V\"=hex(4):01,02,03,04,05\n", "Failed to get data for 'V'", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistryRead,
+    ::testing::Values(TReadCase{"\"V\"=dword:00000007\n", nullptr, 7},
+                      TReadCase{"\"v\"=dword:ffffffff\n", nullptr, -1},
+                      TReadCase{"\"V\"=hex(4):01,01\n", nullptr, 0x101},
+                      TReadCase{"", "Failed to get data for 'V'", 0},
+                      TReadCase{"\"W\"=dword:00000001\n", "Failed to get data for 'V'", 0},
+                      TReadCase{"\"V\"=\"7\"\n", "Invalid data type for 'V'", 0},
+                      TReadCase{"\"V\"=\"abc\"\n", "Invalid data type for 'V'", 0},
+                      TReadCase{"\"V\"=\"abcde\"\n", "Failed to get data for 'V'", 0},
+                      TReadCase{"\"V\"=hex:01,02,03,04\n", "Invalid data type for 'V'", 0},
+                      TReadCase{"\"V\"=hex(5):00,00,00,01\n", "Invalid data type for 'V'", 0},
+                      TReadCase{"\"V\"=hex(4):01,02,03,04,05\n", "Failed to get data for 'V'", 0}));
 
-TEST_F(RegistryTest, WithoutAnOpenKeyReadsAndWritesFail)
-{
+TEST_F(RegistryTest, WithoutAnOpenKeyReadsAndWritesFail) {
     TRegistry registry(UserStore());
     ExpectRegistryError([&] { registry.ReadInteger("A"); }, "Failed to get data for 'A'");
     ExpectRegistryError([&] { registry.WriteInteger("B", 1); }, "Failed to set data for 'B'");
@@ -118,8 +116,7 @@ TEST_F(RegistryTest, WithoutAnOpenKeyReadsAndWritesFail)
     EXPECT_FALSE(FileExists());
 }
 
-TEST_F(RegistryTest, KeyNamesMatchWithoutRegardToCase)
-{
+TEST_F(RegistryTest, KeyNamesMatchWithoutRegardToCase) {
     WriteStoreFile("REGEDIT4\n\n[hkey_current_user\\software\\BRENLOW\\ostrelle\\SETUP]\n"
                    "\"numseagull\"=dword:00000009\n");
     TRegistry registry(UserStore());
@@ -127,12 +124,12 @@ TEST_F(RegistryTest, KeyNamesMatchWithoutRegardToCase)
     EXPECT_EQ(registry.ReadInteger("NumSeaGull"), 9);
     registry.WriteInteger("NumSeaGull", 4);
     registry.CloseKey();
-    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n[hkey_current_user\\software\\BRENLOW\\ostrelle\\SETUP]\n"
-                               "\"numseagull\"=dword:00000004\n");
+    EXPECT_EQ(ReadStoreFile(),
+              "REGEDIT4\n\n[hkey_current_user\\software\\BRENLOW\\ostrelle\\SETUP]\n"
+              "\"numseagull\"=dword:00000004\n");
 }
 
-TEST_F(RegistryTest, OpensRelativeToTheOpenKey)
-{
+TEST_F(RegistryTest, OpensRelativeToTheOpenKey) {
     TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Brenlow", true));
     ASSERT_TRUE(registry.OpenKey("Ostrelle\\Setup", true));
@@ -142,16 +139,14 @@ TEST_F(RegistryTest, OpensRelativeToTheOpenKey)
     EXPECT_FALSE(registry.OpenKey("A\\\\B", true));
 }
 
-TEST_F(RegistryTest, OnlyTheCurrentUserRootHasAStore)
-{
+TEST_F(RegistryTest, OnlyTheCurrentUserRootHasAStore) {
     TRegistry registry(UserStore());
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(registry.OpenKey(Key, true));
     EXPECT_FALSE(FileExists());
 }
 
-TEST_F(RegistryTest, UnparsableFileOpensNothingAndIsNeverWritten)
-{
+TEST_F(RegistryTest, UnparsableFileOpensNothingAndIsNeverWritten) {
     const std::string damaged = "REGEDIT4\n\n" + Section + "\"NumSeaGull\"=dword:7\nrubbish\n";
     WriteStoreFile(damaged);
     TRegistry registry(UserStore());
@@ -161,8 +156,7 @@ TEST_F(RegistryTest, UnparsableFileOpensNothingAndIsNeverWritten)
     EXPECT_EQ(ReadStoreFile(), damaged);
 }
 
-TEST_F(RegistryTest, FileThatTurnsUnparsableAfterOpenIsNotOverwritten)
-{
+TEST_F(RegistryTest, FileThatTurnsUnparsableAfterOpenIsNotOverwritten) {
     WriteKeyWith("\"V\"=dword:00000001\n");
     TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, false));
@@ -172,8 +166,7 @@ TEST_F(RegistryTest, FileThatTurnsUnparsableAfterOpenIsNotOverwritten)
     EXPECT_EQ(ReadStoreFile(), "not a registry file");
 }
 
-TEST_F(RegistryTest, EmptyFileCountsAsNoSettings)
-{
+TEST_F(RegistryTest, EmptyFileCountsAsNoSettings) {
     WriteStoreFile("");
     TRegistry registry(UserStore());
     EXPECT_FALSE(registry.OpenKey(Key, false));
@@ -183,8 +176,7 @@ TEST_F(RegistryTest, EmptyFileCountsAsNoSettings)
 }
 
 // A read-only file (a dotfile manager's, say) is read with any access; only writes fail.
-TEST_F(RegistryTest, UnwritableStoreOpensForReadingAndRefusesWrites)
-{
+TEST_F(RegistryTest, UnwritableStoreOpensForReadingAndRefusesWrites) {
     WriteKeyWith("\"V\"=dword:00000005\n");
     FFileSystem->Writable = false;
     TRegistry registry(FaultyStore());
@@ -203,8 +195,7 @@ TEST_F(RegistryTest, UnwritableStoreOpensForReadingAndRefusesWrites)
     EXPECT_EQ(FFileSystem->Replaces, 0);
 }
 
-TEST_F(RegistryTest, FailedReplacementIsAFailedWrite)
-{
+TEST_F(RegistryTest, FailedReplacementIsAFailedWrite) {
     WriteKeyWith("\"A\"=dword:00000001\n");
     const std::string before = ReadStoreFile();
     FFileSystem->ReplacesLeft = 1;
@@ -217,16 +208,14 @@ TEST_F(RegistryTest, FailedReplacementIsAFailedWrite)
         << "the write before the failure stays stored";
 }
 
-TEST_F(RegistryTest, FailedReplacementWhileCreatingOpensNothing)
-{
+TEST_F(RegistryTest, FailedReplacementWhileCreatingOpensNothing) {
     FFileSystem->ReplacesLeft = 0;
     TRegistry registry(FaultyStore());
     EXPECT_FALSE(registry.OpenKey(Key, true));
     EXPECT_FALSE(FileExists());
 }
 
-TEST_F(RegistryTest, LockThatCannotBeTakenFailsTheWrite)
-{
+TEST_F(RegistryTest, LockThatCannotBeTakenFailsTheWrite) {
     // A real failure that permission bits (ignored for root) play no part in.
     WriteKeyWith("\"A\"=dword:00000001\n");
     const std::string before = ReadStoreFile();
@@ -238,8 +227,7 @@ TEST_F(RegistryTest, LockThatCannotBeTakenFailsTheWrite)
     EXPECT_EQ(ReadStoreFile(), before);
 }
 
-TEST_F(RegistryTest, FolderPathThroughAFileCannotBeCreated)
-{
+TEST_F(RegistryTest, FolderPathThroughAFileCannotBeCreated) {
     std::ofstream(FRoot + "/plainfile") << "x";
     ::setenv("XDG_CONFIG_HOME", (FRoot + "/plainfile").c_str(), 1);
     TRegistry registry(UserStore());
@@ -247,8 +235,7 @@ TEST_F(RegistryTest, FolderPathThroughAFileCannotBeCreated)
     EXPECT_FALSE(registry.OpenKey(Key, true));
 }
 
-TEST_F(RegistryTest, ReplacementLeavesNoTemporaryFileAndKeepsTheFileMode)
-{
+TEST_F(RegistryTest, ReplacementLeavesNoTemporaryFileAndKeepsTheFileMode) {
     WriteKeyWith("");
     ::chmod(FilePath().c_str(), 0640);
     TRegistry registry(UserStore());
@@ -268,8 +255,7 @@ TEST_F(RegistryTest, ReplacementLeavesNoTemporaryFileAndKeepsTheFileMode)
     EXPECT_EQ(names, (std::vector<std::string>{"user.reg", "user.reg.lock"}));
 }
 
-TEST_F(RegistryTest, NewFolderAndFileArePrivate)
-{
+TEST_F(RegistryTest, NewFolderAndFileArePrivate) {
     TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, true));
     struct stat info {};
@@ -279,8 +265,7 @@ TEST_F(RegistryTest, NewFolderAndFileArePrivate)
     EXPECT_EQ(info.st_mode & 077, 0u);
 }
 
-TEST(RegFileStoreFolder, FollowsXdgConfigHomeThenHome)
-{
+TEST(RegFileStoreFolder, FollowsXdgConfigHomeThenHome) {
     const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
     const char* oldHome = std::getenv("HOME");
     const std::string savedXdg = oldXdg ? oldXdg : "";

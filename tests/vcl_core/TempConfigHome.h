@@ -13,19 +13,18 @@
 
 class TempConfigHome : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
             FOldValue = old;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrelle-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ostrelle-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FRoot = pattern;
         ::setenv("XDG_CONFIG_HOME", FRoot.c_str(), 1);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (FOldValue) {
             ::setenv("XDG_CONFIG_HOME", FOldValue->c_str(), 1);
         } else {
@@ -42,8 +41,7 @@ protected:
     std::string ReadStoreFile() const { return ReadFileText(FilePath()); }
 
     // The file's bytes; "" when it cannot be read.
-    static std::string ReadFileText(const std::string& path)
-    {
+    static std::string ReadFileText(const std::string& path) {
         std::string text;
         if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
             char buffer[4096];
@@ -56,8 +54,7 @@ protected:
         return text;
     }
 
-    void WriteStoreFile(const std::string& text) const
-    {
+    void WriteStoreFile(const std::string& text) const {
         std::filesystem::create_directories(Folder());
         std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
         out << text;

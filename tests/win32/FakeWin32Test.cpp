@@ -15,7 +15,8 @@ TEST(FakeWin32, RecordsCallsInOrderWithTheirArguments) {
     win32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
     win32.PlaySoundA(nullptr, nullptr, 0);
     ASSERT_EQ(win32.Calls.size(), 3u);
-    EXPECT_EQ(win32.Calls[0].Text(), "MessageBoxA(1234, Load ground image FAILED, Screen saver, 0)");
+    EXPECT_EQ(win32.Calls[0].Text(),
+              "MessageBoxA(1234, Load ground image FAILED, Screen saver, 0)");
     EXPECT_EQ(win32.Calls[1].Text(), "PlaySoundA(SoundName, <null>, 262157)");
     EXPECT_EQ(win32.Calls[2].Text(), "PlaySoundA(<null>, <null>, 0)");
     EXPECT_EQ(win32.CountOf("PlaySoundA"), 2u);
@@ -24,12 +25,14 @@ TEST(FakeWin32, RecordsCallsInOrderWithTheirArguments) {
 
 TEST(FakeWin32, HandsOutScriptedLibrariesAndCountsThemOpen) {
     TFakeWin32 win32;
-    win32.AddLibrary("PASSWORD.CPL", {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&AcceptPassword)}});
+    win32.AddLibrary("PASSWORD.CPL",
+                     {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&AcceptPassword)}});
     EXPECT_EQ(win32.LoadLibraryA("MPR.DLL"), nullptr);
     HMODULE module = win32.LoadLibraryA("password.cpl");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(win32.OpenLibraryCount(), 1);
-    auto verify = reinterpret_cast<BOOL (*)(HWND)>(win32.GetProcAddress(module, "VerifyScreenSavePwd"));
+    auto verify =
+        reinterpret_cast<BOOL (*)(HWND)>(win32.GetProcAddress(module, "VerifyScreenSavePwd"));
     ASSERT_NE(verify, nullptr);
     EXPECT_EQ(verify(77), TRUE);
     EXPECT_EQ(win32.GetProcAddress(module, "Other"), nullptr);

@@ -3,11 +3,11 @@
 // (the decoder trims) and without it (the container's codec delay trims).
 
 #include "win32/MpegDecoder.h"
-#include "win32/WaveFile.h"
-#include "win32/WaveSound.h"
 #include "tests/win32/support/RunProgram.h"
 #include "tests/win32/support/TempDir.h"
 #include "tests/win32/support/WaveBuilder.h"
+#include "win32/WaveFile.h"
+#include "win32/WaveSound.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,8 @@ protected:
     void SetUp() override {
         if (!ProgramAvailable("lame")) GTEST_SKIP() << "lame is not installed";
         FOriginal = Chirp(kFrames);
-        WriteAll(FDir.File("in.wav"), BuildRiff({{"fmt ", PcmFormat(2, kRate, 16)},
-                                                 {"data", Samples16(FOriginal)}}));
+        WriteAll(FDir.File("in.wav"),
+                 BuildRiff({{"fmt ", PcmFormat(2, kRate, 16)}, {"data", Samples16(FOriginal)}}));
     }
     std::vector<uint8_t> Encode(bool infoTag) {
         // lame writes its Info tag (delay and padding) on variable-rate streams; -t keeps
@@ -110,8 +110,8 @@ TEST_F(LameStream, WithoutInfoTagTheContainerDelayAlignsTheSound) {
 
     std::vector<uint8_t> fact;
     PutU32(fact, uint32_t(raw->Sound.Frames()));
-    const auto file = BuildRiff({{"fmt ", Mp3Format(2, kRate, kLameTotalDelay)}, {"fact", fact},
-                                 {"data", mp3}});
+    const auto file =
+        BuildRiff({{"fmt ", Mp3Format(2, kRate, kLameTotalDelay)}, {"fact", fact}, {"data", mp3}});
     const auto wave = ParseWaveFile(file);
     ASSERT_TRUE(wave);
     std::string error;
@@ -158,8 +158,9 @@ TEST(ContainerTrim, CutsTheDelayAndWhatLiesBeyondTheFactCount) {
     const TCase cases[] = {
         {1000, 100, std::nullopt, 100, 1000},
         {1000, 100, 800u, 100, 800},
-        {1000, 100, 5000u, 100, 1000}, // a fact count beyond the stream is no licence to read past it
-        {1000, 0, 0u, 0, 1000},        // a zero count means none
+        {1000, 100, 5000u, 100,
+         1000},                 // a fact count beyond the stream is no licence to read past it
+        {1000, 0, 0u, 0, 1000}, // a zero count means none
         {1000, 2000, std::nullopt, 1000, 1000},
         {661248, 1393, 661248u, 1393, 661248},
     };
@@ -180,7 +181,8 @@ TEST(WaveSound, WidensPcmSamples) {
     EXPECT_EQ(sound8->Samples, (std::vector<int16_t>{-32768, 0, 127 * 256}));
 
     // A trailing half frame is dropped.
-    const auto sixteenBytes = BuildRiff({{"fmt ", PcmFormat(2, 8000, 16)}, {"data", Samples16({10, -10, 20})}});
+    const auto sixteenBytes =
+        BuildRiff({{"fmt ", PcmFormat(2, 8000, 16)}, {"data", Samples16({10, -10, 20})}});
     const auto sixteen = ParseWaveFile(sixteenBytes);
     ASSERT_TRUE(sixteen);
     const auto sound16 = DecodeWaveSound(*sixteen);

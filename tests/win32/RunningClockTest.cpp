@@ -1,9 +1,9 @@
 // The saver's millisecond counter leaves out the time the process was stopped (it learns
 // of a stop from SIGCONT), and counts everything else: a real stall still shows.
 
-#include "win32/fake/FakeWindowApplication.h"
-#include "win32/LinuxWin32.h"
 #include "win32/RunningClock.h"
+#include "win32/LinuxWin32.h"
+#include "win32/fake/FakeWindowApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +45,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Stopped for ten seconds after the reading at 1050: the next reading continues
         // from there, and later ones run on at the clock's pace.
         TClockCase{"stop_is_left_out",
-                   {{1000, false, 1000}, {1050, false, 1050}, {11050, true, 1050},
-                    {11100, false, 1100}, {14100, false, 4100}}},
+                   {{1000, false, 1000},
+                    {1050, false, 1050},
+                    {11050, true, 1050},
+                    {11100, false, 1100},
+                    {14100, false, 4100}}},
         TClockCase{"stops_add_up",
-                   {{0, false, 0}, {5000, true, 0}, {5050, false, 50}, {9050, true, 50},
+                   {{0, false, 0},
+                    {5000, true, 0},
+                    {5050, false, 50},
+                    {9050, true, 50},
                     {9100, false, 100}}},
         // Nothing was read before: nothing to leave out.
         TClockCase{"first_reading", {{700, true, 700}, {750, false, 750}}},
         TClockCase{"across_the_wrap",
-                   {{0xFFFFFFF0u, false, 0xFFFFFFF0u}, {0x2700u, true, 0xFFFFFFF0u},
+                   {{0xFFFFFFF0u, false, 0xFFFFFFF0u},
+                    {0x2700u, true, 0xFFFFFFF0u},
                     {0x2732u, false, 0x22u}}}),
     [](const testing::TestParamInfo<TClockCase>& param) { return std::string(param.param.Name); });
 

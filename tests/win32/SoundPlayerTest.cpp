@@ -2,12 +2,12 @@
 // audio driver, which writes what the device would play into a file; and that PlaySoundA
 // plays only with the user's one sound lock.
 
-#include "win32/fake/FakeWindowApplication.h"
-#include "win32/LinuxWin32.h"
-#include "win32/SoundLock.h"
 #include "win32/SoundPlayer.h"
 #include "tests/win32/support/TempDir.h"
 #include "tests/win32/support/WaveBuilder.h"
+#include "win32/LinuxWin32.h"
+#include "win32/SoundLock.h"
+#include "win32/fake/FakeWindowApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,9 @@ protected:
     TLinuxWin32::TOptions Resources(std::vector<uint8_t> wave) {
         FWave = std::move(wave);
         TLinuxWin32::TOptions options;
-        options.FindResource = [this](std::string_view name, std::string_view type)
-            -> std::optional<std::span<const uint8_t>> {
+        options.FindResource =
+            [this](std::string_view name,
+                   std::string_view type) -> std::optional<std::span<const uint8_t>> {
             ++FLookups;
             if (strcasecmp(std::string(name).c_str(), "SoundName") != 0 || type != "WAVE")
                 return std::nullopt;
@@ -95,8 +96,7 @@ protected:
     std::vector<int16_t> Played() {
         auto written = Written();
         size_t lead = 0;
-        while (lead + 1 < written.size() && written[lead] == 0 && written[lead + 1] == 0)
-            lead += 2;
+        while (lead + 1 < written.size() && written[lead] == 0 && written[lead + 1] == 0) lead += 2;
         written.erase(written.begin(), written.begin() + std::ptrdiff_t(lead));
         return written;
     }
@@ -105,8 +105,7 @@ protected:
     bool WaitForPlayed(size_t samples) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (Played().size() >= samples)
-                return true;
+            if (Played().size() >= samples) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -114,7 +113,8 @@ protected:
 
     std::vector<int16_t> Written() {
         std::ifstream in(FOutput, std::ios::binary);
-        std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
         std::vector<int16_t> samples(bytes.size() / 2);
         if (!samples.empty()) // the file may not exist yet
             std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
@@ -131,7 +131,8 @@ constexpr DWORD kLoopFlags = SND_RESOURCE | SND_LOOP | SND_ASYNC;
 
 TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
     const auto sound = Ramp(3000);
-    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(sound)}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)},
+                                                              {"data", Samples16(sound)}})));
     ASSERT_EQ(win32.PlaySoundA("soundname", nullptr, kLoopFlags), TRUE); // any case
     const bool played = WaitForPlayed(sound.size() * 3);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
@@ -149,7 +150,8 @@ TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
 }
 
 TEST_F(DiskAudio, DecodesTheSoundOnlyOnce) {
-    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(1, 11025, 16)}, {"data", Samples16(Ramp(500))}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(1, 11025, 16)},
+                                                              {"data", Samples16(Ramp(500))}})));
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
     win32.PlaySoundA(nullptr, nullptr, 0);
     ASSERT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), TRUE);
@@ -169,13 +171,15 @@ TEST_F(DiskAudio, AMissingOrDamagedSoundStaysSilent) {
 
 TEST_F(DiskAudio, NoAudioDeviceMeansFalseAndSilence) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)},
+                                                              {"data", Samples16(Ramp(100))}})));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, kLoopFlags), FALSE);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
 }
 
 TEST_F(DiskAudio, OnlyTheLoopingResourceCallIsSupported) {
-    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", Samples16(Ramp(100))}})));
+    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)},
+                                                              {"data", Samples16(Ramp(100))}})));
     EXPECT_EQ(win32.PlaySoundA("SoundName", nullptr, SND_ASYNC), FALSE);
     EXPECT_EQ(FLookups, 0);
 }
@@ -226,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TSoundLockCase{"lock_held_elsewhere", TLockState::HeldElsewhere, false},
                     TSoundLockCase{"lock_file_cannot_open", TLockState::CannotOpen, false},
                     TSoundLockCase{"no_place_for_the_lock", TLockState::NoPlace, false}),
-    [](const testing::TestParamInfo<TSoundLockCase>& param) { return std::string(param.param.Name); });
+    [](const testing::TestParamInfo<TSoundLockCase>& param) {
+        return std::string(param.param.Name);
+    });
 
 // The lock is held exactly while the sound plays: another saver can take it once it stops.
 TEST_F(DiskAudio, TheLockIsHeldWhileTheSoundPlays) {

@@ -105,7 +105,7 @@ TEST(ShellOpen, OnlyAWwwTextGetsAScheme) {
         {"https://www.example.org", "https://www.example.org"},
         {"http://www.example.org", "http://www.example.org"},
         {"mailto:www.someone@example.org", "mailto:www.someone@example.org"},
-        {"www.", "www."},           // nothing after the prefix: no address
+        {"www.", "www."}, // nothing after the prefix: no address
         {"wwwexample.org", "wwwexample.org"},
         {"/home/user/www.txt", "/home/user/www.txt"},
         {"www", "www"},

@@ -31,7 +31,8 @@ TEST(WaveFile, ReadsPcmFormatAndData) {
 TEST(WaveFile, ReadsMpegRecordWithCodecDelayAndFact) {
     std::vector<uint8_t> fact;
     PutU32(fact, 661248);
-    const auto bytes = BuildRiff({{"fmt ", Mp3Format(2, 22050, 1393)}, {"fact", fact},
+    const auto bytes = BuildRiff({{"fmt ", Mp3Format(2, 22050, 1393)},
+                                  {"fact", fact},
                                   {"data", std::vector<uint8_t>(260, 0xAB)}});
     const auto wave = ParseWaveFile(bytes);
     ASSERT_TRUE(wave);
@@ -44,8 +45,10 @@ TEST(WaveFile, ReadsMpegRecordWithCodecDelayAndFact) {
 }
 
 TEST(WaveFile, SkipsUnknownAndOddSizedChunksWithTheirPadByte) {
-    const auto bytes = BuildRiff({{"LIST", {1, 2, 3}}, {"fmt ", PcmFormat(1, 8000, 8)},
-                                  {"junk", {9}}, {"data", {128, 129, 130}}});
+    const auto bytes = BuildRiff({{"LIST", {1, 2, 3}},
+                                  {"fmt ", PcmFormat(1, 8000, 8)},
+                                  {"junk", {9}},
+                                  {"data", {128, 129, 130}}});
     const auto wave = ParseWaveFile(bytes);
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->Data.size(), 3u);
@@ -85,13 +88,19 @@ std::vector<TBadWave> BadWaves() {
         {"header only", BuildRiff({})},
         {"truncated in the data", Truncated(good, good.size() - 3)},
         {"truncated in a chunk header", Truncated(good, 12 + 8 + 16 + 4)},
-        {"RIFF size beyond the file", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", kPcmData}}, 4000)},
-        {"RIFF size below its header", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", kPcmData}}, 2)},
-        {"format size beyond the file", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16), 0x7FFFFFF0u}, {"data", kPcmData}})},
-        {"format size near 4 GiB", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16), 0xFFFFFFFFu}, {"data", kPcmData}})},
-        {"data size beyond the file", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", kPcmData, 1000}})},
+        {"RIFF size beyond the file",
+         BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", kPcmData}}, 4000)},
+        {"RIFF size below its header",
+         BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", kPcmData}}, 2)},
+        {"format size beyond the file",
+         BuildRiff({{"fmt ", PcmFormat(2, 22050, 16), 0x7FFFFFF0u}, {"data", kPcmData}})},
+        {"format size near 4 GiB",
+         BuildRiff({{"fmt ", PcmFormat(2, 22050, 16), 0xFFFFFFFFu}, {"data", kPcmData}})},
+        {"data size beyond the file",
+         BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", kPcmData, 1000}})},
         {"format extra beyond its chunk", WithFormatExtraSize(40)},
-        {"format chunk too short", BuildRiff({{"fmt ", std::vector<uint8_t>(10, 1)}, {"data", kPcmData}})},
+        {"format chunk too short",
+         BuildRiff({{"fmt ", std::vector<uint8_t>(10, 1)}, {"data", kPcmData}})},
         {"no data chunk", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"LIST", {1, 2}}})},
         {"no format chunk", BuildRiff({{"data", kPcmData}})},
         {"zero-length data", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"data", {}}})},
@@ -100,7 +109,9 @@ std::vector<TBadWave> BadWaves() {
         {"no channels", BuildRiff({{"fmt ", PcmFormat(0, 22050, 16)}, {"data", kPcmData}})},
         {"sample rate zero", BuildRiff({{"fmt ", PcmFormat(2, 0, 16)}, {"data", kPcmData}})},
         {"24-bit PCM", BuildRiff({{"fmt ", PcmFormat(2, 22050, 24)}, {"data", kPcmData}})},
-        {"two format chunks", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)}, {"fmt ", PcmFormat(1, 8000, 8)}, {"data", kPcmData}})},
+        {"two format chunks", BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)},
+                                         {"fmt ", PcmFormat(1, 8000, 8)},
+                                         {"data", kPcmData}})},
     };
 }
 
@@ -116,7 +127,8 @@ TEST(WaveFile, DamagedFilesFailWithAReason) {
 TEST(WaveFile, EveryPrefixOfAGoodFileIsHandled) {
     std::vector<uint8_t> fact;
     PutU32(fact, 1152);
-    const auto good = BuildRiff({{"fmt ", Mp3Format(2, 22050, 1105)}, {"fact", fact},
+    const auto good = BuildRiff({{"fmt ", Mp3Format(2, 22050, 1105)},
+                                 {"fact", fact},
                                  {"data", std::vector<uint8_t>(131, 7)}});
     for (size_t n = 0; n < good.size(); ++n) {
         std::vector<uint8_t> prefix(good.begin(), good.begin() + std::ptrdiff_t(n));

@@ -1,12 +1,12 @@
 // The real operating-system calls that need no display: clock, version, libraries,
 // cursor count, saver flag, and the message box's fallback without a display.
 
+#include "tests/win32/support/TempDir.h"
 #include "vcl/app/Application.h"
 #include "win32/Clock.h"
 #include "win32/Library.h"
 #include "win32/LinuxWin32.h"
 #include "win32/XPixelFormat.h"
-#include "tests/win32/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +60,12 @@ TEST(Version, KernelReleaseSplitsIntoNumbers) {
         const char* Release;
         DWORD Major, Minor, Build;
     };
-    const TCase cases[] = {{"6.1.0-13-amd64", 6, 1, 0}, {"5.15.133.1-microsoft", 5, 15, 133},
-                           {"4.19", 4, 19, 0},          {"7", 7, 0, 0},
-                           {"", 0, 0, 0},               {"abc", 0, 0, 0},
+    const TCase cases[] = {{"6.1.0-13-amd64", 6, 1, 0},
+                           {"5.15.133.1-microsoft", 5, 15, 133},
+                           {"4.19", 4, 19, 0},
+                           {"7", 7, 0, 0},
+                           {"", 0, 0, 0},
+                           {"abc", 0, 0, 0},
                            {"99999999999.2", 0xFFFFFFFFu, 2, 0}};
     for (const TCase& c : cases) {
         const TKernelVersion v = ParseKernelRelease(c.Release);
@@ -92,9 +95,11 @@ TEST(Version, ReportsTheNtPlatformOnlyForTheRightRecordSize) {
 TEST(Library, BareNamesAreLookedForOnlyBesideTheProgramAndInTheLibraryFolder) {
     EXPECT_EQ(LibraryCandidates("MPR.DLL", "/opt/o/bin", "/usr/lib/o"),
               (std::vector<std::string>{"/opt/o/bin/MPR.DLL", "/usr/lib/o/MPR.DLL"}));
-    EXPECT_EQ(LibraryCandidates("libx.so", "", "/usr/lib/o"), (std::vector<std::string>{"/usr/lib/o/libx.so"}));
+    EXPECT_EQ(LibraryCandidates("libx.so", "", "/usr/lib/o"),
+              (std::vector<std::string>{"/usr/lib/o/libx.so"}));
     EXPECT_EQ(LibraryCandidates("./libx.so", "/a", "/b"), (std::vector<std::string>{"./libx.so"}));
-    EXPECT_EQ(LibraryCandidates("/abs/libx.so", "/a", "/b"), (std::vector<std::string>{"/abs/libx.so"}));
+    EXPECT_EQ(LibraryCandidates("/abs/libx.so", "/a", "/b"),
+              (std::vector<std::string>{"/abs/libx.so"}));
     EXPECT_TRUE(LibraryCandidates("", "/a", "/b").empty());
 }
 
@@ -169,7 +174,8 @@ TEST(MessageBox, WithoutADisplayTheMessageGoesToStandardError) {
     unsetenv("DISPLAY");
     TLinuxWin32 win32(Application);
     testing::internal::CaptureStderr();
-    const int answer = win32.MessageBoxA(1234, "MPR.DLL not found: cannot change password.", "Screen saver", MB_OK);
+    const int answer = win32.MessageBoxA(1234, "MPR.DLL not found: cannot change password.",
+                                         "Screen saver", MB_OK);
     const std::string printed = testing::internal::GetCapturedStderr();
     if (old) setenv("DISPLAY", saved.c_str(), 1);
     EXPECT_EQ(answer, IDOK);

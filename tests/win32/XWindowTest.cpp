@@ -2,10 +2,10 @@
 // id (bogus ones included, without the process dying), and a device context that draws
 // into a window this test made, read back with XGetImage.
 
-#include "win32/fake/FakeWindowApplication.h"
+#include "tests/win32/support/XvfbServer.h"
 #include "win32/LinuxWin32.h"
 #include "win32/XWindowDC.h"
-#include "tests/win32/support/XvfbServer.h"
+#include "win32/fake/FakeWindowApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,9 @@ protected:
 
     Window MakeWindow(Window parent, int width, int height, bool map) {
         const int screen = DefaultScreen(FDisplay);
-        Window w = XCreateSimpleWindow(FDisplay, parent ? parent : RootWindow(FDisplay, screen), 0, 0,
-                                       unsigned(width), unsigned(height), 0, BlackPixel(FDisplay, screen),
-                                       WhitePixel(FDisplay, screen));
+        Window w = XCreateSimpleWindow(FDisplay, parent ? parent : RootWindow(FDisplay, screen), 0,
+                                       0, unsigned(width), unsigned(height), 0,
+                                       BlackPixel(FDisplay, screen), WhitePixel(FDisplay, screen));
         XSelectInput(FDisplay, w, StructureNotifyMask);
         if (map) {
             XMapWindow(FDisplay, w);
@@ -93,7 +93,8 @@ TEST_F(XWindows, VisibilityFollowsTheMapStateOfTheWindowAndItsAncestors) {
 }
 
 TEST_F(XWindows, BogusIdsAreNotWindowsAndDoNotEndTheProcess) {
-    for (HWND bogus : {HWND(0), HWND(1), HWND(0x1FFFFFFF), HWND(0x123456789ull), HWND(0x1FE00001)}) {
+    for (HWND bogus :
+         {HWND(0), HWND(1), HWND(0x1FFFFFFF), HWND(0x123456789ull), HWND(0x1FE00001)}) {
         EXPECT_EQ(FWin32->IsWindowVisible(bogus), FALSE) << bogus;
         EXPECT_FALSE(FWin32->WindowExists(bogus)) << bogus;
         EXPECT_EQ(FWin32->GetDC(bogus), nullptr) << bogus;
@@ -115,7 +116,9 @@ TBgrImage TestImage(int width, int height) {
     return image;
 }
 
-COLORREF ImageColour(int x, int y) { return RGB(uint8_t(200 + x + y), uint8_t(100 + y), uint8_t(10 + x)); }
+COLORREF ImageColour(int x, int y) {
+    return RGB(uint8_t(200 + x + y), uint8_t(100 + y), uint8_t(10 + x));
+}
 
 TEST_F(XWindows, DrawImagePutsThePictureAtItsPlaceClippedByTheWindow) {
     const Window w = MakeWindow(0, 40, 30, true);
@@ -126,7 +129,8 @@ TEST_F(XWindows, DrawImagePutsThePictureAtItsPlaceClippedByTheWindow) {
     EXPECT_EQ(FWin32->ReleaseDC(w, dc), 1);
 
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(ServerPixel(w, 5 + x, 6 + y), ImageColour(x, y)) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(ServerPixel(w, 5 + x, 6 + y), ImageColour(x, y)) << x << "," << y;
     EXPECT_EQ(ServerPixel(w, 4, 6), RGB(255, 255, 255));
     EXPECT_EQ(ServerPixel(w, 9, 6), RGB(255, 255, 255));
     EXPECT_EQ(ServerPixel(w, 0, 28), ImageColour(2, 0));
@@ -153,8 +157,6 @@ TEST_F(XWindows, PixelsAndTextGoToTheWindow) {
     EXPECT_GT(red, 5);
 }
 
-TEST_F(XWindows, ReleasingSomethingElseIsRefused) {
-    EXPECT_EQ(FWin32->ReleaseDC(0, nullptr), 0);
-}
+TEST_F(XWindows, ReleasingSomethingElseIsRefused) { EXPECT_EQ(FWin32->ReleaseDC(0, nullptr), 0); }
 
 } // namespace

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return Fail("cannot start FreeType");
     FT_Face face = nullptr;
-    if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0) return Fail("cannot open " + fontPath);
+    if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0)
+        return Fail("cannot open " + fontPath);
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) return Fail("cannot size the font");
 
     const int ascent = int(face->size->metrics.ascender >> 6);
@@ -98,9 +99,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = glyphs[i];
         out << "    {" << g.Advance << ", " << g.Left << ", " << g.Top << ", " << g.Width << ", "
-            << g.Height << ", " << g.Offset << "}, // '" << (i + 32 == '\\' ? std::string("backslash")
-                                                                  : std::string(1, char(i + 32)))
-            << "'\n";
+            << g.Height << ", " << g.Offset << "}, // '"
+            << (i + 32 == '\\' ? std::string("backslash") : std::string(1, char(i + 32))) << "'\n";
     }
     out << "};\n\n";
     out << "constexpr unsigned char SystemFontCoverage[" << std::max<size_t>(coverage.size(), 1)

@@ -1,18 +1,15 @@
 #include "ddraw/fake/FaultyDisplay.h"
 
-#include "ddraw/fake/FaultyObjects.h"
 #include "ddraw/SoftwareDisplay.h"
+#include "ddraw/fake/FaultyObjects.h"
 
 namespace {
 
 HRESULT FaultResult(TFault fault) {
     switch (fault) {
-    case TFault::Busy:
-        return DDERR_WASSTILLDRAWING;
-    case TFault::Lost:
-        return DDERR_SURFACELOST;
-    case TFault::Failed:
-        break;
+    case TFault::Busy: return DDERR_WASSTILLDRAWING;
+    case TFault::Lost: return DDERR_SURFACELOST;
+    case TFault::Failed: break;
     }
     return DDERR_GENERIC;
 }
@@ -24,7 +21,7 @@ TFaultyDisplayDriver::TFaultyDisplayDriver(IDisplayDriver& inner) : FInner(inner
 TFaultyDisplayDriver::~TFaultyDisplayDriver() = default;
 
 HRESULT TFaultyDisplayDriver::DirectDrawCreate(GUID* driver, IDirectDraw** directDraw,
-                                              IUnknown* outer) {
+                                               IUnknown* outer) {
     if (auto fault = Enter("DirectDrawCreate", nullptr)) {
         if (directDraw) *directDraw = nullptr;
         return *fault;

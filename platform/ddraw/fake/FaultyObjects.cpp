@@ -2,8 +2,8 @@
 
 // The pattern of every wrapped call: count it, answer a scripted fault if there is one,
 // refuse calls on an object whose final Release went through, else pass the call on.
-#define FAULTY_ENTER(operation)                                                                \
-    if (auto fault = FDriver.Enter(operation, this)) return *fault;                            \
+#define FAULTY_ENTER(operation)                                                                    \
+    if (auto fault = FDriver.Enter(operation, this)) return *fault;                                \
     if (!FInner) return DDERR_SURFACELOST
 
 // DirectDraw object
@@ -89,8 +89,8 @@ HRESULT TFaultySurface::GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** s
     return result;
 }
 
-HRESULT TFaultySurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* source,
-                                RECT* sourceRect, DWORD flags) {
+HRESULT TFaultySurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* source, RECT* sourceRect,
+                                DWORD flags) {
     FAULTY_ENTER("BltFast");
     return FInner->BltFast(x, y, TFaultyDisplayDriver::Unwrap(source), sourceRect, flags);
 }

@@ -20,7 +20,7 @@ bool TNullPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
 }
 
 std::unique_ptr<IPresenter> TNullPresenterFactory::CreatePresenter(HWND window,
-                                                                  std::string& error) {
+                                                                   std::string& error) {
     if (RefuseWindows) {
         error = "the window cannot be shown";
         return nullptr;

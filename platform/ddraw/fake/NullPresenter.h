@@ -11,20 +11,21 @@
 #include <vector>
 
 struct TPresentedFrames {
-    int Count = 0;            // frames presented
-    HWND Window = 0;          // the window of the last presenter made
+    int Count = 0;   // frames presented
+    HWND Window = 0; // the window of the last presenter made
     int PresentersMade = 0;
-    bool KeepFrames = false;  // copy each frame into LastFrame (off: presenting costs nothing)
+    bool KeepFrames = false; // copy each frame into LastFrame (off: presenting costs nothing)
     std::vector<uint8_t> LastFrame; // Width * Height * 3 bytes, rows packed
     int32_t Width = 0;
     int32_t Height = 0;
     std::optional<DDGAMMARAMP> LastRamp; // the ramp handed with the last frame, if any
-    bool Lost = false;        // set by a test: the output window is gone
+    bool Lost = false;                   // set by a test: the output window is gone
 };
 
 class TNullPresenter final : public IPresenter {
 public:
-    explicit TNullPresenter(std::shared_ptr<TPresentedFrames> record) : FRecord(std::move(record)) {}
+    explicit TNullPresenter(std::shared_ptr<TPresentedFrames> record)
+        : FRecord(std::move(record)) {}
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override;
     bool IsLost() override { return FRecord->Lost; }
 

@@ -17,7 +17,8 @@ void TFrameScaler::TAxis::Map(int32_t source, int32_t target, bool nearest) {
             first = int32_t((int64_t(2 * d + 1) * source) / (int64_t(2) * target));
         } else {
             // Centres aligned: the target pixel's centre in source pixels, in 1/256ths.
-            const int64_t position = (int64_t(2 * d + 1) * source * 256) / (int64_t(2) * target) - 128;
+            const int64_t position =
+                (int64_t(2 * d + 1) * source * 256) / (int64_t(2) * target) - 128;
             const int64_t clamped = std::max<int64_t>(position, 0);
             first = int32_t(clamped >> 8);
             weight = int32_t(clamped & 255);
@@ -40,8 +41,8 @@ std::pair<int32_t, int32_t> TFrameScaler::TAxis::Reaching(int32_t sourceBegin,
     return {from, std::max(from, to)};
 }
 
-void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width,
-                           int32_t height, bool nearest) {
+void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
+                           bool nearest) {
     if (sourceWidth == FSourceWidth && sourceHeight == FSourceHeight && nearest == FNearest &&
         int32_t(FColumns.First.size()) == width && int32_t(FRows.First.size()) == height)
         return;
@@ -92,9 +93,8 @@ const uint32_t* TFrameScaler::ScaledRow(const TFrameView& frame, int32_t sourceR
     return slot.Pixels.data();
 }
 
-TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& band,
-                                uint8_t* target, int32_t pitch,
-                                const PixelConvert::TLookup* lookup) {
+TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& band, uint8_t* target,
+                                int32_t pitch, const PixelConvert::TLookup* lookup) {
     const auto [left, right] = FColumns.Reaching(band.Left, band.Right);
     const auto [top, bottom] = FRows.Reaching(band.Top, band.Bottom);
     if (left >= right || top >= bottom) return {0, 0, 0, 0};
@@ -125,16 +125,17 @@ TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& ban
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
                 const __m128i low = _mm_srli_epi16(
                     _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), upperShare),
-                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), lowerShare)), 8);
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), lowerShare)),
+                    8);
                 const __m128i high = _mm_srli_epi16(
                     _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), upperShare),
-                                  _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), lowerShare)), 8);
+                                  _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), lowerShare)),
+                    8);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(low, high));
             }
         }
 #endif
-        for (; x < right; ++x)
-            row[x] = Mapped(Blend(upper[x], lower[x], down), lookup);
+        for (; x < right; ++x) row[x] = Mapped(Blend(upper[x], lower[x], down), lookup);
     }
     return {left, top, right, bottom};
 }

@@ -10,7 +10,8 @@
 
 namespace PixelConvert {
 
-static_assert(std::endian::native == std::endian::little, "the conversions read little-endian words");
+static_assert(std::endian::native == std::endian::little,
+              "the conversions read little-endian words");
 
 // Four pixels at a time: three little-endian words hold B G R B | G R B G | R B G R.
 void RowPlainScalar(const uint8_t* source, uint32_t* target, int32_t width) {
@@ -34,7 +35,7 @@ namespace {
 
 // One byte shuffle spreads four 3-byte pixels over four words with a zero top byte.
 __attribute__((target("ssse3"))) void RowPlainSsse3(const uint8_t* source, uint32_t* target,
-                                                     int32_t width) {
+                                                    int32_t width) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     int32_t x = 0;
     // The second load reads 4 bytes past the 8 pixels, so the loop stops while at least two
@@ -72,7 +73,8 @@ void RowThroughLookup(const uint8_t* source, uint32_t* target, int32_t width,
     const auto& green = lookup[1];
     const auto& blue = lookup[2];
     for (int32_t x = 0; x < width; ++x, source += 3)
-        target[x] = uint32_t(red[source[2]]) << 16 | uint32_t(green[source[1]]) << 8 | blue[source[0]];
+        target[x] =
+            uint32_t(red[source[2]]) << 16 | uint32_t(green[source[1]]) << 8 | blue[source[0]];
 }
 
 } // namespace PixelConvert

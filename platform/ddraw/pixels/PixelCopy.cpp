@@ -25,8 +25,8 @@ inline uint32_t PixelValue(const uint8_t* p) {
 
 } // namespace
 
-TOpaqueSpans FindOpaqueSpans(const uint8_t* pixels, ptrdiff_t pitch, int32_t width,
-                             int32_t height, uint32_t key) {
+TOpaqueSpans FindOpaqueSpans(const uint8_t* pixels, ptrdiff_t pitch, int32_t width, int32_t height,
+                             uint32_t key) {
     TOpaqueSpans spans;
     spans.RowStart.reserve(size_t(height) + 1);
     for (int32_t y = 0; y < height; ++y) {
@@ -68,8 +68,8 @@ void Keyed(const uint8_t* source, ptrdiff_t sourcePitch, uint8_t* target, ptrdif
         Opaque(source, sourcePitch, target, targetPitch, width, height);
         return;
     }
-    KeyedBySpans(FindOpaqueSpans(source, sourcePitch, width, height, key), source, sourcePitch, 0, 0,
-                 width, height, target, targetPitch);
+    KeyedBySpans(FindOpaqueSpans(source, sourcePitch, width, height, key), source, sourcePitch, 0,
+                 0, width, height, target, targetPitch);
 }
 
 } // namespace PixelCopy

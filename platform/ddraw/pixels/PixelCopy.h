@@ -29,8 +29,8 @@ struct TOpaqueSpans {
 };
 
 // Reads the same 4 bytes per pixel as Keyed, so the same slack must follow each row.
-TOpaqueSpans FindOpaqueSpans(const uint8_t* pixels, ptrdiff_t pitch, int32_t width,
-                             int32_t height, uint32_t key);
+TOpaqueSpans FindOpaqueSpans(const uint8_t* pixels, ptrdiff_t pitch, int32_t width, int32_t height,
+                             uint32_t key);
 
 // As Keyed, for the rectangle at (left, top) of the picture whose spans are given; the
 // rectangle must lie inside that picture.

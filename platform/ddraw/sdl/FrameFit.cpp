@@ -25,7 +25,8 @@ TFrameFit FitFrame(int32_t frameWidth, int32_t frameHeight, int32_t outputWidth,
         fit.Width = outputWidth;
         fit.Height = outputHeight;
         if (across >= down) {
-            fit.SourceHeight = std::clamp(int32_t(std::lround(outputHeight / scale)), 1, frameHeight);
+            fit.SourceHeight =
+                std::clamp(int32_t(std::lround(outputHeight / scale)), 1, frameHeight);
             fit.SourceY = frameHeight - fit.SourceHeight;
         } else {
             fit.SourceWidth = std::clamp(int32_t(std::lround(outputWidth / scale)), 1, frameWidth);

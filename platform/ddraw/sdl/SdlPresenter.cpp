@@ -1,8 +1,8 @@
 #include "ddraw/sdl/SdlPresenter.h"
 
+#include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/FrameFit.h"
 #include "ddraw/sdl/GpuDevice.h"
-#include "ddraw/pixels/PixelConvert.h"
 
 #include <SDL.h>
 
@@ -25,7 +25,8 @@ bool IsSoftwareRasterizer(const char* rendererName) {
 
 // 0x00RRGGBB in memory order, which the conversion writes.
 bool TakesConvertedPixels(const SDL_Surface* surface) {
-    static_assert(std::endian::native == std::endian::little, "the row conversion reads little-endian words");
+    static_assert(std::endian::native == std::endian::little,
+                  "the row conversion reads little-endian words");
     const uint32_t format = surface->format->format;
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
@@ -55,7 +56,7 @@ bool TSdlPresenter::GlRendererIsHardware() {
 }
 
 std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Window*>& windows,
-                                                   std::string& error, TSdlPresentPath path) {
+                                                     std::string& error, TSdlPresentPath path) {
     if (windows.empty()) {
         error = "no window to show the saver in";
         return nullptr;
@@ -80,7 +81,8 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
             continue;
         }
         output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (!output.Renderer) output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!output.Renderer)
+            output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!output.Renderer && (output.Renderer = SDL_GetRenderer(window)) != nullptr)
             output.OwnsRenderer = false; // the window's owner made one already; borrow it
         if (!output.Renderer) {
@@ -134,11 +136,12 @@ void TSdlPresenter::Convert(const TFrameView& frame, uint8_t* target, int32_t pi
     ConvertBand(frame, {0, 0, frame.Width, frame.Height}, target, pitch);
 }
 
-void TSdlPresenter::ConvertBand(const TFrameView& frame, const TChangedBand& band,
-                               uint8_t* target, int32_t pitch) const {
+void TSdlPresenter::ConvertBand(const TFrameView& frame, const TChangedBand& band, uint8_t* target,
+                                int32_t pitch) const {
     const int32_t width = band.Right - band.Left;
     for (int32_t y = band.Top; y < band.Bottom; ++y) {
-        const uint8_t* source = frame.Pixels + ptrdiff_t(y) * frame.Pitch + ptrdiff_t(band.Left) * 3;
+        const uint8_t* source =
+            frame.Pixels + ptrdiff_t(y) * frame.Pitch + ptrdiff_t(band.Left) * 3;
         auto* row = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * pitch) + band.Left;
         if (FRampIsIdentity)
             PixelConvert::RowPlain(source, row, width);
@@ -192,8 +195,9 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
     // The part of the frame this window shows, as a frame of its own.
-    const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch + ptrdiff_t(fit.SourceX) * 3,
-                           fit.SourceWidth, fit.SourceHeight, frame.Pitch};
+    const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch +
+                              ptrdiff_t(fit.SourceX) * 3,
+                          fit.SourceWidth, fit.SourceHeight, frame.Pitch};
     const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
     // The bars never change while the size stays, so a surface is blackened once.
     const bool fresh = surface != output.Surface || surface->w != output.SurfaceWidth ||
@@ -211,9 +215,9 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     if (!direct) {
         // A window format the conversion does not write: SDL converts and scales it all.
         FillStaging(frame);
-        SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormatFrom(
-            FStaging.data(), frame.Width, frame.Height, 32, frame.Width * 4,
-            uint32_t(SDL_PIXELFORMAT_RGB888));
+        SDL_Surface* staging =
+            SDL_CreateRGBSurfaceWithFormatFrom(FStaging.data(), frame.Width, frame.Height, 32,
+                                               frame.Width * 4, uint32_t(SDL_PIXELFORMAT_RGB888));
         if (!staging) return false;
         SDL_Rect source{fit.SourceX, fit.SourceY, fit.SourceWidth, fit.SourceHeight};
         SDL_Rect target = place;
@@ -233,14 +237,16 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
         return true;
     }
     const bool oneToOne = fit.Width == part.Width && fit.Height == part.Height;
-    if (!oneToOne) output.Scaler.Prepare(part.Width, part.Height, fit.Width, fit.Height, fit.Nearest);
+    if (!oneToOne)
+        output.Scaler.Prepare(part.Width, part.Height, fit.Width, fit.Height, fit.Nearest);
     // The changed bands, cut to the part shown and counted from its corner.
     std::vector<TChangedBand> bands;
     if (whole) {
         bands.push_back({0, 0, part.Width, part.Height});
     } else {
         for (const TChangedBand& band : *FBands) {
-            const TChangedBand cut{std::max(band.Left - fit.SourceX, 0), std::max(band.Top - fit.SourceY, 0),
+            const TChangedBand cut{std::max(band.Left - fit.SourceX, 0),
+                                   std::max(band.Top - fit.SourceY, 0),
                                    std::min(band.Right - fit.SourceX, part.Width),
                                    std::min(band.Bottom - fit.SourceY, part.Height)};
             if (cut.Right > cut.Left && cut.Bottom > cut.Top) bands.push_back(cut);
@@ -252,7 +258,8 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     }
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    auto* target = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(fit.Y) * surface->pitch + fit.X * 4;
+    auto* target =
+        static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(fit.Y) * surface->pitch + fit.X * 4;
     std::vector<SDL_Rect> rects;
     rects.reserve(bands.size());
     for (const TChangedBand& band : bands) {
@@ -263,15 +270,16 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
             written = output.Scaler.Draw(part, band, target, surface->pitch,
                                          FRampIsIdentity ? nullptr : &FLookup);
         if (written.Right > written.Left && written.Bottom > written.Top)
-            rects.push_back({fit.X + written.Left, fit.Y + written.Top, written.Right - written.Left,
-                             written.Bottom - written.Top});
+            rects.push_back({fit.X + written.Left, fit.Y + written.Top,
+                             written.Right - written.Left, written.Bottom - written.Top});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     bool shown;
     if (fresh)
         shown = SDL_UpdateWindowSurface(output.Window) == 0;
     else
-        shown = rects.empty() || SDL_UpdateWindowSurfaceRects(output.Window, rects.data(), int(rects.size())) == 0;
+        shown = rects.empty() ||
+                SDL_UpdateWindowSurfaceRects(output.Window, rects.data(), int(rects.size())) == 0;
     output.SurfaceCurrent = shown;
     return shown;
 }

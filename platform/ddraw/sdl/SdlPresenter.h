@@ -5,21 +5,21 @@
 // driver) SDL's "accelerated" renderer is a software rasterizer costing far more than the
 // scene itself, so the frame is then written straight into the window's own surface, which
 // X11 shows through shared memory; there only the parts that changed since the last frame
-// are converted (and scaled, FrameScale.h) and sent (FrameChanges.h). The gamma ramp is applied here, on the CPU while the
-// frame is converted: the display's own ramp is never touched, so nothing is left dimmed
-// should the program end abruptly. Presenting does not wait for the vertical blank: the
-// 50 ms frame timer paces the frames, and waiting on each window in turn would add up
+// are converted (and scaled, FrameScale.h) and sent (FrameChanges.h). The gamma ramp is applied
+// here, on the CPU while the frame is converted: the display's own ramp is never touched, so
+// nothing is left dimmed should the program end abruptly. Presenting does not wait for the vertical
+// blank: the 50 ms frame timer paces the frames, and waiting on each window in turn would add up
 // with several monitors.
 //
 // The windows belong to the caller (the saver window), which must destroy this presenter
 // before destroying them (SDL2 cannot free a renderer once its window is gone) and call
 // MarkLost() when SDL reports one of them closed.
 
+#include "ddraw/Presenter.h"
 #include "ddraw/pixels/FrameChanges.h"
-#include "ddraw/sdl/FrameFit.h"
 #include "ddraw/pixels/FrameScale.h"
 #include "ddraw/pixels/PixelConvert.h"
-#include "ddraw/Presenter.h"
+#include "ddraw/sdl/FrameFit.h"
 
 #include <array>
 #include <memory>
@@ -45,8 +45,8 @@ public:
     // surface, as path says. Null, with error set, when a window cannot get either. SDL's
     // video subsystem must be running.
     static std::unique_ptr<TSdlPresenter> Create(const std::vector<SDL_Window*>& windows,
-                                                std::string& error,
-                                                TSdlPresentPath path = TSdlPresentPath::Automatic);
+                                                 std::string& error,
+                                                 TSdlPresentPath path = TSdlPresentPath::Automatic);
     // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
     // in a software rasterizer (llvmpipe, softpipe, swrast); false as well when there is no
     // GL or SDL_RENDER_DRIVER asks for the software renderer. Where the machine has no GPU
@@ -111,7 +111,7 @@ private:
 
     std::vector<TOutput> FOutputs;
     std::vector<uint32_t> FStaging; // the frame as 32-bit pixels, ramp applied
-    bool FStagingFilled = false; // FStaging holds the frame being presented
+    bool FStagingFilled = false;    // FStaging holds the frame being presented
     PixelConvert::TLookup FLookup{};
     bool FRampIsIdentity = true;
     // What changed since the last frame, for the outputs drawn on their window surface.

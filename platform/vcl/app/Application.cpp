@@ -1,12 +1,12 @@
 #include "vcl/app/Application.h"
 
-#include "win32/DisplayLoss.h"
 #include "vcl/app/KeyMap.h"
 #include "vcl/app/MessageBox.h"
 #include "vcl/app/SignalBridge.h"
 #include "vcl/app/SysWmEvents.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
+#include "win32/DisplayLoss.h"
 #include "win32/XErrorTrap.h"
 
 #include <SDL.h>
@@ -94,7 +94,8 @@ void TApplication::Initialize() {
             FVideoError.clear();
             InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
             // Mouse input does nothing here; ignoring it saves waking the loop.
-            for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+            for (Uint32 type :
+                 {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
                 SDL_EventState(type, SDL_IGNORE);
         } else {
             FVideoError = NoVideoReason(SDL_GetError());
@@ -135,8 +136,10 @@ void TApplication::Run() {
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
         }
         SDL_Event event;
-        if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs)) Dispatch(event);
-        else if (!FEventsStarted) FTerminated = true; // nothing could ever arrive
+        if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs))
+            Dispatch(event);
+        else if (!FEventsStarted)
+            FTerminated = true; // nothing could ever arrive
     }
 }
 
@@ -189,7 +192,8 @@ void TApplication::Dispatch(const SDL_Event& event) {
                                       ShiftStateFromSdl(event.key.keysym.mod));
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
-        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        } else if (event.type == SDL_WINDOWEVENT &&
+                   event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             // Another client took the focus: the keyboard stays with the saver.
             if (FKeyboardGrab)
                 for (const auto& form : FForms) form->ApplyKeyboardGrab(true);

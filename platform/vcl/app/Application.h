@@ -3,8 +3,8 @@
 // SIGTERM and SIGINT into a close request of the main form, and shows exceptions that
 // escape an event handler. `Application` is the program's one instance.
 
-#include "vcl/app/Form.h"
 #include "base/WinTypes.h"
+#include "vcl/app/Form.h"
 #include "win32/WindowApplication.h"
 
 #include <cstdint>

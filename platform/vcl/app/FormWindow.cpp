@@ -120,8 +120,8 @@ bool TFormWindow::HoldKeyboard(bool hold) {
         XFlush(d);
         return true;
     }
-    return XGrabKeyboard(d, ::Window(native.Id), False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
-           GrabSuccess;
+    return XGrabKeyboard(d, ::Window(native.Id), False, GrabModeAsync, GrabModeAsync,
+                         CurrentTime) == GrabSuccess;
 }
 
 TFormWindow::~TFormWindow() {
@@ -130,7 +130,7 @@ TFormWindow::~TFormWindow() {
 }
 
 std::vector<std::unique_ptr<TFormWindow>> TFormWindow::CoverDisplays(const std::string& title,
-                                                                    std::string& error) {
+                                                                     std::string& error) {
     std::vector<std::unique_ptr<TFormWindow>> windows;
     const int displays = SDL_GetNumVideoDisplays();
     if (displays < 1) {
@@ -142,10 +142,9 @@ std::vector<std::unique_ptr<TFormWindow>> TFormWindow::CoverDisplays(const std::
         if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
         // At the display's bounds in its own mode (never a mode change), full screen above
         // panels once a window manager maps it.
-        SDL_Window* window = SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w,
-                                              bounds.h,
-                                              SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS |
-                                                  SDL_WINDOW_SKIP_TASKBAR);
+        SDL_Window* window =
+            SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
         if (!window) {
             error = SDL_GetError();
             continue;

@@ -19,7 +19,7 @@ public:
 
     // One hidden black window per display. Empty, with error set, when none can be made.
     static std::vector<std::unique_ptr<TFormWindow>> CoverDisplays(const std::string& title,
-                                                                  std::string& error);
+                                                                   std::string& error);
     // Draws into a window another program made; null, with error set, when SDL refuses it.
     static std::unique_ptr<TFormWindow> Adopt(HWND foreign, std::string& error);
 

@@ -1,7 +1,7 @@
 #include "vcl/app/SdlPresenterFactory.h"
 
-#include "vcl/app/Application.h"
 #include "ddraw/sdl/SdlPresenter.h"
+#include "vcl/app/Application.h"
 
 #include <SDL.h>
 

@@ -41,8 +41,7 @@ constexpr std::array<COLORREF, SystemColorCount> SystemColors = {
 
 } // namespace
 
-COLORREF ColorToRGB(TColor color)
-{
+COLORREF ColorToRGB(TColor color) {
     if (color >= 0) {
         return static_cast<COLORREF>(color);
     }

@@ -6,39 +6,29 @@ namespace {
 
 constexpr std::string_view Header = "REGEDIT4";
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view TrimRight(std::string_view s)
-{
+std::string_view TrimRight(std::string_view s) {
     while (!s.empty() && IsBlank(s.back())) {
         s.remove_suffix(1);
     }
     return s;
 }
 
-std::string_view TrimLeft(std::string_view s)
-{
+std::string_view TrimLeft(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
         s.remove_prefix(1);
     }
     return s;
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix)
-{
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && SameRegName(s.substr(0, prefix.size()), prefix);
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -55,8 +45,7 @@ struct TLine {
     std::string_view Text;
 };
 
-std::vector<TLine> SplitLines(std::string_view text)
-{
+std::vector<TLine> SplitLines(std::string_view text) {
     std::vector<TLine> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -78,8 +67,7 @@ std::vector<TLine> SplitLines(std::string_view text)
 }
 
 // Reads a quoted text at s[pos] == '"' with the escapes \\ and \"; pos ends after the quote.
-std::optional<std::string> ParseQuoted(std::string_view s, std::size_t& pos)
-{
+std::optional<std::string> ParseQuoted(std::string_view s, std::size_t& pos) {
     if (pos >= s.size() || s[pos] != '"') {
         return std::nullopt;
     }
@@ -103,8 +91,7 @@ std::optional<std::string> ParseQuoted(std::string_view s, std::size_t& pos)
     return std::nullopt; // no closing quote
 }
 
-std::string Quote(std::string_view text)
-{
+std::string Quote(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '\\' || c == '"') {
@@ -116,8 +103,7 @@ std::string Quote(std::string_view text)
     return out;
 }
 
-std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view list)
-{
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view list) {
     std::vector<uint8_t> bytes;
     list = TrimLeft(TrimRight(list));
     if (list.empty()) {
@@ -146,8 +132,7 @@ std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view list)
 }
 
 // The data after "=": a quoted text, dword:, hex: or hex(N):.
-std::optional<TRegValue> ParseData(std::string_view data)
-{
+std::optional<TRegValue> ParseData(std::string_view data) {
     data = TrimRight(data);
     TRegValue value;
     if (!data.empty() && data.front() == '"') {
@@ -207,8 +192,7 @@ struct TParsedValue {
     TRegValue Value;
 };
 
-std::optional<TParsedValue> ParseValueLine(std::string_view line)
-{
+std::optional<TParsedValue> ParseValueLine(std::string_view line) {
     TParsedValue parsed;
     std::size_t pos = 0;
     if (line.front() == '@') {
@@ -232,8 +216,7 @@ std::optional<TParsedValue> ParseValueLine(std::string_view line)
     return parsed;
 }
 
-std::string LineEndOf(std::string_view raw)
-{
+std::string LineEndOf(std::string_view raw) {
     if (raw.ends_with("\r\n")) {
         return "\r\n";
     }
@@ -243,8 +226,7 @@ std::string LineEndOf(std::string_view raw)
     return {};
 }
 
-std::string HexList(const std::vector<uint8_t>& data)
-{
+std::string HexList(const std::vector<uint8_t>& data) {
     std::string out;
     char buffer[4];
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -257,8 +239,7 @@ std::string HexList(const std::vector<uint8_t>& data)
     return out;
 }
 
-bool IsPlainString(const TRegValue& value)
-{
+bool IsPlainString(const TRegValue& value) {
     if (value.Type != REG_SZ || value.Data.empty() || value.Data.back() != 0) {
         return false;
     }
@@ -271,30 +252,26 @@ bool IsPlainString(const TRegValue& value)
     return true;
 }
 
-bool IsPathPrefix(std::string_view prefix, std::string_view path)
-{
+bool IsPathPrefix(std::string_view prefix, std::string_view path) {
     return path.size() > prefix.size() && path[prefix.size()] == '\\' &&
            SameRegName(path.substr(0, prefix.size()), prefix);
 }
 
 } // namespace
 
-TRegValue DwordValue(uint32_t value)
-{
+TRegValue DwordValue(uint32_t value) {
     return {REG_DWORD,
             {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)}};
 }
 
-TRegValue StringValue(std::string_view text)
-{
+TRegValue StringValue(std::string_view text) {
     TRegValue value{REG_SZ, std::vector<uint8_t>(text.begin(), text.end())};
     value.Data.push_back(0);
     return value;
 }
 
-bool SameRegName(std::string_view a, std::string_view b)
-{
+bool SameRegName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -306,8 +283,7 @@ bool SameRegName(std::string_view a, std::string_view b)
     return true;
 }
 
-std::optional<TRegFileDocument> TRegFileDocument::Parse(std::string_view text)
-{
+std::optional<TRegFileDocument> TRegFileDocument::Parse(std::string_view text) {
     TRegFileDocument doc;
     if (text.empty()) {
         return doc;
@@ -343,7 +319,8 @@ std::optional<TRegFileDocument> TRegFileDocument::Parse(std::string_view text)
             doc.FSections.push_back(std::move(section));
             continue;
         }
-        if (doc.FSections.empty() || (lines[i].Text.front() != '"' && lines[i].Text.front() != '@')) {
+        if (doc.FSections.empty() ||
+            (lines[i].Text.front() != '"' && lines[i].Text.front() != '@')) {
             return std::nullopt;
         }
         // A value; hex data may go on over lines that end in a backslash.
@@ -370,8 +347,7 @@ std::optional<TRegFileDocument> TRegFileDocument::Parse(std::string_view text)
     return doc;
 }
 
-std::string TRegFileDocument::Serialize() const
-{
+std::string TRegFileDocument::Serialize() const {
     std::string out = FPreamble;
     for (const TSection& section : FSections) {
         out += section.HeaderRaw;
@@ -382,8 +358,7 @@ std::string TRegFileDocument::Serialize() const
     return out;
 }
 
-bool TRegFileDocument::KeyExists(std::string_view keyPath) const
-{
+bool TRegFileDocument::KeyExists(std::string_view keyPath) const {
     for (const TSection& section : FSections) {
         if (SameRegName(section.Path, keyPath) || IsPathPrefix(keyPath, section.Path)) {
             return true;
@@ -392,8 +367,7 @@ bool TRegFileDocument::KeyExists(std::string_view keyPath) const
     return false;
 }
 
-std::string& TRegFileDocument::LastRaw()
-{
+std::string& TRegFileDocument::LastRaw() {
     if (!FSections.empty()) {
         TSection& last = FSections.back();
         return last.Entries.empty() ? last.HeaderRaw : last.Entries.back().Raw;
@@ -401,8 +375,7 @@ std::string& TRegFileDocument::LastRaw()
     return FPreamble;
 }
 
-void TRegFileDocument::TerminateLine(std::string& raw) const
-{
+void TRegFileDocument::TerminateLine(std::string& raw) const {
     if (raw.empty() || raw.back() == '\n') {
         return;
     }
@@ -411,13 +384,9 @@ void TRegFileDocument::TerminateLine(std::string& raw) const
     raw += raw.back() == '\r' ? std::string("\n") : FNewline;
 }
 
-void TRegFileDocument::EnsureEndsWithNewline()
-{
-    TerminateLine(LastRaw());
-}
+void TRegFileDocument::EnsureEndsWithNewline() { TerminateLine(LastRaw()); }
 
-bool TRegFileDocument::CreateKey(std::string_view keyPath)
-{
+bool TRegFileDocument::CreateKey(std::string_view keyPath) {
     if (!IsValidKeyPath(keyPath)) {
         return false;
     }
@@ -427,8 +396,7 @@ bool TRegFileDocument::CreateKey(std::string_view keyPath)
     return true;
 }
 
-void TRegFileDocument::AddSection(std::string_view keyPath)
-{
+void TRegFileDocument::AddSection(std::string_view keyPath) {
     if (FPreamble.empty()) {
         FPreamble = std::string(Header) + FNewline + FNewline;
     } else {
@@ -451,13 +419,11 @@ void TRegFileDocument::AddSection(std::string_view keyPath)
     FSections.push_back(std::move(section));
 }
 
-bool TRegFileDocument::IsValidName(std::string_view name)
-{
+bool TRegFileDocument::IsValidName(std::string_view name) {
     return name.find_first_of("\r\n") == std::string_view::npos;
 }
 
-bool TRegFileDocument::IsValidKeyPath(std::string_view keyPath)
-{
+bool TRegFileDocument::IsValidKeyPath(std::string_view keyPath) {
     if (keyPath.empty() || keyPath.front() == '-' || !IsValidName(keyPath)) {
         return false;
     }
@@ -467,8 +433,7 @@ bool TRegFileDocument::IsValidKeyPath(std::string_view keyPath)
 }
 
 std::optional<TRegValue> TRegFileDocument::FindValue(std::string_view keyPath,
-                                                     std::string_view name) const
-{
+                                                     std::string_view name) const {
     std::optional<TRegValue> found;
     for (const TSection& section : FSections) {
         if (!SameRegName(section.Path, keyPath)) {
@@ -484,8 +449,7 @@ std::optional<TRegValue> TRegFileDocument::FindValue(std::string_view keyPath,
 }
 
 bool TRegFileDocument::SetValue(std::string_view keyPath, std::string_view name,
-                                const TRegValue& value)
-{
+                                const TRegValue& value) {
     if (!IsValidName(name)) {
         return false;
     }
@@ -534,8 +498,7 @@ bool TRegFileDocument::SetValue(std::string_view keyPath, std::string_view name,
     return true;
 }
 
-std::string TRegFileDocument::FormatValueLine(std::string_view name, const TRegValue& value)
-{
+std::string TRegFileDocument::FormatValueLine(std::string_view name, const TRegValue& value) {
     std::string line = name.empty() ? std::string("@") : Quote(name);
     line += '=';
     if (value.Type == REG_DWORD && value.Data.size() == 4) {

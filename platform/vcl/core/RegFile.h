@@ -72,9 +72,9 @@ public:
 
 private:
     struct TEntry {
-        std::string Raw;          // the entry's lines exactly as in the file
-        bool IsValue = false;     // otherwise a blank line or a comment
-        std::string Name;         // "" for the key's default value "@"
+        std::string Raw;      // the entry's lines exactly as in the file
+        bool IsValue = false; // otherwise a blank line or a comment
+        std::string Name;     // "" for the key's default value "@"
         TRegValue Value;
     };
     struct TSection {

@@ -34,8 +34,7 @@ public:
     int Get() const { return FFd; }
     bool Valid() const { return FFd >= 0; }
     // Closes now, reporting whether the close (and so the last write) succeeded.
-    bool Reset()
-    {
+    bool Reset() {
         if (FFd < 0) {
             return true;
         }
@@ -57,8 +56,7 @@ private:
     TFd FFd;
 };
 
-bool WriteAll(int fd, const std::string& text)
-{
+bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -73,8 +71,7 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-std::string ParentOf(const std::string& path)
-{
+std::string ParentOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
         return ".";
@@ -82,16 +79,14 @@ std::string ParentOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-void SyncFolder(const std::string& folder)
-{
+void SyncFolder(const std::string& folder) {
     TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid()) {
         ::fsync(dir.Get()); // best effort: the rename itself is already done
     }
 }
 
-std::string BaseName(const std::string& path)
-{
+std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -99,8 +94,7 @@ std::string BaseName(const std::string& path)
 // Removes the temporary copies that writers killed between making their copy and renaming
 // it left behind. Only the holder of the writers' lock replaces the file, and the caller
 // holds it, so no copy of a live writer can be among them.
-void RemoveStaleCopies(const std::string& folder, const std::string& fileName)
-{
+void RemoveStaleCopies(const std::string& folder, const std::string& fileName) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) {
         return;
@@ -117,8 +111,7 @@ void RemoveStaleCopies(const std::string& folder, const std::string& fileName)
 
 // Gives the new copy the owner and group of the file it replaces, where they differ (a
 // save run as root into a user's folder must leave the user's file the user's).
-bool KeepOwner(int fd, const struct stat& old)
-{
+bool KeepOwner(int fd, const struct stat& old) {
     struct stat made {};
     if (::fstat(fd, &made) != 0) {
         return false;
@@ -129,27 +122,24 @@ bool KeepOwner(int fd, const struct stat& old)
 
 } // namespace
 
-std::string TemporaryCopyPrefix(const std::string& fileName)
-{
+std::string TemporaryCopyPrefix(const std::string& fileName) {
     return "." + fileName + ".ostrelle-tmp-";
 }
 
 bool IsLeftoverCopy(const std::string& fileName, const std::string& name, const struct stat& info,
-                    unsigned ownUid)
-{
+                    unsigned ownUid) {
     const std::string prefix = TemporaryCopyPrefix(fileName);
     return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
            S_ISREG(info.st_mode) && info.st_uid == ownUid;
 }
 
-IRegFileSystem::TReadResult TPosixFileSystem::ReadFile(const std::string& path)
-{
+IRegFileSystem::TReadResult TPosixFileSystem::ReadFile(const std::string& path) {
     TReadResult result;
     // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
     TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.Valid()) {
-        result.Status = (errno == ENOENT || errno == ENOTDIR) ? TReadStatus::Missing
-                                                              : TReadStatus::Failed;
+        result.Status =
+            (errno == ENOENT || errno == ENOTDIR) ? TReadStatus::Missing : TReadStatus::Failed;
         return result;
     }
     struct stat info {};
@@ -184,19 +174,16 @@ IRegFileSystem::TReadResult TPosixFileSystem::ReadFile(const std::string& path)
     return result;
 }
 
-bool TPosixFileSystem::Exists(const std::string& path)
-{
+bool TPosixFileSystem::Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool TPosixFileSystem::IsWritable(const std::string& path)
-{
+bool TPosixFileSystem::IsWritable(const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-bool TPosixFileSystem::MakeDirectories(const std::string& path)
-{
+bool TPosixFileSystem::MakeDirectories(const std::string& path) {
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string part = path.substr(0, end);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -210,19 +197,20 @@ bool TPosixFileSystem::MakeDirectories(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string TPosixFileSystem::ResolveLinks(const std::string& path)
-{
+std::string TPosixFileSystem::ResolveLinks(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
         return path;
     }
-    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
+    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr),
+                                                          std::free);
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-std::unique_ptr<IRegFileSystem::TLock> TPosixFileSystem::LockExclusive(const std::string& lockPath)
-{
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+std::unique_ptr<IRegFileSystem::TLock>
+TPosixFileSystem::LockExclusive(const std::string& lockPath) {
+    const int fd =
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         return nullptr;
     }
@@ -263,7 +251,8 @@ std::unique_ptr<IRegFileSystem::TLock> TPosixFileSystem::LockExclusive(const std
         return nullptr;
     }
     std::unique_lock<std::mutex> guard(wait->Mutex);
-    if (!wait->Done.wait_for(guard, std::chrono::milliseconds(LockWaitMs), [&] { return wait->Finished; })) {
+    if (!wait->Done.wait_for(guard, std::chrono::milliseconds(LockWaitMs),
+                             [&] { return wait->Finished; })) {
         wait->Abandoned = true;
         return nullptr;
     }
@@ -274,8 +263,7 @@ std::unique_ptr<IRegFileSystem::TLock> TPosixFileSystem::LockExclusive(const std
     return std::make_unique<TFlock>(fd);
 }
 
-bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& text)
-{
+bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& text) {
     const std::string target = ResolveLinks(path);
     if (target.empty()) {
         return false;
@@ -290,7 +278,8 @@ bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& t
     }
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
-    const bool ok = (!replacing || (KeepOwner(fd.Get(), old) && ::fchmod(fd.Get(), old.st_mode & 07777) == 0)) &&
+    const bool ok = (!replacing ||
+                     (KeepOwner(fd.Get(), old) && ::fchmod(fd.Get(), old.st_mode & 07777) == 0)) &&
                     WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0 && fd.Reset() &&
                     ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -301,10 +290,10 @@ bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& t
     return true;
 }
 
-std::string TPosixFileSystem::SetAside(const std::string& path)
-{
+std::string TPosixFileSystem::SetAside(const std::string& path) {
     for (int number = 0; number < 1000; ++number) {
-        const std::string aside = path + ".bad" + (number == 0 ? std::string() : std::to_string(number));
+        const std::string aside =
+            path + ".bad" + (number == 0 ? std::string() : std::to_string(number));
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
             return aside;
         }
@@ -330,12 +319,9 @@ std::string TPosixFileSystem::SetAside(const std::string& path)
 }
 
 TRegFileStore::TRegFileStore(std::string folder, std::shared_ptr<IRegFileSystem> fileSystem)
-    : FFolder(std::move(folder)), FFileSystem(std::move(fileSystem))
-{
-}
+    : FFolder(std::move(folder)), FFileSystem(std::move(fileSystem)) {}
 
-std::string TRegFileStore::UserFolder(const std::string& name)
-{
+std::string TRegFileStore::UserFolder(const std::string& name) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {
         return std::string(config) + "/" + name;
@@ -355,41 +341,29 @@ std::string TRegFileStore::UserFolder(const std::string& name)
     return home.empty() ? std::string() : home + "/.config/" + name;
 }
 
-TRegFileStore TRegFileStore::ForCurrentUser(const std::string& name)
-{
+TRegFileStore TRegFileStore::ForCurrentUser(const std::string& name) {
     return TRegFileStore(UserFolder(name), std::make_shared<TPosixFileSystem>());
 }
 
-std::string TRegFileStore::FilePath() const
-{
-    return FFolder + "/" + FileName;
-}
+std::string TRegFileStore::FilePath() const { return FFolder + "/" + FileName; }
 
-std::string TRegFileStore::LockPath() const
-{
-    return FFolder + "/" + LockName;
-}
+std::string TRegFileStore::LockPath() const { return FFolder + "/" + LockName; }
 
-std::optional<TRegFileDocument> TRegFileStore::Load() const
-{
+std::optional<TRegFileDocument> TRegFileStore::Load() const {
     if (FFolder.empty()) {
         return std::nullopt;
     }
     const auto file = FFileSystem->ReadFile(FilePath());
     switch (file.Status) {
-    case IRegFileSystem::TReadStatus::Missing:
-        return TRegFileDocument();
-    case IRegFileSystem::TReadStatus::Ok:
-        return TRegFileDocument::Parse(file.Text);
+    case IRegFileSystem::TReadStatus::Missing: return TRegFileDocument();
+    case IRegFileSystem::TReadStatus::Ok: return TRegFileDocument::Parse(file.Text);
     case IRegFileSystem::TReadStatus::Failed:
-    case IRegFileSystem::TReadStatus::TooLarge:
-        break;
+    case IRegFileSystem::TReadStatus::TooLarge: break;
     }
     return std::nullopt;
 }
 
-bool TRegFileStore::IsWritable() const
-{
+bool TRegFileStore::IsWritable() const {
     if (FFolder.empty() || !FFileSystem->IsWritable(FFolder)) {
         return false;
     }
@@ -402,8 +376,7 @@ bool TRegFileStore::IsWritable() const
            FFileSystem->IsWritable(ParentOf(target));
 }
 
-bool TRegFileStore::IsDamaged() const
-{
+bool TRegFileStore::IsDamaged() const {
     if (FFolder.empty()) {
         return false;
     }
@@ -412,8 +385,7 @@ bool TRegFileStore::IsDamaged() const
            (file.Status == IRegFileSystem::TReadStatus::Ok && !TRegFileDocument::Parse(file.Text));
 }
 
-std::string TRegFileStore::SetAsideDamaged() const
-{
+std::string TRegFileStore::SetAsideDamaged() const {
     const auto lock = LockForWriting();
     if (!lock || !IsDamaged()) {
         return {};
@@ -421,15 +393,13 @@ std::string TRegFileStore::SetAsideDamaged() const
     return FFileSystem->SetAside(FilePath());
 }
 
-std::unique_ptr<IRegFileSystem::TLock> TRegFileStore::LockForWriting() const
-{
+std::unique_ptr<IRegFileSystem::TLock> TRegFileStore::LockForWriting() const {
     if (FFolder.empty() || !FFileSystem->MakeDirectories(FFolder)) {
         return nullptr;
     }
     return FFileSystem->LockExclusive(LockPath());
 }
 
-bool TRegFileStore::Store(const TRegFileDocument& document) const
-{
+bool TRegFileStore::Store(const TRegFileDocument& document) const {
     return !FFolder.empty() && FFileSystem->ReplaceFile(FilePath(), document.Serialize());
 }

@@ -6,30 +6,22 @@ namespace {
 
 constexpr const char* CurrentUserName = "HKEY_CURRENT_USER";
 
-std::string Quoted(const std::string& name)
-{
-    return "'" + name + "'";
-}
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 } // namespace
 
 TRegistry::TRegistry(TRegFileStore store) : FStore(std::move(store)) {}
 
-TRegistry::~TRegistry()
-{
-    CloseKey();
-}
+TRegistry::~TRegistry() { CloseKey(); }
 
-void TRegistry::SetRootKey(HKEY root)
-{
+void TRegistry::SetRootKey(HKEY root) {
     if (root != FRootKey) {
         CloseKey();
         FRootKey = root;
     }
 }
 
-bool TRegistry::OpenKey(const std::string& key, bool canCreate)
-{
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     if (FRootKey != HKEY_CURRENT_USER) {
         return false;
     }
@@ -86,16 +78,14 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     return true;
 }
 
-void TRegistry::CloseKey()
-{
+void TRegistry::CloseKey() {
     FCurrentKey.reset();
     FKeyAccess = 0;
     FDocument.reset();
     FWriteLock.reset();
 }
 
-std::string TRegistry::CurrentPath() const
-{
+std::string TRegistry::CurrentPath() const {
     if (!FCurrentKey) {
         return {};
     }
@@ -104,18 +94,15 @@ std::string TRegistry::CurrentPath() const
     return full.size() > rootLength ? full.substr(rootLength + 1) : std::string();
 }
 
-void TRegistry::GetDataError(const std::string& name)
-{
+void TRegistry::GetDataError(const std::string& name) {
     throw ERegistryException("Failed to get data for " + Quoted(name));
 }
 
-void TRegistry::SetDataError(const std::string& name)
-{
+void TRegistry::SetDataError(const std::string& name) {
     throw ERegistryException("Failed to set data for " + Quoted(name));
 }
 
-int32_t TRegistry::ReadInteger(const std::string& name)
-{
+int32_t TRegistry::ReadInteger(const std::string& name) {
     if (!FCurrentKey || (FKeyAccess & KEY_QUERY_VALUE) == 0) {
         GetDataError(name);
     }
@@ -137,13 +124,9 @@ int32_t TRegistry::ReadInteger(const std::string& name)
     return static_cast<int32_t>(number);
 }
 
-bool TRegistry::ReadBool(const std::string& name)
-{
-    return ReadInteger(name) != 0;
-}
+bool TRegistry::ReadBool(const std::string& name) { return ReadInteger(name) != 0; }
 
-void TRegistry::WriteInteger(const std::string& name, int32_t value)
-{
+void TRegistry::WriteInteger(const std::string& name, int32_t value) {
     if (!FCurrentKey || (FKeyAccess & KEY_SET_VALUE) == 0) {
         SetDataError(name);
     }
@@ -163,7 +146,6 @@ void TRegistry::WriteInteger(const std::string& name, int32_t value)
     FDocument = std::move(document);
 }
 
-void TRegistry::WriteBool(const std::string& name, bool value)
-{
+void TRegistry::WriteBool(const std::string& name, bool value) {
     WriteInteger(name, value ? 1 : 0);
 }

@@ -10,9 +10,9 @@
 // fails). Write access is looked at only when something is written: a read-only file opens
 // with any access, and its writes fail.
 
+#include "base/WinTypes.h"
 #include "vcl/core/RegFileStore.h"
 #include "vcl/core/SysUtils.h"
-#include "base/WinTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,8 +78,8 @@ private:
     TRegFileStore FStore;
     HKEY FRootKey = HKEY_CURRENT_USER;
     REGSAM FAccess = KEY_ALL_ACCESS;
-    std::optional<std::string> FCurrentKey; // full path, root name first
-    REGSAM FKeyAccess = 0;                  // the access the open key was opened with
+    std::optional<std::string> FCurrentKey;    // full path, root name first
+    REGSAM FKeyAccess = 0;                     // the access the open key was opened with
     std::optional<TRegFileDocument> FDocument; // the file as the open key last saw it
     bool FKeyCreated = false;
     std::unique_ptr<IRegFileSystem::TLock> FWriteLock;

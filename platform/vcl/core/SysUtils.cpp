@@ -5,14 +5,12 @@
 namespace {
 
 // The process's arguments are process-wide by nature, like argv itself.
-std::vector<std::string>& CommandLine()
-{
+std::vector<std::string>& CommandLine() {
     static std::vector<std::string> arguments;
     return arguments;
 }
 
-int HexDigitValue(char c)
-{
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -25,20 +23,15 @@ int HexDigitValue(char c)
     return -1;
 }
 
-std::string ConvertErrorText(const std::string& text)
-{
+std::string ConvertErrorText(const std::string& text) {
     return "'" + text + "' is not a valid integer value";
 }
 
 } // namespace
 
-void SetCommandLine(const std::vector<std::string>& arguments)
-{
-    CommandLine() = arguments;
-}
+void SetCommandLine(const std::vector<std::string>& arguments) { CommandLine() = arguments; }
 
-std::string ParamStr(int index)
-{
+std::string ParamStr(int index) {
     const auto& arguments = CommandLine();
     if (index < 0 || static_cast<std::size_t>(index) >= arguments.size()) {
         return {};
@@ -46,14 +39,12 @@ std::string ParamStr(int index)
     return arguments[static_cast<std::size_t>(index)];
 }
 
-int ParamCount()
-{
+int ParamCount() {
     const auto& arguments = CommandLine();
     return arguments.empty() ? 0 : static_cast<int>(arguments.size() - 1);
 }
 
-std::string UpperCase(const std::string& text)
-{
+std::string UpperCase(const std::string& text) {
     std::string result = text;
     for (char& c : result) {
         if (c >= 'a' && c <= 'z') {
@@ -63,8 +54,7 @@ std::string UpperCase(const std::string& text)
     return result;
 }
 
-bool TryStrToInt(const std::string& text, int32_t& value)
-{
+bool TryStrToInt(const std::string& text, int32_t& value) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && text[i] == ' ') {
@@ -124,8 +114,7 @@ bool TryStrToInt(const std::string& text, int32_t& value)
     return true;
 }
 
-int32_t StrToInt(const std::string& text)
-{
+int32_t StrToInt(const std::string& text) {
     int32_t value = 0;
     if (!TryStrToInt(text, value)) {
         throw EConvertError(ConvertErrorText(text));

@@ -1,6 +1,6 @@
+#include "vcl/core/SysUtils.h"
 #include "vcl/graphics/BmpReader.h"
 #include "vcl/graphics/Graphics.h"
-#include "vcl/core/SysUtils.h"
 
 void TBitmap::LoadFromStream(std::span<const uint8_t> data) {
     FImage = BmpReader::ReadBitmapFile(data);

@@ -1,9 +1,9 @@
 // The picture property as a form resource stores it: class name, byte count, stream.
 
+#include "vcl/core/SysUtils.h"
 #include "vcl/graphics/FormFraming.h"
 #include "vcl/graphics/Graphics.h"
 #include "vcl/graphics/Jpeg.h"
-#include "vcl/core/SysUtils.h"
 
 namespace {
 

@@ -162,7 +162,7 @@ int CheckC(const uint8_t* data, size_t size) {
     if (info.output_height > 1) jpeg_skip_scanlines(&info, info.output_height - 1);
     // The one row lives in libjpeg's pool and goes with the decompressor, also on an error.
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                info.output_width * 3, 1);
+                                               info.output_width * 3, 1);
     while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, row, 1);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -185,9 +185,7 @@ uint8_t* AllocateImage(void* context, JDIMENSION width, JDIMENSION height, JDIME
     return image->Pixels.data();
 }
 
-[[noreturn]] void Raise(int code) {
-    throw EInvalidGraphic("JPEG error #" + std::to_string(code));
-}
+[[noreturn]] void Raise(int code) { throw EInvalidGraphic("JPEG error #" + std::to_string(code)); }
 
 // One band's buffer and the sink it goes to. No exception leaves the callbacks: one the
 // sink raises is kept and raised again once DecodeC has returned.

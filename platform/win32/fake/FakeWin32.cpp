@@ -216,8 +216,8 @@ BOOL TFakeWin32::FreeLibrary(HMODULE module) {
 }
 
 HINSTANCE TFakeWin32::ShellExecuteA(HWND owner, const char* operation, const char* file,
-                                   const char* parameters, const char* directory,
-                                   int showCommand) {
+                                    const char* parameters, const char* directory,
+                                    int showCommand) {
     Record("ShellExecuteA", {Handle(owner), Str(operation), Str(file), Str(parameters),
                              Str(directory), Num(showCommand)});
     return ShellAnswer;

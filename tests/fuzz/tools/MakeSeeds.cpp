@@ -33,7 +33,9 @@ void Put32(TBytes& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-void PutText(TBytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void PutText(TBytes& out, std::string_view text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 uint32_t Get32(const TBytes& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
            uint32_t(b[at + 3]) << 24;
@@ -44,34 +46,35 @@ void Write(const fs::path& path, const TBytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::cout << path.string() << " (" << bytes.size() << " bytes)\n";
 }
-void Write(const fs::path& path, std::string_view text) { Write(path, TBytes(text.begin(), text.end())); }
+void Write(const fs::path& path, std::string_view text) {
+    Write(path, TBytes(text.begin(), text.end()));
+}
 
 // ---- registry files ----
 
 void RegistrySeeds(const fs::path& folder) {
     const std::string key = "[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup]";
-    const std::string values =
-        "\"NumSeaGull\"=dword:00000007\n\"GammaCycle\"=dword:00000000\n"
-        "\"SetGamma\"=dword:00000032\n\"ColorClock\"=dword:000080ff\n"
-        "\"ShowClock\"=dword:00000001\n\"PlaySound\"=dword:00000001\n";
+    const std::string values = "\"NumSeaGull\"=dword:00000007\n\"GammaCycle\"=dword:00000000\n"
+                               "\"SetGamma\"=dword:00000032\n\"ColorClock\"=dword:000080ff\n"
+                               "\"ShowClock\"=dword:00000001\n\"PlaySound\"=dword:00000001\n";
     Write(folder / "user.reg", "REGEDIT4\n\n" + key + "\n" + values);
 
     std::string crlf = "REGEDIT4\r\n\r\n" + key + "\r\n";
     for (const char c : values) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     Write(folder / "user-crlf.reg", crlf);
 
-    Write(folder / "mixed.reg",
-          "REGEDIT4\n; written by hand\n\n"
-          "[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow]\n@=\"default\"\n"
-          "\"Text\"=\"a \\\"quoted\\\" \\\\ text\"\n"
-          "\"Blob\"=hex:01,02,ff,\\\n  10,20\n"
-          "\"Expand\"=hex(2):25,00\n"
-          "\"Odd\"=hex(4):07\n\n"
-          "[hkey_current_user\\software\\brenlow\\ostrelle\\setup]\n"
-          "\"numseagull\"=dword:0000000A\n  ; a comment among values\n"
-          "\"NumSeaGull\"=dword:FFFFFFFF\n"
-          "\"ColorClock\"=dword:8000000f");
-    Write(folder / "damaged.reg", "REGEDIT4\n\n" + key + "\n\"NumSeaGull\"=\"7\"\n\"GammaCycle\"=hex:01,00,00,00,00\n");
+    Write(folder / "mixed.reg", "REGEDIT4\n; written by hand\n\n"
+                                "[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow]\n@=\"default\"\n"
+                                "\"Text\"=\"a \\\"quoted\\\" \\\\ text\"\n"
+                                "\"Blob\"=hex:01,02,ff,\\\n  10,20\n"
+                                "\"Expand\"=hex(2):25,00\n"
+                                "\"Odd\"=hex(4):07\n\n"
+                                "[hkey_current_user\\software\\brenlow\\ostrelle\\setup]\n"
+                                "\"numseagull\"=dword:0000000A\n  ; a comment among values\n"
+                                "\"NumSeaGull\"=dword:FFFFFFFF\n"
+                                "\"ColorClock\"=dword:8000000f");
+    Write(folder / "damaged.reg",
+          "REGEDIT4\n\n" + key + "\n\"NumSeaGull\"=\"7\"\n\"GammaCycle\"=hex:01,00,00,00,00\n");
     Write(folder / "empty.reg", "REGEDIT4\n");
 }
 
@@ -89,7 +92,7 @@ TBytes Bitmap(int32_t width, int32_t height, uint16_t bits, const std::vector<ui
     Put32(info, uint32_t(topDown ? -height : height));
     Put16(info, 1);
     Put16(info, bits);
-    Put32(info, 0);                              // BI_RGB
+    Put32(info, 0); // BI_RGB
     Put32(info, uint32_t(rowBytes * size_t(height)));
     Put32(info, 2835);
     Put32(info, 2835);
@@ -253,14 +256,16 @@ struct TMpegFrame {
 // The frame whose header starts at b[at], if it is one.
 std::optional<TMpegFrame> MpegFrameAt(const TBytes& b, size_t at) {
     if (at + 4 > b.size()) return std::nullopt;
-    const uint32_t h = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+    const uint32_t h =
+        uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
     if ((h & 0xFFE00000u) != 0xFFE00000u) return std::nullopt;
     const unsigned version = (h >> 19) & 3; // 0: 2.5, 2: 2, 3: 1
     const unsigned layer = (h >> 17) & 3;   // 1: III, 2: II, 3: I
     const unsigned rateIndex = (h >> 12) & 15;
     const unsigned srIndex = (h >> 10) & 3;
     const unsigned padding = (h >> 9) & 1;
-    if (version == 1 || layer == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3) return std::nullopt;
+    if (version == 1 || layer == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3)
+        return std::nullopt;
     static const unsigned v1[3][15] = {
         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
@@ -271,7 +276,8 @@ std::optional<TMpegFrame> MpegFrameAt(const TBytes& b, size_t at) {
     static const unsigned rates[3] = {44100, 48000, 32000};
     const bool mpeg1 = version == 3;
     const unsigned layerNumber = 4 - layer; // 1, 2 or 3
-    const unsigned kbps = mpeg1 ? v1[layerNumber - 1][rateIndex] : v2[layerNumber == 1 ? 0 : 1][rateIndex];
+    const unsigned kbps =
+        mpeg1 ? v1[layerNumber - 1][rateIndex] : v2[layerNumber == 1 ? 0 : 1][rateIndex];
     const unsigned rate = rates[srIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
     TMpegFrame f;
     f.Rate = rate;
@@ -314,7 +320,8 @@ std::optional<TSoundSource> ReadSound(const fs::path& path) {
     } else {
         size_t start = 0;
         if (file.size() >= 10 && std::memcmp(file.data(), "ID3", 3) == 0)
-            start = 10 + ((size_t(file[6]) << 21) | (size_t(file[7]) << 14) | (size_t(file[8]) << 7) | file[9]);
+            start = 10 + ((size_t(file[6]) << 21) | (size_t(file[7]) << 14) |
+                          (size_t(file[8]) << 7) | file[9]);
         if (start < file.size()) source.Stream.assign(file.begin() + long(start), file.end());
     }
     if (source.Stream.empty()) return std::nullopt;
@@ -341,17 +348,18 @@ TBytes MpegFormat(const TMpegFrame& f) {
     Put16(fmt, 1);
     Put16(fmt, 0);
     Put16(fmt, 12);
-    Put16(fmt, 1);     // MPEG
-    Put32(fmt, 2);     // padding off
+    Put16(fmt, 1); // MPEG
+    Put32(fmt, 2); // padding off
     Put16(fmt, uint16_t(f.Length));
-    Put16(fmt, 1);     // frames per block
-    Put16(fmt, 1393);  // codec delay
+    Put16(fmt, 1);    // frames per block
+    Put16(fmt, 1393); // codec delay
     fmt.resize(30, 0);
     return fmt;
 }
 
 void SoundSeeds(const fs::path& folder, const std::optional<fs::path>& soundFile) {
-    Write(folder / "pcm8-mono.wav", Riff({Chunk("fmt ", PcmFormat(1, 8000, 8)), Chunk("data", {0, 128, 255, 64})}));
+    Write(folder / "pcm8-mono.wav",
+          Riff({Chunk("fmt ", PcmFormat(1, 8000, 8)), Chunk("data", {0, 128, 255, 64})}));
     TBytes list;
     PutText(list, "INFOISFT");
     Put32(list, 3);
@@ -373,7 +381,8 @@ void SoundSeeds(const fs::path& folder, const std::optional<fs::path>& soundFile
     }
     const auto cut = [&](size_t first, size_t count) {
         const size_t begin = frames[first].first;
-        const size_t end = frames[first + count - 1].first + frames[first + count - 1].second.Length;
+        const size_t end =
+            frames[first + count - 1].first + frames[first + count - 1].second.Length;
         const TBytes data(source->Stream.begin() + long(begin), source->Stream.begin() + long(end));
         const TMpegFrame& f = frames[first].second;
         TBytes fact;
@@ -393,7 +402,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    const std::optional<fs::path> sound = argc > 2 ? std::optional<fs::path>(argv[2]) : std::nullopt;
+    const std::optional<fs::path> sound =
+        argc > 2 ? std::optional<fs::path>(argv[2]) : std::nullopt;
     for (const char* target : {"regfile", "bmp", "jpeg", "formpicture", "wave"})
         fs::create_directories(root / target);
     RegistrySeeds(root / "regfile");

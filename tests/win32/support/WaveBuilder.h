@@ -59,10 +59,10 @@ inline std::vector<uint8_t> Mp3Format(uint16_t channels, uint32_t rate, uint16_t
     PutU16(f, 1);
     PutU16(f, 0);
     PutU16(f, 12);
-    PutU16(f, 1);          // MPEG
-    PutU32(f, 2);          // padding off
+    PutU16(f, 1); // MPEG
+    PutU32(f, 2); // padding off
     PutU16(f, blockSize);
-    PutU16(f, 1);          // frames per block
+    PutU16(f, 1); // frames per block
     PutU16(f, codecDelay);
     return f;
 }

@@ -17,8 +17,9 @@ bool TXvfbServer::Start(const std::string& screen, const std::string& extra) {
     Stop();
     int fds[2];
     if (pipe(fds) != 0) return false;
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                     "0", screen, "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
     std::istringstream more(extra);
     for (std::string word; more >> word;) args.push_back(word);
     std::vector<char*> argv;

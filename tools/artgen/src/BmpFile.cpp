@@ -32,8 +32,7 @@ void PutPixels8(std::vector<unsigned char>& out, const IndexedImage& image) {
     const int width = image.indices.Width();
     const std::uint32_t stride = RowStride(width, 8);
     for (int y = image.indices.Height() - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x)
-            out.push_back(image.indices.At(x, y));
+        for (int x = 0; x < width; ++x) out.push_back(image.indices.At(x, y));
         for (std::uint32_t pad = static_cast<std::uint32_t>(width); pad < stride; ++pad)
             out.push_back(0);
     }
@@ -76,7 +75,8 @@ std::vector<unsigned char> EncodeDib8(const IndexedImage& image, int paletteEntr
 
 std::vector<unsigned char> EncodeBmp8(const IndexedImage& image) {
     const auto entries = static_cast<int>(image.palette.size());
-    return WithFileHeader(EncodeDib8(image, entries, 2834), static_cast<std::uint32_t>(entries) * 4);
+    return WithFileHeader(EncodeDib8(image, entries, 2834),
+                          static_cast<std::uint32_t>(entries) * 4);
 }
 
 std::vector<unsigned char> EncodeBmp24(const ByteImage& image) {
@@ -103,8 +103,7 @@ ByteImage DecodeBmp(const std::vector<unsigned char>& bytes) {
     const auto height = static_cast<int>(Get32(bytes, 22));
     const auto bits = static_cast<int>(Get16(bytes, 28));
     std::uint32_t colours = Get32(bytes, 46);
-    if (bits == 8 && colours == 0)
-        colours = 256;
+    if (bits == 8 && colours == 0) colours = 256;
     const std::uint32_t stride = RowStride(width, bits);
     ByteImage image(width, height);
     for (int y = 0; y < height; ++y) {
@@ -114,7 +113,8 @@ ByteImage DecodeBmp(const std::vector<unsigned char>& bytes) {
                 const std::size_t at = row + static_cast<std::size_t>(x) * 3;
                 image.At(x, y) = {bytes.at(at + 2), bytes.at(at + 1), bytes.at(at)};
             } else {
-                const std::size_t entry = 54 + std::size_t{bytes.at(row + static_cast<std::size_t>(x))} * 4;
+                const std::size_t entry =
+                    54 + std::size_t{bytes.at(row + static_cast<std::size_t>(x))} * 4;
                 image.At(x, y) = {bytes.at(entry + 2), bytes.at(entry + 1), bytes.at(entry)};
             }
         }

@@ -60,8 +60,7 @@ inline Rgb ToLinear(Rgb8 c) { return FromSrgb8(c.r, c.g, c.b); }
 
 // Squashes values above the knee smoothly towards 1 so a bright sun keeps its hue.
 inline double SoftClip(double v, double knee = 0.8) {
-    if (v <= knee)
-        return v;
+    if (v <= knee) return v;
     const double room = 1.0 - knee;
     return knee + room * (1.0 - std::exp(-(v - knee) / room));
 }

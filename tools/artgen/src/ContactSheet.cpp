@@ -61,8 +61,7 @@ ByteImage Keyed(const ByteImage& background, const ByteImage& sprite, Rgb8 key) 
     ByteImage out = background;
     for (int y = 0; y < sprite.Height(); ++y)
         for (int x = 0; x < sprite.Width(); ++x)
-            if (!(sprite.At(x, y) == key))
-                out.At(x, y) = sprite.At(x, y);
+            if (!(sprite.At(x, y) == key)) out.At(x, y) = sprite.At(x, y);
     return out;
 }
 
@@ -110,16 +109,17 @@ void WriteContactSheet(const std::filesystem::path& assets, const std::filesyste
     ByteImage icon = DecodeIco4(ReadFile(assets / "icon/mainicon.ico"), clear);
     for (int y = 0; y < icon.Height(); ++y)
         for (int x = 0; x < icon.Width(); ++x)
-            if (clear[static_cast<std::size_t>(y * icon.Width() + x)])
-                icon.At(x, y) = kBackground;
+            if (clear[static_cast<std::size_t>(y * icon.Width() + x)]) icon.At(x, y) = kBackground;
 
     const ByteImage scene = ComposeScene(ground, sea, rocks, big, small, 0, StillGulls());
 
     Sheet sheet(kColumnB + 800 + kMargin, 1700, fontFile);
     int y = kMargin;
-    int bottomA = sheet.Put(kMargin, y, scene, "Composed scene: sea frame 0, sky rows 0-384, rocks, gulls");
+    int bottomA =
+        sheet.Put(kMargin, y, scene, "Composed scene: sea frame 0, sky rows 0-384, rocks, gulls");
     int bottomB = sheet.Put(kColumnB, y, Half(ground, 2), "ground.jpg as stored (half size)");
-    bottomB = sheet.Put(kColumnB, bottomB + 12, Checker(800, 177) , "stone.bmp over a checker (transparent colour shows it)");
+    bottomB = sheet.Put(kColumnB, bottomB + 12, Checker(800, 177),
+                        "stone.bmp over a checker (transparent colour shows it)");
     {
         ByteImage overChecker = Keyed(Checker(800, 177), rocks, rocks.At(0, 0));
         Paste(sheet.Image(), overChecker, kColumnB, bottomB - 177);
@@ -142,10 +142,11 @@ void WriteContactSheet(const std::filesystem::path& assets, const std::filesyste
     const ByteImage skyForGulls = Crop(ground, 0, 0, 800, 385);
     bottomA = sheet.Put(kMargin, y, GullGrid(big, kBigGullHeight, 3, nullptr),
                         "bird.bmp (3x): rows are groups 0-4, columns phases 0-7");
-    bottomB = sheet.Put(kColumnB, y, GullGrid(big, kBigGullHeight, 3, &skyForGulls), "bird.bmp on the sky (3x)");
+    bottomB = sheet.Put(kColumnB, y, GullGrid(big, kBigGullHeight, 3, &skyForGulls),
+                        "bird.bmp on the sky (3x)");
     y = std::max(bottomA, bottomB) + 12;
-    bottomA = sheet.Put(kMargin, y, GullGrid(small, kSmallGullHeight, 4, nullptr),
-                        "birdsmall.bmp (4x)");
+    bottomA =
+        sheet.Put(kMargin, y, GullGrid(small, kSmallGullHeight, 4, nullptr), "birdsmall.bmp (4x)");
     bottomB = sheet.Put(kColumnB, y, GullGrid(small, kSmallGullHeight, 4, &skyForGulls),
                         "birdsmall.bmp on the sky (4x)");
     y = std::max(bottomA, bottomB) + kMargin;

@@ -44,7 +44,7 @@ struct WingPose {
     double arm, hand;
 };
 constexpr std::array<WingPose, 8> kBeat = {
-    WingPose{26, 22},  WingPose{16, 6},   WingPose{8, -14}, WingPose{-12, -22},
+    WingPose{26, 22},   WingPose{16, 6},   WingPose{8, -14}, WingPose{-12, -22},
     WingPose{-20, -18}, WingPose{-4, -26}, WingPose{14, -6}, WingPose{24, 14},
 };
 
@@ -58,14 +58,14 @@ public:
 
     Part At(int x, int y) const { return parts_[static_cast<std::size_t>(y * width_ + x)]; }
 
-    template <typename Inside> void Fill(Part part, Inside inside) {
+    template <typename Inside>
+    void Fill(Part part, Inside inside) {
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
                 // Sample position in big-strip pixels.
                 const Point p{((x + 0.5) / kSuper - originX_) / scale_,
                               ((y + 0.5) / kSuper - originY_) / scale_};
-                if (inside(p))
-                    parts_[static_cast<std::size_t>(y * width_ + x)] = part;
+                if (inside(p)) parts_[static_cast<std::size_t>(y * width_ + x)] = part;
             }
     }
 
@@ -118,8 +118,8 @@ Point Along(Point from, double length, double degreesUp, double direction) {
 
 // A spread wing seen from below and behind: arm and hand as tapering strokes,
 // the outer part of the hand dark. `direction` is -1 for a wing to the left.
-void SpreadWing(Canvas& canvas, Point shoulder, const WingPose& pose, double direction,
-                double span, Part part) {
+void SpreadWing(Canvas& canvas, Point shoulder, const WingPose& pose, double direction, double span,
+                Part part) {
     const Point wrist = Along(shoulder, 5.6 * span, pose.arm, direction);
     const Point tip = Along(wrist, 7.2 * span, pose.hand, direction);
     const Point tipStart{wrist.x + (tip.x - wrist.x) * 0.55, wrist.y + (tip.y - wrist.y) * 0.55};
@@ -145,7 +145,8 @@ void DrawTurned(Canvas& canvas, const WingPose& pose) {
     canvas.Ellipse(Part::Tail, {centre.x + 4.2, centre.y + 0.6}, 1.6, 0.9, 8);
     canvas.Ellipse(Part::Body, {centre.x + 0.8, centre.y + 0.4}, 3.9, 1.7, 6);
     canvas.Ellipse(Part::Head, {centre.x - 3.0, centre.y - 0.2}, 1.4, 1.3, 0);
-    canvas.Polygon(Part::Beak, {{centre.x - 4.2, centre.y - 0.6}, {centre.x - 6.0, centre.y + 0.0},
+    canvas.Polygon(Part::Beak, {{centre.x - 4.2, centre.y - 0.6},
+                                {centre.x - 6.0, centre.y + 0.0},
                                 {centre.x - 4.2, centre.y + 0.4}});
     SpreadWing(canvas, {centre.x + 1.2, centre.y}, pose, 1, 1.0, Part::Wing);
 }
@@ -165,17 +166,21 @@ void DrawSideOn(Canvas& canvas, int phase) {
         const Point wrist{centre.x + 0.6 + offset, centre.y + reach * 0.5 * size};
         const Point tip{centre.x + 3.0 + offset, centre.y + reach * size};
         canvas.Polygon(part, {front, {wrist.x - 1.6, wrist.y}, {wrist.x + 0.6, wrist.y}, back});
-        const Point tipStart{wrist.x + (tip.x - wrist.x) * 0.55, wrist.y + (tip.y - wrist.y) * 0.55};
+        const Point tipStart{wrist.x + (tip.x - wrist.x) * 0.55,
+                             wrist.y + (tip.y - wrist.y) * 0.55};
         canvas.Stroke(part, wrist, tipStart, 2.0, 1.4);
         canvas.Stroke(Part::Tip, tipStart, tip, 1.4, 0.9);
     };
     wing(Part::FarWing, 1.4, 0.85);
-    canvas.Polygon(Part::Tail, {{centre.x + 4.5, centre.y - 0.9}, {centre.x + 8.0, centre.y - 0.5},
-                                {centre.x + 8.0, centre.y + 0.9}, {centre.x + 4.5, centre.y + 1.1}});
+    canvas.Polygon(Part::Tail, {{centre.x + 4.5, centre.y - 0.9},
+                                {centre.x + 8.0, centre.y - 0.5},
+                                {centre.x + 8.0, centre.y + 0.9},
+                                {centre.x + 4.5, centre.y + 1.1}});
     canvas.Ellipse(Part::Body, {centre.x, centre.y + 0.2}, 5.8, 1.75, 0);
     canvas.Ellipse(Part::Wing, {centre.x + 0.8, centre.y - 0.9}, 4.2, 0.75, 0); // grey back
     canvas.Ellipse(Part::Head, {centre.x - 5.6, centre.y - 0.8}, 1.6, 1.45, 0);
-    canvas.Polygon(Part::Beak, {{centre.x - 6.9, centre.y - 1.2}, {centre.x - 9.2, centre.y - 0.5},
+    canvas.Polygon(Part::Beak, {{centre.x - 6.9, centre.y - 1.2},
+                                {centre.x - 9.2, centre.y - 0.5},
                                 {centre.x - 6.9, centre.y - 0.1}});
     wing(Part::Wing, 0, 1.0);
 }
@@ -205,21 +210,18 @@ ByteImage RenderFrame(const GullStripSize& size, int group, int phase) {
             for (int y = py * kSuper; y < (py + 1) * kSuper; ++y)
                 for (int x = px * kSuper; x < (px + 1) * kSuper; ++x) {
                     const Part part = canvas.At(x, y);
-                    if (part == Part::None)
-                        continue;
+                    if (part == Part::None) continue;
                     ++covered;
                     tips += part == Part::Tip;
                     sum += ToLinear(PartColour(part));
                 }
             const double coverage = covered / static_cast<double>(kSuper * kSuper);
             const bool thinTip = tips * 2 >= covered && coverage >= 0.2;
-            if (coverage < 0.36 && !thinTip)
-                continue;
+            if (coverage < 0.36 && !thinTip) continue;
             const Rgb mean = sum * (1.0 / covered);
             const Rgb colour = Mix(backdrop, mean, std::min(1.0, 0.4 + coverage));
             Rgb8 out = ToSrgb8(colour);
-            if (out == size.key)
-                out.r = static_cast<std::uint8_t>(out.r ^ 1);
+            if (out == size.key) out.r = static_cast<std::uint8_t>(out.r ^ 1);
             frame.At(px, py) = out;
         }
     return frame;
@@ -228,8 +230,7 @@ ByteImage RenderFrame(const GullStripSize& size, int group, int phase) {
 ByteImage MirrorLeftRight(const ByteImage& image) {
     ByteImage out(image.Width(), image.Height());
     for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            out.At(x, y) = image.At(image.Width() - 1 - x, y);
+        for (int x = 0; x < image.Width(); ++x) out.At(x, y) = image.At(image.Width() - 1 - x, y);
     return out;
 }
 
@@ -240,8 +241,7 @@ ByteImage RenderGullStrip(const GullStripSize& size) {
     ByteImage strip(size.width, size.height * geometry::kGullFrames, size.key);
     for (int group = 0; group < 3; ++group)
         for (int phase = 0; phase < kPhases; ++phase) {
-            const ByteImage frame =
-                RenderFrame(size, group, phase);
+            const ByteImage frame = RenderFrame(size, group, phase);
             Paste(strip, frame, 0, (group * kPhases + phase) * size.height);
             // Groups 3 and 4 fly to the right: groups 1 and 0 mirrored.
             if (group < 2)

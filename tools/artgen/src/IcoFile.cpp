@@ -24,8 +24,8 @@ std::vector<unsigned char> EncodeIco4(const IndexedImage& image,
     out.push_back(static_cast<unsigned char>(height));
     out.push_back(16); // colours
     out.push_back(0);
-    Put16(out, 1);     // planes
-    Put16(out, 4);     // bits per pixel
+    Put16(out, 1); // planes
+    Put16(out, 4); // bits per pixel
     Put32(out, imageBytes);
     Put32(out, 6 + 16);
 
@@ -40,8 +40,7 @@ std::vector<unsigned char> EncodeIco4(const IndexedImage& image,
     Put32(out, 0);
     Put32(out, 16);
     Put32(out, 0);
-    for (const Rgb8 c : image.palette)
-        out.insert(out.end(), {c.b, c.g, c.r, 0});
+    for (const Rgb8 c : image.palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
 
     auto clear = [&](int x, int y) {
         return transparent[static_cast<std::size_t>(y * width + x)] != 0;
@@ -69,7 +68,8 @@ std::vector<unsigned char> EncodeIco4(const IndexedImage& image,
 
 namespace artgen {
 
-ByteImage DecodeIco4(const std::vector<unsigned char>& bytes, std::vector<std::uint8_t>& transparent) {
+ByteImage DecodeIco4(const std::vector<unsigned char>& bytes,
+                     std::vector<std::uint8_t>& transparent) {
     const std::uint32_t offset = Get32(bytes, 18);
     const auto width = static_cast<int>(Get32(bytes, offset + 4));
     const auto height = static_cast<int>(Get32(bytes, offset + 8)) / 2;
@@ -83,11 +83,13 @@ ByteImage DecodeIco4(const std::vector<unsigned char>& bytes, std::vector<std::u
     for (int y = 0; y < height; ++y) {
         const auto row = static_cast<std::size_t>(height - 1 - y);
         for (int x = 0; x < width; ++x) {
-            const unsigned char packed = bytes.at(pixels + row * xorStride + static_cast<std::size_t>(x / 2));
+            const unsigned char packed =
+                bytes.at(pixels + row * xorStride + static_cast<std::size_t>(x / 2));
             const unsigned index = x % 2 == 0 ? packed >> 4 : packed & 15u;
             const std::size_t entry = palette + index * 4;
             image.At(x, y) = {bytes.at(entry + 2), bytes.at(entry + 1), bytes.at(entry)};
-            const unsigned char bits = bytes.at(mask + row * andStride + static_cast<std::size_t>(x / 8));
+            const unsigned char bits =
+                bytes.at(mask + row * andStride + static_cast<std::size_t>(x / 8));
             transparent[static_cast<std::size_t>(y * width + x)] = (bits >> (7 - x % 8)) & 1u;
         }
     }

@@ -15,6 +15,7 @@ std::vector<unsigned char> EncodeIco4(const IndexedImage& image,
 namespace artgen {
 
 // Reads back a single-image 4-bit icon: colours, and which pixels are clear.
-ByteImage DecodeIco4(const std::vector<unsigned char>& bytes, std::vector<std::uint8_t>& transparent);
+ByteImage DecodeIco4(const std::vector<unsigned char>& bytes,
+                     std::vector<std::uint8_t>& transparent);
 
 } // namespace artgen

@@ -18,8 +18,7 @@ Rgb Motif(double u, double v) {
         Rgb sky = Mix(FromSrgb8(58, 50, 112), FromSrgb8(236, 122, 96), std::pow(t, 1.6));
         sky = Mix(sky, FromSrgb8(255, 190, 104), SmoothStep(0.75, 1.0, t));
         const double d = std::hypot(u - sunX, v - sunY);
-        if (d < sunR)
-            return FromSrgb8(255, 236, 170);
+        if (d < sunR) return FromSrgb8(255, 236, 170);
         return sky + Rgb{1.0, 0.55, 0.2} * (0.35 * std::exp(-(d - sunR) / 0.08));
     }
     const double depth = (v - horizon) / (1 - horizon);
@@ -38,8 +37,7 @@ bool Gull(double u, double v, double bold) {
     constexpr double kSpan = 0.2, kX = 0.34, kY = 0.27;
     auto wing = [&](double dir) {
         const double x = (u - kX) * dir;
-        if (x < 0 || x > kSpan)
-            return false;
+        if (x < 0 || x > kSpan) return false;
         const double y = kY - 0.1 * std::sin(x / kSpan * 3.14159) + 0.07 * x / kSpan;
         const double thickness = 0.042 * bold * (1.0 - 0.45 * x / kSpan);
         return std::abs(v - y) < thickness;
@@ -52,7 +50,8 @@ bool Gull(double u, double v, double bold) {
 IconPicture RenderIcon(int size) {
     // Small renderings get a bolder gull so it is still one shape.
     const double bold = size < 64 ? 1.7 : 1.0;
-    IconPicture icon{ByteImage(size, size), std::vector<std::uint8_t>(static_cast<std::size_t>(size * size))};
+    IconPicture icon{ByteImage(size, size),
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(size * size))};
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             Rgb sum;
@@ -62,14 +61,11 @@ IconPicture RenderIcon(int size) {
                     const double u = (x + (sx + 0.5) / kSuper) / size;
                     const double v = (y + (sy + 0.5) / kSuper) / size;
                     const double r = std::hypot(u - 0.5, v - 0.5);
-                    if (r > 0.48)
-                        continue;
+                    if (r > 0.48) continue;
                     ++inside;
                     Rgb c = Motif(u, v);
-                    if (Gull(u, v, bold))
-                        c = FromSrgb8(30, 24, 40);
-                    if (r > 0.445)
-                        c = FromSrgb8(36, 28, 52); // rim
+                    if (Gull(u, v, bold)) c = FromSrgb8(30, 24, 40);
+                    if (r > 0.445) c = FromSrgb8(36, 28, 52); // rim
                     sum += c;
                 }
             const auto at = static_cast<std::size_t>(y * size + x);

@@ -8,7 +8,8 @@
 
 namespace artgen {
 
-template <typename Pixel> class Grid {
+template <typename Pixel>
+class Grid {
 public:
     Grid() = default;
     Grid(int width, int height, Pixel fill = {})

@@ -6,7 +6,8 @@
 
 namespace artgen {
 
-std::vector<unsigned char> EncodeJpeg(const ByteImage& image, int quality, ChromaSampling sampling) {
+std::vector<unsigned char> EncodeJpeg(const ByteImage& image, int quality,
+                                      ChromaSampling sampling) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -55,8 +56,7 @@ ByteImage DecodeJpeg(const std::vector<unsigned char>& bytes) {
     info.err = jpeg_std_error(&errors);
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
-        throw std::runtime_error("not a JPEG");
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) throw std::runtime_error("not a JPEG");
     info.out_color_space = JCS_RGB;
     info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&info);

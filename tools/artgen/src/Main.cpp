@@ -33,14 +33,16 @@ void WritePictures(const fs::path& assets, const fs::path& fonts) {
     const ScenePictures pictures = RenderScenePictures();
     WriteFile(assets / "scene/ground.jpg",
               EncodeJpeg(pictures.ground, kGroundQuality, ChromaSampling::Half420));
-    WriteFile(assets / "scene/sea.jpg", EncodeJpeg(pictures.sea, kSeaQuality, ChromaSampling::Half420));
+    WriteFile(assets / "scene/sea.jpg",
+              EncodeJpeg(pictures.sea, kSeaQuality, ChromaSampling::Half420));
     WriteFile(assets / "scene/stone.bmp", EncodeBmp8(pictures.rocks));
     WriteFile(assets / "scene/bird.bmp", EncodeBmp24(pictures.bigGulls));
     WriteFile(assets / "scene/birdsmall.bmp", EncodeBmp24(pictures.smallGulls));
 
     const ByteImage scene = ComposeScene(pictures.ground, pictures.sea, Expand(pictures.rocks),
                                          pictures.bigGulls, pictures.smallGulls, 0, StillGulls());
-    const IndexedImage preview = MakePreview(scene, (fonts / "DejaVuSerif-BoldItalic.ttf").string());
+    const IndexedImage preview =
+        MakePreview(scene, (fonts / "DejaVuSerif-BoldItalic.ttf").string());
     WriteFile(assets / "preview/prev_bitmap.dib", EncodeDib8(preview, 256, 2834));
     WriteFile(assets / "setup/thumbnail.jpg", MakeThumbnail(scene, kThumbnailTarget));
 
@@ -58,8 +60,7 @@ void WriteSurfPcm(const fs::path& output) {
 
 void WriteWave(const fs::path& mp3, const fs::path& output) {
     const std::vector<Mp3Frame> frames = ParseMp3Frames(ReadFile(mp3));
-    const std::vector<unsigned char> packed =
-        RepackFrames(frames, 0, surf::kFrames);
+    const std::vector<unsigned char> packed = RepackFrames(frames, 0, surf::kFrames);
     Mp3WaveFormat format;
     format.codecDelay = static_cast<std::uint16_t>(surf::kContainerDelay);
     WriteFile(output, WrapMp3InWave(packed, surf::kStreamSamples, format));
@@ -71,8 +72,7 @@ void WriteWave(const fs::path& mp3, const fs::path& output) {
 int CheckSound(const fs::path& wave) {
     const LoopJoinReport report = CheckLoopJoin(ReadFile(wave), surf::SynthesiseLoop());
     std::fputs(report.Describe().c_str(), stdout);
-    if (report.Passed())
-        return 0;
+    if (report.Passed()) return 0;
     std::fputs("ostrelle_artgen: the sound does not loop cleanly\n", stderr);
     return 1;
 }

@@ -57,7 +57,8 @@ std::vector<Mp3Frame> ParseMp3Frames(const std::vector<unsigned char>& stream) {
         const unsigned version = (h[1] >> 3) & 3u, layer = (h[1] >> 1) & 3u;
         const bool noCrc = h[1] & 1u;
         if (!sync || version != 2 || layer != 1 || !noCrc)
-            throw std::runtime_error("not a plain MPEG-2 Layer III frame at byte " + std::to_string(at));
+            throw std::runtime_error("not a plain MPEG-2 Layer III frame at byte " +
+                                     std::to_string(at));
         if (((h[2] >> 2) & 3u) != 0 || ((h[3] >> 6) & 3u) == 3)
             throw std::runtime_error("expected 22.05 kHz stereo");
         Mp3Frame f;
@@ -85,8 +86,7 @@ std::vector<Mp3Frame> ParseMp3Frames(const std::vector<unsigned char>& stream) {
 
 std::vector<unsigned char> RepackFrames(const std::vector<Mp3Frame>& frames, std::size_t first,
                                         std::size_t count) {
-    if (first + count > frames.size())
-        throw std::runtime_error("not enough frames");
+    if (first + count > frames.size()) throw std::runtime_error("not enough frames");
     const std::size_t slot = kPackedFrameBytes - kHeaderBytes - kSideInfoBytes;
     std::vector<unsigned char> reservoir(slot * count, 0);
     std::vector<std::size_t> begins(count);

@@ -13,11 +13,9 @@ void ParallelRows(int rows, const std::function<void(int)>& work) {
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < count; ++i)
         threads.emplace_back([&] {
-            for (int row = next++; row < rows; row = next++)
-                work(row);
+            for (int row = next++; row < rows; row = next++) work(row);
         });
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
 }
 
 } // namespace artgen

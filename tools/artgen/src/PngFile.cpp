@@ -9,11 +9,9 @@ namespace {
 
 void Write(const std::filesystem::path& path, const ByteImage& image,
            const std::vector<std::uint8_t>* alpha) {
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path());
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
+    if (!file) throw std::runtime_error("cannot write " + path.string());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
@@ -32,8 +30,7 @@ void Write(const std::filesystem::path& path, const ByteImage& image,
             row[at] = p.r;
             row[at + 1] = p.g;
             row[at + 2] = p.b;
-            if (alpha)
-                row[at + 3] = (*alpha)[static_cast<std::size_t>(y * image.Width() + x)];
+            if (alpha) row[at + 3] = (*alpha)[static_cast<std::size_t>(y * image.Width() + x)];
         }
         png_write_row(png, row.data());
     }

@@ -22,8 +22,7 @@ IndexedImage MakePreview(const ByteImage& scene, const std::string& fontFile) {
             for (int x = 0; x < letters.Width(); ++x) {
                 const int px = left + x + (pass == 0 ? 1 : 0);
                 const int py = top + y + (pass == 0 ? 1 : 0);
-                if (!small.Contains(px, py))
-                    continue;
+                if (!small.Contains(px, py)) continue;
                 const double a = letters.At(x, y) * (pass == 0 ? 0.7 : 1.0);
                 small.At(px, py) = Mix(small.At(px, py), pass == 0 ? shadow : ink, a);
             }
@@ -44,8 +43,7 @@ std::vector<unsigned char> MakeThumbnail(const ByteImage& scene, std::size_t tar
         auto miss = [targetBytes](const std::vector<unsigned char>& v) {
             return std::labs(static_cast<long>(v.size()) - static_cast<long>(targetBytes));
         };
-        if (best.empty() || miss(jpeg) < miss(best))
-            best = std::move(jpeg);
+        if (best.empty() || miss(jpeg) < miss(best)) best = std::move(jpeg);
     }
     return best;
 }

@@ -44,7 +44,8 @@ std::size_t Nearest(const std::vector<Rgb8>& palette, Rgb want) {
     std::size_t best = 0;
     double bestDistance = 1e30;
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        const double dr = palette[i].r - want.r, dg = palette[i].g - want.g, db = palette[i].b - want.b;
+        const double dr = palette[i].r - want.r, dg = palette[i].g - want.g,
+                     db = palette[i].b - want.b;
         const double d = 0.3 * dr * dr + 0.59 * dg * dg + 0.11 * db * db;
         if (d < bestDistance) {
             bestDistance = d;
@@ -61,8 +62,9 @@ Grid<std::uint8_t> MapToPalette(const ByteImage& image, const std::vector<Rgb8>&
     for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x) {
             const Rgb8 c = image.At(x, y);
-            out.At(x, y) = static_cast<std::uint8_t>(Nearest(
-                palette, {static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b)}));
+            out.At(x, y) = static_cast<std::uint8_t>(
+                Nearest(palette, {static_cast<double>(c.r), static_cast<double>(c.g),
+                                  static_cast<double>(c.b)}));
         }
     return out;
 }
@@ -71,8 +73,7 @@ std::vector<Rgb8> MedianCutPalette(const ByteImage& image, int colours,
                                    const std::vector<std::uint8_t>& mask) {
     std::vector<Box> boxes(1);
     for (std::size_t i = 0; i < image.Pixels().size(); ++i)
-        if (mask.empty() || mask[i])
-            boxes[0].push_back(image.Pixels()[i]);
+        if (mask.empty() || mask[i]) boxes[0].push_back(image.Pixels()[i]);
     while (static_cast<int>(boxes.size()) < colours) {
         // Split the box with the largest spread weighted by its population.
         std::size_t pick = 0;
@@ -86,8 +87,7 @@ std::vector<Rgb8> MedianCutPalette(const ByteImage& image, int colours,
                 pick = i;
             }
         }
-        if (bestScore < 0)
-            break;
+        if (bestScore < 0) break;
         Box box = std::move(boxes[pick]);
         int range = 0;
         const int ch = WidestChannel(box, range);
@@ -99,8 +99,7 @@ std::vector<Rgb8> MedianCutPalette(const ByteImage& image, int colours,
     }
     std::vector<Rgb8> palette;
     for (const Box& box : boxes)
-        if (!box.empty())
-            palette.push_back(Mean(box));
+        if (!box.empty()) palette.push_back(Mean(box));
     return palette;
 }
 
@@ -122,8 +121,7 @@ Grid<std::uint8_t> DitherToPalette(const ByteImage& image, const std::vector<Rgb
             const Rgb8 got = palette[best];
             const Rgb error{want.r - got.r, want.g - got.g, want.b - got.b};
             auto spread = [&](int dx, int dy, double share) {
-                if (work.Contains(x + dx, y + dy))
-                    work.At(x + dx, y + dy) += error * share;
+                if (work.Contains(x + dx, y + dy)) work.At(x + dx, y + dy) += error * share;
             };
             spread(1, 0, 7.0 / 16);
             spread(-1, 1, 3.0 / 16);

@@ -22,8 +22,7 @@ public:
     double Triangular() { return Uniform() + Uniform() - 1.0; }
     double Gaussian() {
         double s = 0;
-        for (int i = 0; i < 6; ++i)
-            s += Uniform();
+        for (int i = 0; i < 6; ++i) s += Uniform();
         return (s - 3.0) * 1.41421356237;
     }
 

@@ -19,10 +19,9 @@ constexpr int kSolidFromRow = 124;
 
 // Entry 0 is the transparent colour; true black stays opaque in the cracks.
 const std::vector<Rgb8> kPalette = {
-    {1, 1, 1},      {0, 0, 0},       {9, 7, 10},      {16, 11, 16},    {24, 16, 22},
-    {33, 22, 29},   {44, 29, 35},    {58, 37, 42},    {40, 33, 54},    {62, 48, 74},
-    {92, 66, 90},   {104, 58, 46},   {150, 84, 52},   {198, 120, 62},  {238, 164, 86},
-    {255, 212, 140}, {78, 50, 50},
+    {1, 1, 1},     {0, 0, 0},      {9, 7, 10},     {16, 11, 16},    {24, 16, 22}, {33, 22, 29},
+    {44, 29, 35},  {58, 37, 42},   {40, 33, 54},   {62, 48, 74},    {92, 66, 90}, {104, 58, 46},
+    {150, 84, 52}, {198, 120, 62}, {238, 164, 86}, {255, 212, 140}, {78, 50, 50},
 };
 
 struct Boulder {
@@ -32,19 +31,19 @@ struct Boulder {
     double peak;        // where the top is, 0 = left end, 1 = right end
     double flat;        // how much of the top is cut level
     std::uint64_t seed;
-    double slant = 0;   // tilt of the top, rows from left end to right end
+    double slant = 0; // tilt of the top, rows from left end to right end
 };
 
 // Back to front: sea stacks out in the water, the shore shelf, then the big
 // rocks; small stones nearest the viewer are added by Boulders().
 const std::array kMainBoulders = {
-    Boulder{584, 650, 66, 26, 0.30, 0.1, 11, 6},    Boulder{646, 686, 62, 11, 0.6, 0.4, 12},
-    Boulder{232, 292, 84, 16, 0.55, 0.5, 13, -4},   Boulder{-10, 810, 200, 84, 0.5, 0.9, 14},
+    Boulder{584, 650, 66, 26, 0.30, 0.1, 11, 6},     Boulder{646, 686, 62, 11, 0.6, 0.4, 12},
+    Boulder{232, 292, 84, 16, 0.55, 0.5, 13, -4},    Boulder{-10, 810, 200, 84, 0.5, 0.9, 14},
     Boulder{590, 742, 200, 126, 0.62, 0.2, 15, -14}, Boulder{688, 846, 200, 176, 0.66, 0.3, 16, 10},
     Boulder{-70, 250, 200, 192, 0.36, 0.12, 17, 20}, Boulder{166, 340, 200, 132, 0.22, 0.1, 18, 24},
-    Boulder{300, 468, 200, 88, 0.42, 0.6, 19, -10}, Boulder{452, 630, 200, 82, 0.66, 0.2, 20, -8},
-    Boulder{100, 236, 200, 66, 0.55, 0.3, 21},      Boulder{516, 604, 200, 48, 0.4, 0.5, 22, 6},
-    Boulder{336, 424, 200, 40, 0.6, 0.2, 23},       Boulder{724, 808, 200, 46, 0.4, 0.4, 24},
+    Boulder{300, 468, 200, 88, 0.42, 0.6, 19, -10},  Boulder{452, 630, 200, 82, 0.66, 0.2, 20, -8},
+    Boulder{100, 236, 200, 66, 0.55, 0.3, 21},       Boulder{516, 604, 200, 48, 0.4, 0.5, 22, 6},
+    Boulder{336, 424, 200, 40, 0.6, 0.2, 23},        Boulder{724, 808, 200, 46, 0.4, 0.4, 24},
 };
 
 const std::vector<Boulder>& Boulders() {
@@ -65,8 +64,7 @@ const std::vector<Boulder>& Boulders() {
 }
 
 double Shape(double u, double peak, double flat) {
-    if (u <= 0 || u >= 1)
-        return 0;
+    if (u <= 0 || u >= 1) return 0;
     const double side = u < peak ? (peak - u) / peak : (u - peak) / (1 - peak);
     const double dome = std::pow(std::max(0.0, 1 - side * side), 0.75);
     return std::min(1.0, dome * (1 + flat));
@@ -87,8 +85,7 @@ std::vector<double> Outline(const Boulder& b) {
         const double u = (x - b.left) / (b.right - b.left);
         double y = b.base - b.height * s + b.slant * (u - 0.5) * std::min(1.0, 4 * s) +
                    random.Uniform(-4, 3);
-        if (random.Uniform() < 0.12)
-            y += random.Uniform(2, 5); // a notch
+        if (random.Uniform() < 0.12) y += random.Uniform(2, 5); // a notch
         corners.push_back({x, y});
     }
     corners.push_back({b.right, b.base});
@@ -156,8 +153,7 @@ Rgb RockColour(const Hit& hit, int x, int y) {
     const double lower = SmoothStep(0, 70, hit.depth);
     double tone = (0.45 + 0.6 * facet.light) * (1 - 0.8 * lower);
     // Now and then a dark crack where two facets meet.
-    if (facet.edge < 0.5 && facet.light > 0.82)
-        tone = 0;
+    if (facet.edge < 0.5 && facet.light > 0.82) tone = 0;
 
     const Rgb stone = FromSrgb8(22, 15, 20) * tone;
     const Rgb sky = FromSrgb8(84, 64, 98) * (skyFill * (0.4 + 0.6 * facet.light));
@@ -193,26 +189,25 @@ IndexedImage RenderRocks() {
             for (int y = 0; y < kHeight; ++y) {
                 const double fy = y + 0.5;
                 if (fy >= top[at] && fy < b.base)
-                    hits.At(x, y) = Hit{static_cast<int>(i), fy - top[at],
-                                        std::clamp(slope, -6.0, 6.0)};
+                    hits.At(x, y) =
+                        Hit{static_cast<int>(i), fy - top[at], std::clamp(slope, -6.0, 6.0)};
             }
         }
     }
     // The shore must close the picture's lower part whatever the outlines did.
     for (int x = 0; x < kWidth; ++x)
         for (int y = kSolidFromRow; y < kHeight; ++y)
-            if (hits.At(x, y).boulder < 0)
-                hits.At(x, y) = Hit{3, 40.0, 0.0};
+            if (hits.At(x, y).boulder < 0) hits.At(x, y) = Hit{3, 40.0, 0.0};
 
     // A light ordered dither keeps soft shading from turning into bands.
     constexpr std::array<int, 16> kBayer = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
     IndexedImage image{Grid<std::uint8_t>(kWidth, kHeight, 0), kPalette};
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            if (hits.At(x, y).boulder < 0)
-                continue;
+            if (hits.At(x, y).boulder < 0) continue;
             const Rgb8 s = ToSrgb8(RockColour(hits.At(x, y), x, y));
-            const double d = (kBayer[static_cast<std::size_t>((y % 4) * 4 + x % 4)] / 16.0 - 0.47) * 10;
+            const double d =
+                (kBayer[static_cast<std::size_t>((y % 4) * 4 + x % 4)] / 16.0 - 0.47) * 10;
             const Rgb wanted{s.r + d, s.g + d, s.b + d};
             image.indices.At(x, y) = static_cast<std::uint8_t>(NearestEntry(wanted));
         }
@@ -222,8 +217,7 @@ IndexedImage RenderRocks() {
 ByteImage Expand(const IndexedImage& image) {
     ByteImage out(image.indices.Width(), image.indices.Height());
     for (int y = 0; y < out.Height(); ++y)
-        for (int x = 0; x < out.Width(); ++x)
-            out.At(x, y) = image.palette[image.indices.At(x, y)];
+        for (int x = 0; x < out.Width(); ++x) out.At(x, y) = image.palette[image.indices.At(x, y)];
     return out;
 }
 

@@ -21,8 +21,7 @@ void DrawKeyed(ByteImage& target, const ByteImage& source, int sx, int sy, int w
     for (int row = 0; row < height; ++row)
         for (int col = 0; col < width; ++col) {
             const Rgb8 p = source.At(sx + col, sy + row);
-            if (!(p == key) && target.Contains(x + col, y + row))
-                target.At(x + col, y + row) = p;
+            if (!(p == key) && target.Contains(x + col, y + row)) target.At(x + col, y + row) = p;
         }
 }
 
@@ -33,7 +32,8 @@ ScenePictures RenderScenePictures() {
     const Sea sea(sky);
     // Every sea frame and the still share one render, so the still's water rows
     // are exactly frame 0 and the rows either side of the seam agree.
-    const std::vector<FloatImage> water = sea.Render(kStillTop, kScreenHeight - kStillTop, kSeaFrames);
+    const std::vector<FloatImage> water =
+        sea.Render(kStillTop, kScreenHeight - kStillTop, kSeaFrames);
 
     FloatImage groundLinear(kScreenWidth, kScreenHeight);
     for (int y = 0; y < kScreenHeight; ++y)
@@ -65,7 +65,7 @@ ScenePictures RenderScenePictures() {
 
 const std::vector<GullPlacement>& StillGulls() {
     static const std::vector<GullPlacement> gulls = {
-        {true, 18, 168, 312}, {true, 2, 318, 352}, {false, 27, 426, 302},
+        {true, 18, 168, 312},  {true, 2, 318, 352},  {false, 27, 426, 302},
         {false, 10, 520, 338}, {true, 36, 236, 376}, {false, 19, 120, 356},
     };
     return gulls;

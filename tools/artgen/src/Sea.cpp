@@ -25,9 +25,7 @@ Vec3 Normalize(Vec3 v) {
 }
 double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Vec3 SunDirection() {
-    return Normalize({kSunX - kCentreX, kHorizonY - kSunY, kFocalPixels});
-}
+Vec3 SunDirection() { return Normalize({kSunX - kCentreX, kHorizonY - kSunY, kFocalPixels}); }
 
 } // namespace
 
@@ -43,8 +41,7 @@ Sea::Sea(const Sky& sky) : sky_(sky) {
         // Most waves roll in towards the shore; a few cross them.
         // Swell rolls in towards the shore; short wind ripples run every way.
         double angle = random.Gaussian() * 0.5;
-        if (wavelength < 1.2 || i % 4 == 3)
-            angle = random.Uniform(-1.6, 1.6);
+        if (wavelength < 1.2 || i % 4 == 3) angle = random.Uniform(-1.6, 1.6);
         const double period = std::sqrt(2 * kPi * wavelength / kGravity);
         const int cycles = std::max(1, static_cast<int>(std::lround(kLoopSeconds / period)));
         const double slope = (wavelength > 1.5 ? 0.075 : 0.028) * random.Uniform(0.7, 1.2);
@@ -68,8 +65,7 @@ std::vector<FloatImage> Sea::Render(int firstRow, int rows, int frames) const {
 }
 
 void Sea::RenderRow(int screenRow, int frames, std::vector<std::vector<Rgb>>& out) const {
-    out.assign(static_cast<std::size_t>(frames),
-               std::vector<Rgb>(kScreenWidth, Rgb{}));
+    out.assign(static_cast<std::size_t>(frames), std::vector<Rgb>(kScreenWidth, Rgb{}));
     const Vec3 sun = SunDirection();
     const Rgb body = FromSrgb8(14, 22, 36);
     const Rgb sunLight = Rgb{1.0, 0.62, 0.30} * 160.0;
@@ -101,7 +97,8 @@ void Sea::RenderRow(int screenRow, int frames, std::vector<std::vector<Rgb>>& ou
                 const Wave& w = waves_[i];
                 const double gx = w.kx * dxdx;
                 const double gy = (w.kz + w.kx * lateral) * dzdy;
-                const double a = std::exp(-0.5 * subFootprint * subFootprint * (gx * gx + gy * gy) * 4);
+                const double a =
+                    std::exp(-0.5 * subFootprint * subFootprint * (gx * gx + gy * gy) * 4);
                 atten[i * static_cast<std::size_t>(samplesPerRow) + s] = a;
                 const double slope = w.amplitude * std::sqrt(w.kx * w.kx + w.kz * w.kz);
                 lost += slope * slope * 0.5 * (1 - a * a);

@@ -20,9 +20,9 @@ public:
 
 private:
     struct Wave {
-        double kx, kz;     // wave vector, radians per metre
-        double amplitude;  // metres
-        int cycles;        // whole periods per loop
+        double kx, kz;    // wave vector, radians per metre
+        double amplitude; // metres
+        int cycles;       // whole periods per loop
         double phase;
     };
 

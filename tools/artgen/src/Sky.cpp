@@ -52,8 +52,7 @@ Rgb Glow(double x, double y) {
     const double d = std::sqrt(dx * dx + dy * dy);
     const double height = std::max(0.0, kHorizonY - y);
     const double core = 0.85 * std::exp(-d / 38.0) + 0.32 * std::exp(-d / 130.0);
-    const double band =
-        0.22 * std::exp(-height / 45.0) * std::exp(-(dx / 420.0) * (dx / 420.0));
+    const double band = 0.22 * std::exp(-height / 45.0) * std::exp(-(dx / 420.0) * (dx / 420.0));
     const double wide = 0.10 * std::exp(-d / 420.0);
     return Rgb{1.0, 0.52, 0.20} * (core + band) + Rgb{0.9, 0.35, 0.25} * wide;
 }
@@ -80,8 +79,7 @@ double Density(double x, double y) {
 
 } // namespace
 
-Sky::Sky()
-    : buffer_(kRight - kLeft, kBottom - kTop), originX_(kLeft), originY_(kTop) {
+Sky::Sky() : buffer_(kRight - kLeft, kBottom - kTop), originX_(kLeft), originY_(kTop) {
     const int width = kRight - kLeft, height = kBottom - kTop;
     Grid<double> density(width, height);
     ParallelRows(height, [&](int row) {
@@ -111,8 +109,7 @@ Sky::Sky()
             for (int s = 1; s <= 14; ++s) {
                 const int cx = col + static_cast<int>(std::lround(stepX * s));
                 const int cy = row + static_cast<int>(std::lround(stepY * s));
-                if (!density.Contains(cx, cy))
-                    break;
+                if (!density.Contains(cx, cy)) break;
                 optical += density.At(cx, cy) * 0.9;
             }
             const double light = std::exp(-optical);
@@ -153,7 +150,8 @@ Rgb Sky::Shown(double x, double y) const {
     // Antialiased disc, a little flattened by the air near the horizon.
     const double dx = x - kSunX, dy = (y - kSunY) * 1.1;
     const double cover = Clamp01(kSunRadius - std::sqrt(dx * dx + dy * dy) + 0.5);
-    const double limb = std::sqrt(std::max(0.0, 1 - (dx * dx + dy * dy) / (kSunRadius * kSunRadius)));
+    const double limb =
+        std::sqrt(std::max(0.0, 1 - (dx * dx + dy * dy) / (kSunRadius * kSunRadius)));
     const Rgb disc = Mix(FromSrgb8(255, 190, 110), FromSrgb8(255, 244, 210), limb) * 1.25;
     c = Mix(c, disc, cover);
     return c;

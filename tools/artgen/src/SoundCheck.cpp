@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kRate = 22050;
 constexpr long kEdgeSamples = kRate * 90 / 1000; // the 90 ms either side of the join
-constexpr long kLagRange = 1500; // wider than either delay, 1393 or 1105
+constexpr long kLagRange = 1500;                 // wider than either delay, 1393 or 1105
 constexpr double kEdgeToleranceDb = 3.0;
 constexpr double kHighPassHz = 8600; // lame's low-pass here is about 8 kHz
 constexpr long kTickHalfWidth = 64;
@@ -32,15 +32,15 @@ struct WaveParts {
 };
 
 WaveParts SplitWave(const std::vector<unsigned char>& wave) {
-    if (wave.size() < 12 || std::string_view(reinterpret_cast<const char*>(wave.data()), 4) != "RIFF")
+    if (wave.size() < 12 ||
+        std::string_view(reinterpret_cast<const char*>(wave.data()), 4) != "RIFF")
         throw std::runtime_error("not a RIFF file");
     WaveParts parts;
     for (std::size_t at = 12; at + 8 <= wave.size();) {
         const std::string_view tag(reinterpret_cast<const char*>(&wave[at]), 4);
         const std::size_t size = Get32(wave, at + 4);
         const std::size_t body = at + 8;
-        if (body + size > wave.size())
-            throw std::runtime_error("chunk runs past the end");
+        if (body + size > wave.size()) throw std::runtime_error("chunk runs past the end");
         if (tag == "fmt ")
             parts.codecDelay = Get16(wave, body + 28); // the MPEG record's codec delay
         else if (tag == "fact")
@@ -60,9 +60,8 @@ std::vector<std::int16_t> DecodeAll(const std::vector<unsigned char>& mp3) {
 #endif
     int error = 0;
     std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> handle(mpg123_new(nullptr, &error),
-                                                                     &mpg123_delete);
-    if (!handle)
-        throw std::runtime_error("mpg123_new failed");
+                                                                    &mpg123_delete);
+    if (!handle) throw std::runtime_error("mpg123_new failed");
     mpg123_handle* h = handle.get();
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     mpg123_format_none(h);
@@ -79,8 +78,7 @@ std::vector<std::int16_t> DecodeAll(const std::vector<unsigned char>& mp3) {
             out[old + i] = static_cast<std::int16_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
         if (rc == MPG123_ERR)
             throw std::runtime_error(std::string("mpg123: ") + mpg123_strerror(h));
-        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE)
-            break;
+        if (rc == MPG123_NEED_MORE || rc == MPG123_DONE) break;
         rc = mpg123_decode(h, nullptr, 0, chunk.data(), chunk.size(), &done);
     }
     return out;
@@ -111,8 +109,7 @@ long BestLag(const std::vector<double>& played, const std::vector<double>& refer
         const double* p = &played[static_cast<std::size_t>(from) * 2];
         const double* r = &around[static_cast<std::size_t>(from + lag + kLagRange) * 2];
         double score = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count) * 2; ++i)
-            score += p[i] * r[i];
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count) * 2; ++i) score += p[i] * r[i];
         if (score > bestScore) {
             bestScore = score;
             best = lag;
@@ -139,7 +136,8 @@ std::vector<double> HighPassed(const std::vector<double>& s, std::size_t channel
     for (int k = -kHalf; k <= kHalf; ++k) {
         const double x = static_cast<double>(k);
         const double sinc = k == 0 ? 2 * fc : std::sin(2 * kPi * fc * x) / (kPi * x);
-        const double w = 0.42 + 0.5 * std::cos(kPi * x / kHalf) + 0.08 * std::cos(2 * kPi * x / kHalf);
+        const double w =
+            0.42 + 0.5 * std::cos(kPi * x / kHalf) + 0.08 * std::cos(2 * kPi * x / kHalf);
         taps[static_cast<std::size_t>(k + kHalf)] = (k == 0 ? 1.0 : 0.0) - sinc * w;
     }
     const auto n = static_cast<long>(s.size() / 2);
@@ -167,7 +165,8 @@ double Db(double ratio) { return 20 * std::log10(ratio); }
 double SnrDb(const std::vector<double>& played, const std::vector<double>& reference, long from,
              long count) {
     double signal = 0, error = 0;
-    for (auto i = static_cast<std::size_t>(from) * 2; i < static_cast<std::size_t>(from + count) * 2; ++i) {
+    for (auto i = static_cast<std::size_t>(from) * 2;
+         i < static_cast<std::size_t>(from + count) * 2; ++i) {
         signal += reference[i] * reference[i];
         error += (played[i] - reference[i]) * (played[i] - reference[i]);
     }
@@ -180,26 +179,29 @@ bool LoopJoinReport::Passed() const {
     bool ok = lagWhole == 0 && lagStart == 0 && lagEnd == 0;
     for (std::size_t c = 0; c < 2; ++c)
         ok = ok && joinStep[c] <= stepP999[c] && tickRank[c] <= kTickRankLimit;
-    return ok && std::abs(firstRmsDb) <= kEdgeToleranceDb && std::abs(lastRmsDb) <= kEdgeToleranceDb;
+    return ok && std::abs(firstRmsDb) <= kEdgeToleranceDb &&
+           std::abs(lastRmsDb) <= kEdgeToleranceDb;
 }
 
 std::string LoopJoinReport::Describe() const {
     char text[768];
-    std::snprintf(text, sizeof text,
-                  "loop %ld samples; best lag: whole %ld, first 0.5 s %ld, last 0.5 s %ld; "
-                  "correlation at lag 0 %.4f, SNR %.1f dB (first 90 ms %.1f dB, last 90 ms %.1f dB)\n"
-                  "join step L %.0f R %.0f (larger than %.1f%% and %.1f%% of other steps); "
-                  "99.9th percentile of other steps L %.0f R %.0f\n"
-                  "RMS of first 90 ms %+.1f dB, last 90 ms %+.1f dB against the rest\n"
-                  "tick above %.0f Hz at the join L %.0f R %.0f (larger than %.1f%% and %.1f%% of "
-                  "other 128-sample stretches)\n",
-                  loopSamples, lagWhole, lagStart, lagEnd, correlation, snrDb, snrFirstDb, snrLastDb, joinStep[0], joinStep[1],
-                  100 * joinRank[0], 100 * joinRank[1], stepP999[0], stepP999[1], firstRmsDb, lastRmsDb, kHighPassHz, tick[0], tick[1], 100 * tickRank[0],
-                  100 * tickRank[1]);
+    std::snprintf(
+        text, sizeof text,
+        "loop %ld samples; best lag: whole %ld, first 0.5 s %ld, last 0.5 s %ld; "
+        "correlation at lag 0 %.4f, SNR %.1f dB (first 90 ms %.1f dB, last 90 ms %.1f dB)\n"
+        "join step L %.0f R %.0f (larger than %.1f%% and %.1f%% of other steps); "
+        "99.9th percentile of other steps L %.0f R %.0f\n"
+        "RMS of first 90 ms %+.1f dB, last 90 ms %+.1f dB against the rest\n"
+        "tick above %.0f Hz at the join L %.0f R %.0f (larger than %.1f%% and %.1f%% of "
+        "other 128-sample stretches)\n",
+        loopSamples, lagWhole, lagStart, lagEnd, correlation, snrDb, snrFirstDb, snrLastDb,
+        joinStep[0], joinStep[1], 100 * joinRank[0], 100 * joinRank[1], stepP999[0], stepP999[1],
+        firstRmsDb, lastRmsDb, kHighPassHz, tick[0], tick[1], 100 * tickRank[0], 100 * tickRank[1]);
     return text;
 }
 
-LoopJoinReport CheckLoopJoin(const std::vector<unsigned char>& wave, const std::vector<double>& loop) {
+LoopJoinReport CheckLoopJoin(const std::vector<unsigned char>& wave,
+                             const std::vector<double>& loop) {
     const WaveParts parts = SplitWave(wave);
     const std::vector<std::int16_t> decoded = DecodeAll(parts.data);
     // As the player does it: the fact count includes the delay.
@@ -236,7 +238,8 @@ LoopJoinReport CheckLoopJoin(const std::vector<unsigned char>& wave, const std::
             steps.push_back(std::abs(played[static_cast<std::size_t>(k + 1) * 2 + c] -
                                      played[static_cast<std::size_t>(k) * 2 + c]));
         const auto at = static_cast<std::size_t>(0.999 * static_cast<double>(steps.size()));
-        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at), steps.end());
+        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at),
+                         steps.end());
         report.stepP999[c] = steps[at];
         report.joinStep[c] = std::abs(played[c] - played[static_cast<std::size_t>(n - 1) * 2 + c]);
         const auto smaller = std::count_if(steps.begin(), steps.end(),
@@ -248,7 +251,8 @@ LoopJoinReport CheckLoopJoin(const std::vector<unsigned char>& wave, const std::
         const std::vector<double> high = HighPassed(played, c);
         report.tick[c] = PeakAround(high, 0, kTickHalfWidth);
         long stretches = 0, smaller = 0;
-        for (long centre = 2 * kTickHalfWidth; centre + kTickHalfWidth <= n; centre += 2 * kTickHalfWidth) {
+        for (long centre = 2 * kTickHalfWidth; centre + kTickHalfWidth <= n;
+             centre += 2 * kTickHalfWidth) {
             ++stretches;
             smaller += PeakAround(high, centre, kTickHalfWidth) < report.tick[c] ? 1 : 0;
         }

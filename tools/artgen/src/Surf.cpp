@@ -14,9 +14,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kLoopSeconds = static_cast<double>(kLoopSamples) / kSampleRate;
 
 struct Breaker {
-    double time;   // seconds into the loop when the wave breaks
-    double size;   // relative loudness
-    double pan;    // -1 left .. 1 right
+    double time; // seconds into the loop when the wave breaks
+    double size; // relative loudness
+    double pan;  // -1 left .. 1 right
 };
 // Irregular spacing so the ear does not catch the loop. The loop point falls
 // half a second before a wave breaks, as it rises: the surf is at its usual
@@ -24,8 +24,8 @@ struct Breaker {
 // the original. The join is where two separately coded stretches meet, so
 // there they have the least to disagree about, and no lull is needed.
 constexpr std::array kBreakers = {
-    Breaker{0.575, 0.66, -0.20}, Breaker{4.5, 0.80, -0.30},  Breaker{9.6, 1.00, 0.25},
-    Breaker{14.2, 0.70, -0.10},  Breaker{19.1, 0.95, 0.35},  Breaker{23.9, 0.78, -0.35},
+    Breaker{0.575, 0.66, -0.20}, Breaker{4.5, 0.80, -0.30}, Breaker{9.6, 1.00, 0.25},
+    Breaker{14.2, 0.70, -0.10},  Breaker{19.1, 0.95, 0.35}, Breaker{23.9, 0.78, -0.35},
     Breaker{27.1, 0.60, 0.15},
 };
 
@@ -42,8 +42,7 @@ double Surge(double t, const Breaker& b) {
     const double before = Forward(t, b.time);
     const double after = Forward(b.time, t);
     double e = 0;
-    if (before < 2.2)
-        e = std::pow(1 - before / 2.2, 2.5);
+    if (before < 2.2) e = std::pow(1 - before / 2.2, 2.5);
     e = std::max(e, std::exp(-after / 0.7));
     return e * b.size;
 }
@@ -90,8 +89,7 @@ std::vector<double> SynthesiseLoop() {
     Random random(0x5E45A1);
     for (auto& ch : channels) {
         ch.noise.resize(n);
-        for (double& v : ch.noise)
-            v = random.Uniform(-1, 1);
+        for (double& v : ch.noise) v = random.Uniform(-1, 1);
     }
     channels[0].pan = -1;
     channels[1].pan = 1;
@@ -130,13 +128,11 @@ std::vector<double> SynthesiseLoop() {
                 const double wash = c == 0 ? washL[i] : washR[i];
                 const double v = body * (0.10 + 0.85 * s) + hiss * (0.02 + 0.55 * wash) +
                                  rumble * 1.3 * swell[i];
-                if (pass == 1)
-                    out[i * 2 + c] = v;
+                if (pass == 1) out[i * 2 + c] = v;
             }
 
     double peak = 0;
-    for (const double v : out)
-        peak = std::max(peak, std::abs(v));
+    for (const double v : out) peak = std::max(peak, std::abs(v));
     for (double& v : out)
         v *= 0.7 / peak; // about -3 dB at the loudest breaker, the rest well below
     return out;
@@ -150,7 +146,8 @@ std::vector<unsigned char> LoopedPcm16(const std::vector<double>& loop, long sta
         const long at = ((start + i) % length + length) % length;
         for (long c = 0; c < 2; ++c) {
             const double v = loop[static_cast<std::size_t>(at * 2 + c)];
-            const auto s = static_cast<std::int16_t>(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
+            const auto s =
+                static_cast<std::int16_t>(std::clamp(std::lround(v * 32767.0), -32768L, 32767L));
             const auto u = static_cast<std::uint16_t>(s);
             pcm.push_back(static_cast<unsigned char>(u & 0xFF));
             pcm.push_back(static_cast<unsigned char>(u >> 8));

@@ -29,8 +29,7 @@ std::vector<unsigned char> WrapMp3InWave(const std::vector<unsigned char>& frame
     PutTag(body, "data");
     Put32(body, static_cast<std::uint32_t>(frames.size()));
     body.insert(body.end(), frames.begin(), frames.end());
-    if (frames.size() % 2)
-        body.push_back(0); // chunks are word aligned
+    if (frames.size() % 2) body.push_back(0); // chunks are word aligned
 
     std::vector<unsigned char> out{'R', 'I', 'F', 'F'};
     Put32(out, static_cast<std::uint32_t>(body.size()));
