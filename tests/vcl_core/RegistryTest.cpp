@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -225,6 +228,30 @@ TEST_F(RegistryTest, LockThatCannotBeTakenFailsTheWrite) {
     ExpectRegistryError([&] { registry.WriteInteger("A", 2); }, "Failed to set data for 'A'");
     EXPECT_FALSE(registry.OpenKey("SOFTWARE\\New", true));
     EXPECT_EQ(ReadStoreFile(), before);
+}
+
+TEST_F(RegistryTest, TwoWritersOfOneProcessShareTheLockAndLoseNoValue) {
+    // Each made from its own store of the same file, as two saves of one program would be.
+    WriteKeyWith("");
+    TRegistry first(UserStore());
+    TRegistry second(UserStore());
+    ASSERT_TRUE(first.OpenKey(Key, false));
+    ASSERT_TRUE(second.OpenKey(Key, false));
+    first.WriteInteger("A", 1);  // holds the writers' lock from here to CloseKey
+    second.WriteInteger("B", 2); // would wait for the first and fail if the lock were not shared
+    first.WriteInteger("C", 3);
+    first.CloseKey();
+    second.WriteInteger("D", 4); // still under the lock the second holds
+    second.CloseKey();
+    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section +
+                                   "\"A\"=dword:00000001\n\"B\"=dword:00000002\n"
+                                   "\"C\"=dword:00000003\n\"D\"=dword:00000004\n");
+
+    // Both closed: the lock is free for another process.
+    const int other = ::open((Folder() + "/user.reg.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
 
 TEST_F(RegistryTest, FolderPathThroughAFileCannotBeCreated) {

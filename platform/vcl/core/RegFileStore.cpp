@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -393,11 +394,31 @@ std::string TRegFileStore::SetAsideDamaged() const {
     return FFileSystem->SetAside(FilePath());
 }
 
-std::unique_ptr<IRegFileSystem::TLock> TRegFileStore::LockForWriting() const {
+std::shared_ptr<IRegFileSystem::TLock> TRegFileStore::LockForWriting() const {
     if (FFolder.empty() || !FFileSystem->MakeDirectories(FFolder)) {
         return nullptr;
     }
-    return FFileSystem->LockExclusive(LockPath());
+    // The locks this process holds, by lock file: flock belongs to the process, so the table
+    // does too. Entries of released locks expire with their last holder. The table's mutex is
+    // not held while waiting for the lock itself, which may take seconds (and a test's hook
+    // may save from inside that wait).
+    static std::mutex heldMutex;
+    static std::map<std::string, std::weak_ptr<IRegFileSystem::TLock>> held;
+    const std::string path = LockPath();
+    {
+        const std::lock_guard guard(heldMutex);
+        if (auto shared = held[path].lock()) {
+            return shared;
+        }
+    }
+    std::shared_ptr<IRegFileSystem::TLock> lock = FFileSystem->LockExclusive(path);
+    const std::lock_guard guard(heldMutex);
+    if (lock) {
+        held[path] = lock;
+    } else if (held[path].expired()) {
+        held.erase(path);
+    }
+    return lock;
 }
 
 bool TRegFileStore::Store(const TRegFileDocument& document) const {

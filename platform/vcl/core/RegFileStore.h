@@ -107,8 +107,11 @@ public:
     // Under the writers' lock: moves a damaged file aside (IRegFileSystem::SetAside) and
     // gives its new path; "" when there was none or it could not be moved.
     std::string SetAsideDamaged() const;
-    // Creates the folder and takes the writers' lock; nullptr when either fails.
-    std::unique_ptr<IRegFileSystem::TLock> LockForWriting() const;
+    // Creates the folder and takes the writers' lock; nullptr when either fails. The lock is
+    // the process's: while one holder of this process keeps it, another asking for the same
+    // lock file shares it instead of waiting for itself (a second flock of the same process
+    // would block on the first), so two registry objects writing at once cannot deadlock.
+    std::shared_ptr<IRegFileSystem::TLock> LockForWriting() const;
     // Replaces the file with the document; the caller holds the writers' lock.
     bool Store(const TRegFileDocument& document) const;
 

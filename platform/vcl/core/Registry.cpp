@@ -47,7 +47,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
             return false;
         }
         // Create under the writers' lock, from the file as it is now.
-        std::unique_ptr<IRegFileSystem::TLock> lock;
+        std::shared_ptr<IRegFileSystem::TLock> lock;
         if (!FWriteLock) {
             lock = FStore.LockForWriting();
             if (!lock) {

@@ -5,10 +5,10 @@
 // OpenKey reads the file once; the reads of the open key use what it read. Each write
 // replaces the file at once. The writers' lock is taken by the first change (creating a key
 // or writing a value) and held until CloseKey, so a whole save of another process never
-// mixes with this one's. Hence: one TRegistry that writes at a time per process; a second
-// one writing while the first holds the lock would wait for itself (a bounded wait that
-// fails). Write access is looked at only when something is written: a read-only file opens
-// with any access, and its writes fail.
+// mixes with this one's. The lock is shared by every TRegistry of this process
+// (TRegFileStore::LockForWriting), so a second one writing while the first holds it goes on
+// at once; each write re-reads the file under the lock. Write access is looked at only when
+// something is written: a read-only file opens with any access, and its writes fail.
 
 #include "base/WinTypes.h"
 #include "vcl/core/RegFileStore.h"
@@ -82,5 +82,5 @@ private:
     REGSAM FKeyAccess = 0;                     // the access the open key was opened with
     std::optional<TRegFileDocument> FDocument; // the file as the open key last saw it
     bool FKeyCreated = false;
-    std::unique_ptr<IRegFileSystem::TLock> FWriteLock;
+    std::shared_ptr<IRegFileSystem::TLock> FWriteLock;
 };
