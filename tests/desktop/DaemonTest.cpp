@@ -51,6 +51,30 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// A sanitized program reads its leak suppressions from a file named in LSAN_OPTIONS, which
+// may lie in a folder the daemon's user cannot read (a clone under /root): the wrapper hands
+// the saver a readable copy. Empty when there is nothing to hand on.
+std::string SanitizerOptionsLine(const fs::path& root) {
+    const char* options = std::getenv("LSAN_OPTIONS");
+    if (!options) return {};
+    std::string text = options;
+    const std::string key = "suppressions=";
+    if (const auto at = text.find(key); at != std::string::npos) {
+        const auto from = at + key.size();
+        const auto to = text.find(':', from);
+        const fs::path copy = root / "lsan.supp";
+        std::error_code failed;
+        fs::copy_file(text.substr(from, to - from), copy, fs::copy_options::overwrite_existing,
+                      failed);
+        if (failed) return {};
+        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+        text.replace(from, to == std::string::npos ? std::string::npos : to - from, copy.string());
+    }
+    if (text.find('\'') != std::string::npos) return {};
+    return "LSAN_OPTIONS='" + text + "'\nexport LSAN_OPTIONS\n";
+}
+
 // The program installed into a private prefix, with the wrapper the daemons run, all of it
 // readable by the user the daemon runs as. XScreenSaver refuses to run savers as root, so
 // as root the daemons run as "nobody".
@@ -88,7 +112,8 @@ public:
             (root / "prefix" / OSTRELLE_INSTALL_BINDIR / "ostrelle").string();
         const std::string state = (root / "state").string();
         std::ofstream(Wrapper()) << "#!/bin/sh\n"
-                                 << "\"" << program << "\" \"$@\" 2>>\"" << state << "/stderr\" &\n"
+                                 << SanitizerOptionsLine(root) << "\"" << program
+                                 << "\" \"$@\" 2>>\"" << state << "/stderr\" &\n"
                                  << "saver=$!\n"
                                  << "echo $saver > \"" << state << "/saver.pid\"\n"
                                  << "trap 'kill -TERM $saver 2>/dev/null' TERM INT\n"
