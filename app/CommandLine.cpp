@@ -17,19 +17,3 @@ TSaverMode ChooseMode(const std::string& firstArgument) {
     default: return TSaverMode::Saver;
     }
 }
-
-std::optional<std::string> WindowIdArgument(const std::vector<std::string>& arguments) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        for (std::string_view option : {"--window-id", "-window-id"}) {
-            if (argument == option) {
-                if (i + 1 < arguments.size()) return arguments[i + 1];
-                return std::nullopt;
-            }
-            if (argument.size() > option.size() && argument.starts_with(option) &&
-                argument[option.size()] == '=')
-                return argument.substr(option.size() + 1);
-        }
-    }
-    return std::nullopt;
-}

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         options = *parsed;
-        if (InDaemonWindow(arguments, std::getenv("XSCREENSAVER_WINDOW") != nullptr))
+        if (InDaemonWindow(options, std::getenv("XSCREENSAVER_WINDOW") != nullptr))
             SilenceSoundUnlessAsked(options.Settings);
     }
 

@@ -14,6 +14,7 @@ enum class TAction {
     Fit,       // --fit letterbox|fill
     FrameRate, // ShowFrameRate = FlagValue
     Help,
+    Root,
     WindowId,
     Ignored, // accepted as every XScreenSaver saver does; changes nothing here
 };
@@ -54,7 +55,7 @@ constexpr TOption Options[] = {
      "differs; fill: no bars, the top of the sky is cut first"},
     {"--fps", true, FrameRate, None, GullCount, 1, 0, "", "draw the frames per second in a corner"},
     {"--no-fps", true, FrameRate, None, GullCount, 0, 0, "", "do not (the default)"},
-    {"--root", true, Ignored, None, GullCount, 0, 0, "",
+    {"--root", true, Root, None, GullCount, 0, 0, "",
      "full screen, or in the window XSCREENSAVER_WINDOW names"},
     {"--window", true, Ignored, None, GullCount, 0, 0, "", "the same"},
     {"--window-id", true, WindowId, Any, GullCount, 0, 0, "ID",
@@ -221,6 +222,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         case Setting: options.Settings.push_back({option->Field, number}); break;
         case FrameRate: options.ShowFrameRate = option->FlagValue != 0; break;
         case Help: options.Help = true; break;
+        case Root: options.Root = true; break;
         case WindowId: options.WindowId = *value; break;
         case TAction::Fit:
         case Ignored: break;

@@ -17,6 +17,7 @@ struct TSaverOptions {
     TSaverFit Fit = TSaverFit::Letterbox;
     bool ShowFrameRate = false;
     bool Help = false;
+    bool Root = false;                   // --root: draw in the window a daemon names
     std::optional<std::string> WindowId; // --window-id, as given
 };
 

@@ -1,16 +1,9 @@
 #include "app/SoundRule.h"
 
-#include "app/CommandLine.h"
-
-#include <algorithm>
 #include <utility>
 
-bool InDaemonWindow(const std::vector<std::string>& arguments, bool daemonWindowVariable) {
-    const bool root =
-        std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
-            return argument == "--root" || argument == "-root";
-        });
-    return daemonWindowVariable || root || WindowIdArgument(arguments).has_value();
+bool InDaemonWindow(const TSaverOptions& options, bool daemonWindowVariable) {
+    return daemonWindowVariable || options.Root || options.WindowId.has_value();
 }
 
 void SilenceSoundUnlessAsked(TSettingOverrides& overrides) {

@@ -4,15 +4,14 @@
 // asked: inside a daemon's window the sound is off unless the command line turns it on
 // ("--sound"). On its own the stored setting decides, or an option for the run.
 
+#include "app/SaverOptions.h"
 #include "settings/SettingOverrides.h"
 
 #include <string>
-#include <vector>
 
-// True when the arguments (the program name left out) put the saver into a daemon's window:
-// "--root" or "-root", or a window-id option; daemonWindowVariable says whether the
-// environment names one (XSCREENSAVER_WINDOW).
-bool InDaemonWindow(const std::vector<std::string>& arguments, bool daemonWindowVariable);
+// True when the options put the saver into a daemon's window (--root, or a window-id option)
+// or daemonWindowVariable says the environment names one (XSCREENSAVER_WINDOW).
+bool InDaemonWindow(const TSaverOptions& options, bool daemonWindowVariable);
 
 // The run's settings with the sound off first, so that only a sound option given on the
 // command line (which comes later and so wins) turns it on.

@@ -4,6 +4,7 @@
 // Every case starts its own X server and runs the built program as a child process.
 
 #include "app/CommandLine.h"
+#include "app/SaverOptions.h"
 #include "tests/desktop/DesktopSupport.h"
 #include "tests/desktop/SaverProcess.h"
 #include "tests/desktop/SceneCheck.h"
@@ -57,8 +58,12 @@ void PrintTo(const TWindowIdCase& c, std::ostream* out) {
 
 class WindowIdArgumentTest : public testing::TestWithParam<TWindowIdCase> {};
 
+// Read by the saver's options, as XScreenSaver's settings preview passes it; a missing ID or
+// a look-alike option names no window.
 TEST_P(WindowIdArgumentTest, FindsTheWindowTheDaemonNames) {
-    EXPECT_EQ(WindowIdArgument(GetParam().Arguments), GetParam().Expected);
+    std::string error;
+    const auto options = ParseSaverOptions(GetParam().Arguments, error);
+    EXPECT_EQ(options ? options->WindowId : std::nullopt, GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

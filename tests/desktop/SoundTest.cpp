@@ -50,7 +50,7 @@ TEST_P(SoundRuleTextTest, InADaemonsWindowOnlyWhenAsked) {
     std::string error;
     auto options = ParseSaverOptions(c.Arguments, error);
     ASSERT_TRUE(options) << error;
-    if (InDaemonWindow(c.Arguments, c.DaemonWindowVariable))
+    if (InDaemonWindow(*options, c.DaemonWindowVariable))
         SilenceSoundUnlessAsked(options->Settings);
     SaverSettings settings;
     settings.SoundEnabled = c.Stored;
