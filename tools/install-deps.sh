@@ -14,8 +14,8 @@ packages=(
     # The desktop tests run the saver under the real daemons.
     xscreensaver xscreensaver-data xsecurelock
     clang libclang-rt-14-dev
-    # tools/test.sh checks the formatting against .clang-format.
-    clang-format
+    # tools/test.sh checks the formatting of the files git tracks against .clang-format.
+    clang-format git
     dpkg-dev file lintian
     # More of the desktop's own savers, which bench/saver-side-by-side.sh measures Ostrelle beside.
     xscreensaver-data-extra
