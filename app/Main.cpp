@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         const char* daemonWindow = std::getenv("XSCREENSAVER_WINDOW");
         std::optional<HWND> target;
         if (options.WindowId)
-            target = ParseWindowId(*options.WindowId);
+            target = options.WindowId;
         else if (daemonWindow)
             target = ParseWindowId(daemonWindow);
         RunSaverMode(win32, options, target);

@@ -1,5 +1,6 @@
 #include "app/SaverOptions.h"
 
+#include "app/WindowNumber.h"
 #include "vcl/core/Colors.h"
 
 #include <cctype>
@@ -19,7 +20,7 @@ enum class TAction {
     Ignored, // accepted as every XScreenSaver saver does; changes nothing here
 };
 
-enum class TValueKind { None, Whole, Color, FitMode, Any };
+enum class TValueKind { None, Whole, Color, FitMode, Window, Any };
 
 struct TOption {
     std::string_view Name; // with two dashes
@@ -58,7 +59,7 @@ constexpr TOption Options[] = {
     {"--root", true, Root, None, GullCount, 0, 0, "",
      "full screen, or in the window XSCREENSAVER_WINDOW names"},
     {"--window", true, Ignored, None, GullCount, 0, 0, "", "the same"},
-    {"--window-id", true, WindowId, Any, GullCount, 0, 0, "ID",
+    {"--window-id", true, WindowId, Window, GullCount, 0, 0, "ID",
      "draw into the X window ID (decimal or 0x hex)"},
     {"--install", true, Ignored, None, GullCount, 0, 0, "", "accepted; changes nothing"},
     {"--noinstall", true, Ignored, None, GullCount, 0, 0, "", "accepted; changes nothing"},
@@ -159,6 +160,7 @@ std::string Accepts(const TOption& option) {
                std::to_string(option.Highest);
     case Color: return "a colour as RRGGBB in hex (no #) or one of " + ColorNameList();
     case FitMode: return "letterbox or fill";
+    case Window: return "an X window id (decimal, or hex after 0x; never 0)";
     case Any: return "a value";
     case None: break;
     }
@@ -167,9 +169,14 @@ std::string Accepts(const TOption& option) {
 
 } // namespace
 
-bool IsModeSwitch(const std::string& firstArgument) {
-    return !(firstArgument.size() > 2 && firstArgument[0] == '-');
+bool IsOption(const std::string& argument) {
+    if (argument.size() > 2 && argument.starts_with("--")) return true;
+    std::optional<std::string> value;
+    const TOption* option = FindOption(argument, value);
+    return option && option->OneDashToo;
 }
+
+bool IsModeSwitch(const std::string& firstArgument) { return !IsOption(firstArgument); }
 
 std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& arguments,
                                                std::string& error) {
@@ -178,7 +185,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
     if (!arguments.empty() && IsModeSwitch(arguments[0])) i = 1;
     for (; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument.empty() || argument[0] != '-') continue;
+        if (!IsOption(argument)) continue;
         std::optional<std::string> value;
         const TOption* option = FindOption(argument, value);
         if (!option) {
@@ -192,7 +199,9 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
                 return std::nullopt;
             }
         } else if (!value) {
-            if (i + 1 >= arguments.size()) {
+            // The next word is the value, unless it is the next option: "--window-id --sound"
+            // lacks its id rather than naming a window "--sound".
+            if (i + 1 >= arguments.size() || IsOption(arguments[i + 1])) {
                 error = name + " needs a value: " + Accepts(*option);
                 return std::nullopt;
             }
@@ -200,6 +209,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         }
 
         int32_t number = option->FlagValue;
+        std::optional<HWND> window;
         bool valid = true;
         switch (option->Value) {
         case Whole: valid = ParseWhole(*value, option->FlagValue, option->Highest, number); break;
@@ -210,6 +220,10 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
             if (valid) options.Fit = fit == "fill" ? TSaverFit::Fill : TSaverFit::Letterbox;
             break;
         }
+        case Window:
+            window = ParseWindowId(*value);
+            valid = window.has_value();
+            break;
         case Any: valid = !value->empty(); break;
         case None: break;
         }
@@ -223,7 +237,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         case FrameRate: options.ShowFrameRate = option->FlagValue != 0; break;
         case Help: options.Help = true; break;
         case Root: options.Root = true; break;
-        case WindowId: options.WindowId = *value; break;
+        case WindowId: options.WindowId = window; break;
         case TAction::Fit:
         case Ignored: break;
         }

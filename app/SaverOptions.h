@@ -4,6 +4,7 @@
 // display, and the flags every XScreenSaver saver accepts. Pure text rules: nothing here
 // reads the store or the environment.
 
+#include "base/WinTypes.h"
 #include "settings/SettingOverrides.h"
 
 #include <optional>
@@ -17,21 +18,27 @@ struct TSaverOptions {
     TSaverFit Fit = TSaverFit::Letterbox;
     bool ShowFrameRate = false;
     bool Help = false;
-    bool Root = false;                   // --root: draw in the window a daemon names
-    std::optional<std::string> WindowId; // --window-id, as given
+    bool Root = false;            // --root: draw in the window a daemon names
+    std::optional<HWND> WindowId; // --window-id
 };
 
 // The exit code of a run that ends over a bad command line.
 constexpr int ExitBadCommandLine = 1;
 
-// True when the first argument is the mode switch ("/s", "-S", "", "xs") rather than an
-// option: it does not start with '-', or it is at most two characters long.
+// True for a word the parser reads as an option: one of two dashes and more ("--gulls",
+// "--bogus") or one of XScreenSaver's one-dash flags ("-root", "-window-id=5").
+bool IsOption(const std::string& argument);
+
+// True when the first argument is the mode switch rather than an option: anything that is
+// not IsOption ("/s", "-S", "", "xs", "-s:1234", "-saver", "--"). A mode switch is never an
+// error, whatever follows its second character.
 bool IsModeSwitch(const std::string& firstArgument);
 
-// Reads every argument but a first one that IsModeSwitch; arguments that are neither an
-// option nor an option's value are not read, as the mode switch's tail never was. nullopt
-// on the first bad option (unknown, value missing or out of range), with error saying which
-// option and what it accepts; nothing of a bad command line is used.
+// Reads every argument but a first one that IsModeSwitch; words that are not options nor an
+// option's value ("1234", "-x") are not read, as the mode switch's tail never was. nullopt
+// on the first bad option (unknown "--" word, value missing, out of range, or a window id
+// that names no window), with error saying which option and what it accepts; nothing of a
+// bad command line is used.
 std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& arguments,
                                                std::string& error);
 

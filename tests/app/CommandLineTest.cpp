@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         TModeCase{"/ ", Saver}, TModeCase{"  ", Saver},
         // Only the second character counts; the rest is never read.
         TModeCase{"/pc", Preview}, TModeCase{"/sa", Saver}, TModeCase{"/cs", Setup},
+        TModeCase{"-s:1234", Saver}, TModeCase{"-sa", Saver}, TModeCase{"-x1", Saver},
+        TModeCase{"-saver", Saver}, TModeCase{"-c:1234", Setup}, TModeCase{"-pa", Preview},
         TModeCase{"/p\xC3\xA4", Preview},
         // Only ASCII letters are upper-cased, and characters are the argument's bytes:
         // "/ä" in UTF-8 has the byte 0xC3 second; "ép" in Latin-1 has "p" second.

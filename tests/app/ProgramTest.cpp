@@ -78,6 +78,18 @@ TEST(ProgramOptions, ABadOneEndsWithOneAndALineBeforeAnythingStarts) {
         {{"--sound", "--fit"}, "ostrelle: --fit needs a value: letterbox or fill\n"},
         {{"--clock", "--bogus", "--gulls", "3"},
          "ostrelle: unknown option '--bogus' (ostrelle --help lists them)\n"},
+        {{"--window-id", "foo"},
+         "ostrelle: --window-id takes an X window id (decimal, or hex after 0x; never 0), not "
+         "'foo'\n"},
+        {{"--root", "--window-id", "0"},
+         "ostrelle: --window-id takes an X window id (decimal, or hex after 0x; never 0), not "
+         "'0'\n"},
+        {{"-window-id", "-5"},
+         "ostrelle: --window-id takes an X window id (decimal, or hex after 0x; never 0), not "
+         "'-5'\n"},
+        {{"--window-id", "--sound"},
+         "ostrelle: --window-id needs a value: an X window id (decimal, or hex after 0x; never "
+         "0)\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Line);

@@ -20,7 +20,7 @@ using TArguments = std::vector<std::string>;
 struct TGoodCase {
     TGoodCase(const char* name, TArguments arguments, TSettingOverrides settings,
               TSaverFit fit = TSaverFit::Letterbox, bool showFrameRate = false,
-              std::optional<std::string> windowId = std::nullopt, bool help = false)
+              std::optional<HWND> windowId = std::nullopt, bool help = false)
         : Name(name), Arguments(std::move(arguments)), Settings(std::move(settings)), Fit(fit),
           ShowFrameRate(showFrameRate), WindowId(std::move(windowId)), Help(help) {}
     const char* Name;
@@ -28,7 +28,7 @@ struct TGoodCase {
     TSettingOverrides Settings;
     TSaverFit Fit;
     bool ShowFrameRate;
-    std::optional<std::string> WindowId;
+    std::optional<HWND> WindowId;
     bool Help;
 };
 
@@ -96,17 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--window", "--install", "--noinstall", "--visual", "TrueColor", "--mono",
                    "--delay", "0", "--fps", "--no-fps"},
                   {}},
-        TGoodCase{"WindowIdForms", {"-window-id", "0x2a"}, {}, TSaverFit::Letterbox, false, "0x2a"},
+        TGoodCase{
+            "WindowIdForms", {"-window-id", "0x2a"}, {}, TSaverFit::Letterbox, false, HWND(0x2a)},
         TGoodCase{"WindowIdAfterEquals",
                   {"--root", "--window-id=77"},
                   {},
                   TSaverFit::Letterbox,
                   false,
-                  "77"},
+                  HWND(77)},
         TGoodCase{"Help", {"--help"}, {}, TSaverFit::Letterbox, false, std::nullopt, true},
         // Words that are neither options nor their values are not read, as before.
         TGoodCase{
-            "StrayWordsAreNotRead", {"/s", "extra", "--gulls", "2", "1234"}, {{GullCount, 2}}}),
+            "StrayWordsAreNotRead", {"/s", "extra", "--gulls", "2", "1234"}, {{GullCount, 2}}},
+        // Nor are one-dash words that are none of XScreenSaver's flags.
+        TGoodCase{"StrayDashWordsAreNotRead",
+                  {"/s", "-x", "-1", "--gulls", "2", "-gulls"},
+                  {{GullCount, 2}}},
+        // Any first word that is not an option is the mode switch: its second character picks
+        // the mode, the rest is never read and never an error.
+        TGoodCase{"SwitchWithTail", {"-s:1234"}, {}}, TGoodCase{"SwitchSa", {"-sa"}, {}},
+        TGoodCase{"SwitchSlashSa", {"/sa"}, {}}, TGoodCase{"SwitchXs", {"xs"}, {}},
+        TGoodCase{"SwitchOtherLetter", {"-x1"}, {}}, TGoodCase{"SwitchWord", {"-saver"}, {}},
+        TGoodCase{"SwitchThenNegative", {"/s", "-1"}, {}},
+        TGoodCase{"SwitchThenWord", {"/s", "foo"}, {}},
+        TGoodCase{"OneDashWordOfOursIsASwitch", {"-gulls", "3"}, {}},
+        TGoodCase{"DoubleDashAloneIsASwitch", {"--", "--no-clock"}, {{ClockVisible, 0}}}),
     [](const testing::TestParamInfo<TGoodCase>& row) { return std::string(row.param.Name); });
 
 struct TBadCase {
@@ -126,6 +140,7 @@ TEST_P(BadOptions, NameTheOptionAndWhatItAccepts) {
     EXPECT_EQ(error, GetParam().Error);
 }
 
+const std::string WindowIds = "an X window id (decimal, or hex after 0x; never 0)";
 const std::string Colours = "a colour as RRGGBB in hex (no #) or one of orange, yellow, white, "
                             "red, green, cyan, blue, magenta, gray, black";
 
@@ -150,12 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{{"--fit", "stretch"}, "--fit takes letterbox or fill, not 'stretch'"},
         TBadCase{{"--fit"}, "--fit needs a value: letterbox or fill"},
         TBadCase{{"--delay", "soon"}, "--delay takes a whole number of 0 or more, not 'soon'"},
-        TBadCase{{"-window-id"}, "--window-id needs a value: a value"},
+        TBadCase{{"-window-id"}, "--window-id needs a value: " + WindowIds},
+        TBadCase{{"--window-id", "foo"}, "--window-id takes " + WindowIds + ", not 'foo'"},
+        TBadCase{{"--window-id", "0"}, "--window-id takes " + WindowIds + ", not '0'"},
+        TBadCase{{"--window-id=-5"}, "--window-id takes " + WindowIds + ", not '-5'"},
+        TBadCase{{"--root", "--window-id", "0x"}, "--window-id takes " + WindowIds + ", not '0x'"},
+        // The next option is not taken for the missing value.
+        TBadCase{{"--window-id", "--sound"}, "--window-id needs a value: " + WindowIds},
+        TBadCase{{"--gulls", "--sound"}, "--gulls needs a value: a whole number from 1 to 10"},
+        TBadCase{{"--visual", "-mono"}, "--visual needs a value: a value"},
         TBadCase{{"--sound=yes"}, "--sound takes no value, not 'yes'"},
         TBadCase{{"--bogus"}, "unknown option '--bogus' (ostrelle --help lists them)"},
-        // Ours have two dashes only; a long one-dash word first is an option, not a switch.
-        TBadCase{{"-gulls", "3"}, "unknown option '-gulls' (ostrelle --help lists them)"},
-        TBadCase{{"/s", "-x"}, "unknown option '-x' (ostrelle --help lists them)"},
+        TBadCase{{"/s", "--x"}, "unknown option '--x' (ostrelle --help lists them)"},
+        TBadCase{{"-s", "-root", "--bogus=1"},
+                 "unknown option '--bogus=1' (ostrelle --help lists them)"},
         // The first bad option ends the reading; the good ones before it are not used.
         TBadCase{{"--gulls", "3", "--pulse-low", "257", "--bogus"},
                  "--pulse-low takes a whole number from 0 to 256, not '257'"}));
@@ -172,7 +195,8 @@ TEST(OptionsFirst, NeverPickAModeAndAreNeverSkipped) {
         EXPECT_FALSE(IsModeSwitch(name + "=1"));
     }
     // What stays a mode switch.
-    for (const char* first : {"", "/s", "-S", "-s", "xs", "/x", "--", "S", "/s --gulls"})
+    for (const char* first : {"", "/s", "-S", "-s", "xs", "/x", "--", "S", "/s --gulls", "-s:1234",
+                              "-sa", "-x1", "-saver", "-gulls", "-rooted", "/root"})
         EXPECT_TRUE(IsModeSwitch(first)) << first;
     // And an option read first takes effect.
     std::string error;

@@ -47,7 +47,7 @@ constexpr auto kResizeDeadline = 5s;
 
 struct TWindowIdCase {
     std::vector<std::string> Arguments;
-    std::optional<std::string> Expected;
+    std::optional<HWND> Expected;
 };
 
 void PrintTo(const TWindowIdCase& c, std::ostream* out) {
@@ -68,10 +68,10 @@ TEST_P(WindowIdArgumentTest, FindsTheWindowTheDaemonNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowIdArgumentTest,
-    testing::Values(TWindowIdCase{{"--window-id", "0x1a00003"}, "0x1a00003"},
-                    TWindowIdCase{{"--root", "--window-id", "123"}, "123"},
-                    TWindowIdCase{{"-window-id", "42"}, "42"},
-                    TWindowIdCase{{"-root", "--window-id=0x2"}, "0x2"},
+    testing::Values(TWindowIdCase{{"--window-id", "0x1a00003"}, HWND(0x1a00003)},
+                    TWindowIdCase{{"--root", "--window-id", "123"}, HWND(123)},
+                    TWindowIdCase{{"-window-id", "42"}, HWND(42)},
+                    TWindowIdCase{{"-root", "--window-id=0x2"}, HWND(0x2)},
                     TWindowIdCase{{"--window-id"}, std::nullopt}, // the ID is missing
                     TWindowIdCase{{"--root"}, std::nullopt}, TWindowIdCase{{"/s"}, std::nullopt},
                     TWindowIdCase{{"--window-idx", "5"}, std::nullopt},

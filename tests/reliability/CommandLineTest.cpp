@@ -115,6 +115,20 @@ std::vector<TCommandCase> NoDisplayCases() {
         {"ManyArgumentsSetup", Extras({"/c"}, 5000), "ostrelle: Setup needs a graphical display"},
         {"ManyArgumentsPassword", Extras({"/a", "1234"}, 5000), NoMpr},
     };
+    // A first word that is no option is the mode switch, whatever follows its second
+    // character, and the saver reads no word after it that is not an option.
+    for (const auto& [name, arguments] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"SwitchWithNumber", {"-s:1234"}},
+             {"SwitchSa", {"-sa"}},
+             {"SwitchSlashSa", {"/sa"}},
+             {"SwitchXs", {"xs"}},
+             {"SwitchOtherLetter", {"-x1"}},
+             {"SwitchWord", {"-saver"}},
+             {"SwitchThenNegative", {"/s", "-1"}},
+             {"SwitchThenWord", {"/s", "foo"}},
+             {"SwitchThenDashLetter", {"/s", "-x"}}})
+        cases.push_back({name, arguments, NoDisplayToShow});
     // The window number of the preview and of the password change.
     for (const auto& [mode, label] : {std::pair<std::string, std::string>{"/p", "Preview"},
                                       std::pair<std::string, std::string>{"/a", "Password"}}) {
