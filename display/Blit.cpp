@@ -53,6 +53,16 @@ bool TSaverDisplay::RecoverLostCopy(IDirectDrawSurface* surface, bool restoreBac
     return true;
 }
 
+void TSaverDisplay::FillFlipChain(IDirectDrawSurface* picture) {
+    if (!FPrimary || !FBackBuffer || !picture) return;
+    for (IDirectDrawSurface* buffer : {FBackBuffer.Get(), FPrimary.Get()}) {
+        for (int busy = 0; busy < BusyRetryLimit; ++busy)
+            if (buffer->BltFast(0, 0, picture, nullptr, DDBLTFAST_NOCOLORKEY) !=
+                DDERR_WASSTILLDRAWING)
+                break;
+    }
+}
+
 void TSaverDisplay::FlipFrame() {
     if (!FPrimary) return;
     if (FPrimary->IsLost() != DD_OK) {

@@ -57,6 +57,12 @@ public:
     void BlitSprite(int32_t frame, int32_t frameHeight, IDirectDrawSurface* surface, DWORD flags,
                     int32_t x, int32_t y, int32_t width, int32_t height);
     void FlipFrame();
+    // Copies the picture into both buffers of the flip chain, once, before the first frame.
+    // The frames never draw the screen's last column below the sky (sprites stop short of
+    // it) nor the rocks' see-through pixels below the sea; seeded with the still of the
+    // whole scene, those show the scene beside them instead of black. Best effort: a copy
+    // refused here leaves that buffer as it was, and a lost chain is found by the first tick.
+    void FillFlipChain(IDirectDrawSurface* picture);
 
     // The picture must outlive its surface, as the form's images do: a surface whose memory
     // the display takes away is drawn again from it (decoded again), not from a kept copy.

@@ -88,6 +88,7 @@ void TForm1::FormCreate() {
     FScene.SetShowFrameRate(FRun.ShowFrameRate);
     if (!Display().InitDisplay()) return;
     if (!LoadPictures()) return;
+    Display().FillFlipChain(Display().SkySurface());
 
     FScene.StartScene(static_cast<uint32_t>(std::time(nullptr)));
     FScene.StartGamma();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -116,6 +117,45 @@ TEST_F(SaverFormTest, SoundOffNeverCallsTheSoundAtAll) {
     auto& form = StartForm();
     form.ShutdownSaver();
     EXPECT_EQ(Win32.CountOf("PlaySoundA"), 0u);
+}
+
+// The frames never draw the screen's last column beside the sea (sprites stop short of it),
+// so that column shows what the flip chain held before the first frame: it must look like
+// the sea beside it, in both buffers, not black.
+TEST_F(SaverFormTest, TheLastColumnBesideTheSeaLooksLikeTheSea) {
+    SaverSettings settings = DefaultSettings;
+    settings.GullCount = 0; // no gull passes the columns compared
+    settings.ClockVisible = false;
+    Store(settings);
+    Presenters.Frames().KeepFrames = true;
+    auto& form = StartForm();
+
+    for (int tick = 0; tick < 6; ++tick) {
+        form.Timer1Timer();
+        const TPresentedFrames& shown = Presenters.Frames();
+        ASSERT_EQ(shown.Width, 800);
+        ASSERT_EQ(shown.LastFrame.size(), size_t(800 * 600 * 3));
+        const auto at = [&](int x, int y, int channel) {
+            return int(shown.LastFrame[(size_t(y) * 800 + size_t(x)) * 3 + size_t(channel)]);
+        };
+        // Rows of open sea above the rocks: mean difference per channel between the last
+        // two columns (black there gave about 77 of 255; neighbouring sea columns differ
+        // by about 2, the still of the scene in the last one by at most about 10).
+        double difference = 0;
+        int darkest = 255 * 3;
+        for (int y = 390; y < 423; ++y) {
+            int sum = 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                difference += std::abs(at(799, y, channel) - at(798, y, channel));
+                sum += at(799, y, channel);
+            }
+            darkest = std::min(darkest, sum);
+        }
+        difference /= 33 * 3;
+        EXPECT_LT(difference, 16) << "tick " << tick;
+        EXPECT_GT(darkest, 60) << "tick " << tick << ": a black pixel in the last column";
+    }
+    form.ShutdownSaver();
 }
 
 struct TPictureFailure {
