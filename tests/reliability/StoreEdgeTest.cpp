@@ -171,6 +171,40 @@ std::vector<TPathCase> PathCases() {
              EXPECT_TRUE(fs::is_symlink(t.File()));
              EXPECT_EQ(ReadText(t.Root / "store" / "ostrelle.reg"), FileWith(OldValues));
          }},
+        // As root in a user's folder: the user's link to a file of root's is not written
+        // through (an empty file reads as no settings, so a first run would replace it).
+        {"UsersLinkToAFileOfRoot",
+         [](StoreEdges& t) {
+             if (::geteuid() != 0) {
+                 std::printf("needs root to own the link's target\n");
+                 return false;
+             }
+             WriteText(t.Root / "roots" / "empty", "");
+             fs::create_symlink(t.Root / "roots" / "empty", t.File());
+             return ::lchown(t.File().c_str(), OtherOwner, OtherGroup) == 0;
+         },
+         TLoad::Defaults, TSave::NothingStored,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.File()));
+             EXPECT_EQ(fs::file_size(t.Root / "roots" / "empty"), 0u);
+         }},
+        {"UsersLinkToAFileOfTheUser",
+         [](StoreEdges& t) {
+             if (::geteuid() != 0) {
+                 std::printf("needs root to give the link away\n");
+                 return false;
+             }
+             const fs::path target = t.Root / "dotfiles" / "ostrelle.reg";
+             WriteText(target, FileWith(OldValues));
+             fs::create_symlink(target, t.File());
+             return ::lchown(t.File().c_str(), OtherOwner, OtherGroup) == 0 &&
+                    ::chown(target.c_str(), OtherOwner, OtherGroup) == 0;
+         },
+         TLoad::Stored, TSave::Written,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.File()));
+             EXPECT_EQ(ReadText(t.Root / "dotfiles" / "ostrelle.reg"), FileWith(NewValues));
+         }},
         {"ReadOnlyFile",
          [storeOld](StoreEdges& t) {
              storeOld(t);

@@ -261,13 +261,23 @@ bool TPosixFileSystem::MakeDirectories(const std::string& path) {
 }
 
 std::string TPosixFileSystem::ResolveLinks(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
         return path;
     }
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr),
                                                           std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
+    if (!resolved) {
+        return {};
+    }
+    // Another user's link leads only to that user's files: one planted in a user's folder
+    // must not make root replace a file of root's (or of a third user's).
+    struct stat target {};
+    if (link.st_uid != ::geteuid() &&
+        (::stat(resolved.get(), &target) != 0 || target.st_uid != link.st_uid)) {
+        return {};
+    }
+    return std::string(resolved.get());
 }
 
 std::unique_ptr<IRegFileSystem::TLock>
