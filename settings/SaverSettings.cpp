@@ -65,8 +65,14 @@ void LoadSettingsFrom(const TRegFileStore& store, SaverSettings& settings,
             registry.CloseKey();
             return;
         }
-        WriteAll(registry, DefaultSettings);
-        registry.CloseKey();
+        // The key and its six values reach the file together at CloseKey. When that fails
+        // nothing is stored, the file stays as it was, and this run goes on with the
+        // defaults; the next start tries again.
+        try {
+            WriteAll(registry, DefaultSettings);
+            registry.CloseKey();
+        } catch (const ERegistryException&) {
+        }
     }
 }
 

@@ -101,7 +101,8 @@ constexpr SaverSettings DefaultSettings = DefaultsOfTable();
 
 // Reads the stored values into settings one by one in the fixed order, calling
 // onTakenOver(field) right after each field is set; stores and gives the defaults when no
-// settings are stored. A damaged value stops the load there with the fields before it set.
+// settings are stored (the key and all six values in one replace, or nothing when that
+// fails, silently). A damaged value stops the load there with the fields before it set.
 void LoadSettings(SaverSettings& settings,
                   const std::function<void(TSettingField)>& onTakenOver = {});
 SaverSettings LoadSettings();
@@ -114,5 +115,7 @@ struct TSaveReport {
 };
 
 // Writes all six values; silently stores nothing when the store cannot be opened. A stored
-// file that cannot be read is first moved aside, and the report says where.
+// file that cannot be read is first moved aside, and the report says where. A save that
+// creates the key stores it with its six values at once or not at all ("Failed to set data
+// for 'NumSeaGull'").
 TSaveReport SaveSettings(const SaverSettings& settings);

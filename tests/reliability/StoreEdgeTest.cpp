@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,6 +52,14 @@ void WriteText(const fs::path& path, const std::string& text) {
 }
 
 std::string FileWith(const SaverSettings& s) { return StoredFile(s); }
+
+// No temporary copy outlived its save.
+bool StrayFilesAreNone(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(".user.reg.", 0) == 0) return false;
+    }
+    return true;
+}
 
 // Every entry below root (path, kind, bytes of regular files), to see that nothing changed.
 // The writers' lock file is left out: a writer makes it (empty) when it asks for the lock.
@@ -161,6 +171,40 @@ std::vector<TPathCase> PathCases() {
              EXPECT_TRUE(fs::is_symlink(t.File()));
              EXPECT_EQ(ReadText(t.Root / "store" / "ostrelle.reg"), FileWith(OldValues));
          }},
+        // As root in a user's folder: the user's link to a file of root's is not written
+        // through (an empty file reads as no settings, so a first run would replace it).
+        {"UsersLinkToAFileOfRoot",
+         [](StoreEdges& t) {
+             if (::geteuid() != 0) {
+                 std::printf("needs root to own the link's target\n");
+                 return false;
+             }
+             WriteText(t.Root / "roots" / "empty", "");
+             fs::create_symlink(t.Root / "roots" / "empty", t.File());
+             return ::lchown(t.File().c_str(), OtherOwner, OtherGroup) == 0;
+         },
+         TLoad::Defaults, TSave::NothingStored,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.File()));
+             EXPECT_EQ(fs::file_size(t.Root / "roots" / "empty"), 0u);
+         }},
+        {"UsersLinkToAFileOfTheUser",
+         [](StoreEdges& t) {
+             if (::geteuid() != 0) {
+                 std::printf("needs root to give the link away\n");
+                 return false;
+             }
+             const fs::path target = t.Root / "dotfiles" / "ostrelle.reg";
+             WriteText(target, FileWith(OldValues));
+             fs::create_symlink(target, t.File());
+             return ::lchown(t.File().c_str(), OtherOwner, OtherGroup) == 0 &&
+                    ::chown(target.c_str(), OtherOwner, OtherGroup) == 0;
+         },
+         TLoad::Stored, TSave::Written,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.File()));
+             EXPECT_EQ(ReadText(t.Root / "dotfiles" / "ostrelle.reg"), FileWith(NewValues));
+         }},
         {"ReadOnlyFile",
          [storeOld](StoreEdges& t) {
              storeOld(t);
@@ -207,6 +251,34 @@ std::vector<TPathCase> PathCases() {
          },
          TLoad::Defaults, TSave::NothingStored,
          [](StoreEdges& t) { EXPECT_FALSE(fs::exists(t.File())); }},
+        // A link planted at the lock's name is never followed: nothing is made or locked
+        // at its target, and a save fails as any save that cannot take the lock does.
+        {"LockIsADanglingLink",
+         [](StoreEdges& t) {
+             fs::create_directories(t.Root / "elsewhere");
+             fs::create_symlink(t.Root / "elsewhere" / "made-through-the-link",
+                                t.Folder() / "user.reg.lock");
+             return true;
+         },
+         TLoad::Defaults, TSave::NothingStored,
+         [](StoreEdges& t) {
+             EXPECT_FALSE(
+                 fs::exists(fs::symlink_status(t.Root / "elsewhere" / "made-through-the-link")));
+             EXPECT_TRUE(fs::is_symlink(t.Folder() / "user.reg.lock"));
+             EXPECT_FALSE(fs::exists(t.File()));
+         }},
+        {"LockIsALinkToAFileOverAStoredFile",
+         [storeOld](StoreEdges& t) {
+             storeOld(t);
+             WriteText(t.Root / "elsewhere" / "target", "kept");
+             fs::create_symlink(t.Root / "elsewhere" / "target", t.Folder() / "user.reg.lock");
+             return true;
+         },
+         TLoad::Stored, TSave::WriteFails,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.Folder() / "user.reg.lock"));
+             EXPECT_EQ(ReadText(t.Root / "elsewhere" / "target"), "kept");
+         }},
         {"LockHeldOverAStoredFile",
          [storeOld](StoreEdges& t) {
              storeOld(t);
@@ -278,6 +350,113 @@ TEST_F(StoreEdges, OversizedFileSetAsideKeepsItsBytes) {
     EXPECT_EQ(SaveSettingsTo(Store(), NewValues).SetAsidePath,
               (Folder() / "user.reg.bad").string());
     EXPECT_EQ(ReadText(Folder() / "user.reg.bad"), huge);
+}
+
+// ---- root in a home of another user ----
+
+// What exists of the home before root's first run there.
+enum class THomeStart { HomeOnly, ConfigFolder, DamagedFile };
+
+struct THomeCase {
+    const char* Name;
+    THomeStart Start;
+};
+
+class ForeignHome : public StoreEdges, public ::testing::WithParamInterface<THomeCase> {
+protected:
+    fs::path Home() const { return Root / "home"; }
+    fs::path Config() const { return Home() / ".config"; }
+    fs::path UserStore() const { return Config() / "ostrelle"; }
+    TRegFileStore Store() const {
+        return TRegFileStore(UserStore().string(), std::make_shared<TPosixFileSystem>());
+    }
+};
+
+void ExpectOwnedByTheUser(const fs::path& path, unsigned mode) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_uid, OtherOwner) << path;
+    EXPECT_EQ(info.st_gid, OtherGroup) << path;
+    EXPECT_EQ(info.st_mode & 07777, mode) << path;
+}
+
+// Root runs the store with a user's HOME (`ostrelle /c` through sudo): every folder and file
+// it makes there takes the owner of the folder it is made in, with the usual modes, and the
+// user can afterwards save and make folders of their own as if root had never been there.
+TEST_P(ForeignHome, WhatRootMakesBelongsToTheUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run in a home of another user";
+    const THomeCase& c = GetParam();
+    ASSERT_EQ(::chmod(Root.c_str(), 0755), 0); // the user passes through to the home
+    fs::create_directories(Home());
+    ASSERT_EQ(::chown(Home().c_str(), OtherOwner, OtherGroup), 0);
+    const auto makeAsTheUser = [](const fs::path& folder, unsigned mode) {
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), OtherOwner, OtherGroup), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    };
+    if (c.Start != THomeStart::HomeOnly) makeAsTheUser(Config(), 0755);
+    if (c.Start == THomeStart::DamagedFile) {
+        makeAsTheUser(UserStore(), 0700);
+        WriteText(UserStore() / "user.reg", "not a registry file");
+        ASSERT_EQ(::chown((UserStore() / "user.reg").c_str(), OtherOwner, OtherGroup), 0);
+        ASSERT_EQ(::chmod((UserStore() / "user.reg").c_str(), 0600), 0);
+    }
+
+    SaverSettings loaded;
+    LoadSettingsFrom(Store(), loaded);
+    const TSaveReport report = SaveSettingsTo(Store(), NewValues);
+
+    ExpectOwnedByTheUser(Config(), c.Start == THomeStart::HomeOnly ? 0700 : 0755);
+    ExpectOwnedByTheUser(UserStore(), 0700);
+    ExpectOwnedByTheUser(UserStore() / "user.reg", 0600);
+    ExpectOwnedByTheUser(UserStore() / "user.reg.lock", 0600);
+    if (c.Start == THomeStart::DamagedFile) {
+        EXPECT_EQ(report.SetAsidePath, (UserStore() / "user.reg.bad").string());
+        ExpectOwnedByTheUser(UserStore() / "user.reg.bad", 0600);
+    }
+    EXPECT_TRUE(StrayFilesAreNone(UserStore()));
+
+    // The user, afterwards: a save and a folder of another program's.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        bool ok =
+            ::setgroups(0, nullptr) == 0 && ::setgid(OtherGroup) == 0 && ::setuid(OtherOwner) == 0;
+        try {
+            SaveSettingsTo(Store(), OldValues);
+            SaverSettings again;
+            LoadSettingsFrom(Store(), again);
+            ok = ok && again == OldValues;
+        } catch (...) {
+            ok = false;
+        }
+        ok = ok && ::mkdir((Config() / "another-program").c_str(), 0700) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the user could not save or make a folder in their own ~/.config";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignHome,
+                         ::testing::Values(THomeCase{"HomeOnly", THomeStart::HomeOnly},
+                                           THomeCase{"ConfigFolder", THomeStart::ConfigFolder},
+                                           THomeCase{"DamagedFile", THomeStart::DamagedFile}),
+                         [](const ::testing::TestParamInfo<THomeCase>& row) {
+                             return std::string(row.param.Name);
+                         });
+
+// Root's own store stays root's: an entry takes the owner of its folder, not of HOME.
+TEST_F(StoreEdges, RootsOwnStoreStaysRoots) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the owner rule changes nothing for a user's own";
+    const fs::path folder = Root / "rootconfig" / "ostrelle";
+    const TRegFileStore store(folder.string(), std::make_shared<TPosixFileSystem>());
+    SaveSettingsTo(store, NewValues);
+    for (const fs::path& path : {folder.parent_path(), folder, folder / "user.reg"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u) << path;
+    }
 }
 
 // ---- what lies beside the store ----

@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/reliability/DiskFaults.h"
 #include "tests/reliability/Watchdog.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/vcl_core/FaultyFileSystem.h"
 #include "vcl/core/RegFile.h"
 #include "vcl/core/Registry.h"
@@ -442,25 +443,122 @@ INSTANTIATE_TEST_SUITE_P(
                                 1}),
     [](const ::testing::TestParamInfo<TDiskCase>& row) { return std::string(row.param.Name); });
 
-// The first start on a full disk: the key cannot be made, so the load gives the defaults
-// without storing them and without a message; no file or temporary copy is left. With room
-// again the next load stores them.
-TEST_F(StoreFaults, FirstLoadOnAFullDiskGivesTheDefaultsAndLeavesNoFile) {
+// ---- first runs ----
+
+// What still fits when a first run stores its defaults.
+enum class TFirstRoom { Nothing, TheSectionOnly, HalfTheFile, Plenty };
+
+struct TFirstRunDiskCase {
+    const char* Name;
+    TFirstRoom Room;
+    bool FsyncFails;
+};
+
+class FirstRunOnAFullDisk : public StoreFaults,
+                            public ::testing::WithParamInterface<TFirstRunDiskCase> {};
+
+// The key and the six defaults go into the file in one replace, so a disk that fills up
+// anywhere in it leaves no file at all: the load gives the defaults without a message, a
+// save reports the first value, and once there is room the next start stores them whole.
+TEST_P(FirstRunOnAFullDisk, LeavesNoFileAndTheNextStartIsClean) {
+    const TFirstRunDiskCase& c = GetParam();
+    const long sectionOnly = long(("REGEDIT4\n\n" + Section).size());
+    const long wholeFile = long(StoredFile(DefaultSettings).size());
     DiskFaults::TFullDisk disk;
     disk.PathPrefix = (Folder() / ".user.reg.").string();
-    disk.BytesLeft = 0;
-    DiskFaults::Arm(disk);
-    SaverSettings loaded;
-    EXPECT_NO_THROW(loaded = LoadSettings());
-    EXPECT_EQ(FieldsOf(loaded), FieldsOf(DefaultSettings));
-    EXPECT_GT(DiskFaults::Refusals(), 0) << "the disk was never full";
-    DiskFaults::Disarm();
-    EXPECT_FALSE(fs::exists(File()));
-    EXPECT_TRUE(StrayFiles(Folder()).empty());
+    switch (c.Room) {
+    case TFirstRoom::Nothing: disk.BytesLeft = 0; break;
+    case TFirstRoom::TheSectionOnly: disk.BytesLeft = sectionOnly; break;
+    case TFirstRoom::HalfTheFile: disk.BytesLeft = wholeFile / 2; break;
+    case TFirstRoom::Plenty: disk.BytesLeft = -1; break;
+    }
+    disk.FsyncFails = c.FsyncFails;
+
+    for (const bool save : {false, true}) {
+        DiskFaults::Arm(disk);
+        if (save) {
+            try {
+                SaveSettings(SetNumber(5));
+                ADD_FAILURE() << "a save on a full disk reported nothing";
+            } catch (const ERegistryException& e) {
+                EXPECT_EQ(std::string(e.what()), "Failed to set data for 'NumSeaGull'");
+            }
+        } else {
+            SaverSettings loaded;
+            EXPECT_NO_THROW(loaded = LoadSettings());
+            EXPECT_EQ(FieldsOf(loaded), FieldsOf(DefaultSettings));
+        }
+        EXPECT_GT(DiskFaults::Refusals(), 0) << "the disk was never full";
+        DiskFaults::Disarm();
+        EXPECT_FALSE(fs::exists(File())) << (save ? "the save" : "the load") << " left:\n"
+                                         << ReadFile(File());
+        EXPECT_TRUE(StrayFiles(Folder()).empty());
+    }
 
     EXPECT_EQ(FieldsOf(LoadSettings()), FieldsOf(DefaultSettings));
-    EXPECT_TRUE(fs::exists(File()));
+    EXPECT_EQ(ReadFile(File()), StoredFile(DefaultSettings));
     EXPECT_EQ(FieldsOf(LoadSettings()), FieldsOf(DefaultSettings));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstRunOnAFullDisk,
+    ::testing::Values(TFirstRunDiskCase{"NoRoomAtAll", TFirstRoom::Nothing, false},
+                      TFirstRunDiskCase{"RoomForTheSectionOnly", TFirstRoom::TheSectionOnly, false},
+                      TFirstRunDiskCase{"RoomForHalfTheFile", TFirstRoom::HalfTheFile, false},
+                      TFirstRunDiskCase{"FsyncReportsIt", TFirstRoom::Plenty, true}),
+    [](const ::testing::TestParamInfo<TFirstRunDiskCase>& row) {
+        return std::string(row.param.Name);
+    });
+
+struct TTogetherCase {
+    const char* Name;
+    int Savers; // processes loading at once, as a daemon starts one saver per monitor
+    int Rounds;
+};
+
+class FirstRunsTogether : public StoreFaults,
+                          public ::testing::WithParamInterface<TTogetherCase> {};
+
+// Savers starting at the same moment on a first run: every one gets the defaults (none
+// finds the key without its values), and the file holds the six defaults once.
+TEST_P(FirstRunsTogether, EveryLoadGetsTheDefaults) {
+    const TTogetherCase& c = GetParam();
+    TWatchdog watchdog("first runs together", TWatchdog::Scaled(300s));
+    int failedRounds = 0;
+    int failedLoads = 0;
+    for (int round = 0; round < c.Rounds; ++round) {
+        MakeRoot("/dev/shm");
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> savers;
+        for (int i = 0; i < c.Savers; ++i) {
+            savers.push_back(Fork([&gate] {
+                ::close(gate[1]);
+                char released = 0;
+                (void)::read(gate[0], &released, 1); // returns when the parent closes it
+                return FieldsOf(LoadSettings()) == FieldsOf(DefaultSettings);
+            }));
+        }
+        ::close(gate[0]);
+        std::this_thread::sleep_for(20ms); // every saver waits at the gate
+        ::close(gate[1]);
+        int failed = 0;
+        for (const pid_t saver : savers) failed += Succeeded(saver) ? 0 : 1;
+        failedLoads += failed;
+        failedRounds += failed > 0 ? 1 : 0;
+        EXPECT_EQ(ReadFile(File()), StoredFile(DefaultSettings)) << "round " << round;
+    }
+    RecordProperty("failed_rounds", failedRounds);
+    std::printf("%d savers at once: %d of %d rounds with a failed load (%d loads)\n", c.Savers,
+                failedRounds, c.Rounds, failedLoads);
+    EXPECT_EQ(failedRounds, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstRunsTogether,
+                         ::testing::Values(TTogetherCase{"TwoSavers", 2, 50},
+                                           TTogetherCase{"TenSavers", 10, 20}),
+                         [](const ::testing::TestParamInfo<TTogetherCase>& row) {
+                             return std::string(row.param.Name);
+                         });
 
 } // namespace

@@ -277,19 +277,47 @@ TEST_F(SaverSettingsTest, FailedWriteRaisesAndKeepsTheEarlierValues) {
     EXPECT_EQ(ReadStoreFile(), StoredFile(9, 0, 200, 0xFF, 0, 1));
 }
 
-TEST_F(SaverSettingsTest, FailedWriteOfTheDefaultsRaises) {
+// The first run's defaults go into the file with their key in one replace. When it fails
+// the file stays as it was (here: absent, or holding another key), the run goes on with the
+// defaults without a message, and the next start stores them.
+TEST_F(SaverSettingsTest, FailedWriteOfTheDefaultsStoresNothingAndRunsWithThem) {
+    for (const std::string& before :
+         {std::string(), std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n")}) {
+        std::filesystem::remove(FilePath());
+        if (!before.empty()) {
+            WriteStoreFile(before);
+        }
+        auto fileSystem = std::make_shared<TFaultyFileSystem>();
+        fileSystem->ReplacesLeft = 0;
+        const TRegFileStore store(Folder(), fileSystem);
+        SaverSettings settings = CallerValues;
+        FTakenOver.clear();
+        EXPECT_NO_THROW(LoadSettingsFrom(store, settings, Recorder()));
+        EXPECT_EQ(settings, DefaultSettings);
+        EXPECT_EQ(FTakenOver, AllFields);
+        EXPECT_EQ(fileSystem->Replaces, 1) << "the key and its six values in one replace";
+        EXPECT_EQ(FileExists(), !before.empty());
+        EXPECT_EQ(ReadStoreFile(), before);
+
+        EXPECT_EQ(LoadSettings(), DefaultSettings) << "the next start";
+        EXPECT_EQ(LoadSettings(), DefaultSettings) << "and the one after reads them";
+        EXPECT_NE(ReadStoreFile().find(StoredFile(DefaultSettings).substr(10)), std::string::npos);
+    }
+}
+
+// A save that creates the key stores it with all six values or none, and reports the first.
+TEST_F(SaverSettingsTest, FailedSaveThatCreatesTheKeyStoresNothingAndRaises) {
     auto fileSystem = std::make_shared<TFaultyFileSystem>();
-    fileSystem->ReplacesLeft = 1; // the key is created, the first value fails
+    fileSystem->ReplacesLeft = 0;
     const TRegFileStore store(Folder(), fileSystem);
-    SaverSettings settings = CallerValues;
     try {
-        LoadSettingsFrom(store, settings);
+        SaveSettingsTo(store, {9, false, 10, 11, true, false});
         FAIL() << "no exception";
     } catch (const ERegistryException& error) {
         EXPECT_EQ(error.Message(), "Failed to set data for 'NumSeaGull'");
     }
-    EXPECT_EQ(settings, DefaultSettings);
-    EXPECT_EQ(ReadStoreFile(), "REGEDIT4\n\n" + Section);
+    EXPECT_EQ(fileSystem->Replaces, 1);
+    EXPECT_FALSE(FileExists());
 }
 
 TEST_F(SaverSettingsTest, LockThatCannotBeTakenFailsTheSave) {

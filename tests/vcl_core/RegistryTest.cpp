@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -211,11 +212,114 @@ TEST_F(RegistryTest, FailedReplacementIsAFailedWrite) {
         << "the write before the failure stays stored";
 }
 
-TEST_F(RegistryTest, FailedReplacementWhileCreatingOpensNothing) {
+TEST_F(RegistryTest, FailedReplacementWhileCreatingStoresNothing) {
     FFileSystem->ReplacesLeft = 0;
     TRegistry registry(FaultyStore());
-    EXPECT_FALSE(registry.OpenKey(Key, true));
+    ASSERT_TRUE(registry.OpenKey(Key, true)) << "the key is stored at CloseKey";
+    EXPECT_NO_THROW(registry.CloseKey()) << "no value to name";
+    EXPECT_EQ(FFileSystem->Replaces, 1);
     EXPECT_FALSE(FileExists());
+}
+
+// A key this object creates reaches the file with the values written into it, in one
+// replace at CloseKey: a reader between two writes finds no key rather than a partial one.
+TEST_F(RegistryTest, CreatedKeyReachesTheFileWithItsValuesAtOnce) {
+    const std::string other =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"O\"=dword:00000001\n";
+    WriteStoreFile(other);
+    TRegistry registry(FaultyStore());
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    EXPECT_TRUE(registry.KeyCreated());
+    registry.WriteInteger("A", 1);
+    EXPECT_EQ(registry.ReadInteger("A"), 1) << "the open key reads its own writes";
+    registry.WriteBool("B", true);
+    EXPECT_EQ(ReadStoreFile(), other) << "nothing stored before CloseKey";
+    TRegistry reader(UserStore());
+    EXPECT_FALSE(reader.OpenKey(Key, false)) << "another reader sees no key yet";
+    EXPECT_EQ(FFileSystem->Replaces, 0);
+
+    registry.CloseKey();
+    EXPECT_EQ(FFileSystem->Replaces, 1);
+    EXPECT_EQ(ReadStoreFile(),
+              other + "\n" + Section + "\"A\"=dword:00000001\n\"B\"=dword:00000001\n");
+
+    // The key now exists: each write is stored at once again.
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    EXPECT_FALSE(registry.KeyCreated());
+    registry.WriteInteger("A", 2);
+    EXPECT_EQ(FFileSystem->Replaces, 2);
+    EXPECT_NE(ReadStoreFile().find("\"A\"=dword:00000002"), std::string::npos);
+}
+
+// The replace at CloseKey fails: nothing of the key is stored, the error names the first
+// value written into it, and the lock is free again.
+TEST_F(RegistryTest, FailedReplaceOfACreatedKeyStoresNoneOfItsValues) {
+    const std::string other = "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n";
+    WriteStoreFile(other);
+    FFileSystem->ReplacesLeft = 0;
+    TRegistry registry(FaultyStore());
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    registry.WriteInteger("First", 1);
+    registry.WriteInteger("Second", 2);
+    ExpectRegistryError([&] { registry.CloseKey(); }, "Failed to set data for 'First'");
+    EXPECT_EQ(ReadStoreFile(), other);
+    EXPECT_EQ(registry.CurrentPath(), "") << "closed all the same";
+    EXPECT_NO_THROW(registry.CloseKey()) << "nothing left to store";
+
+    const int lockFd = ::open((Folder() + "/user.reg.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lockFd, 0);
+    EXPECT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+    ::close(lockFd);
+}
+
+struct TEndCase {
+    const char* Name;
+    bool ThrowsBeforeTheEnd; // the object dies while an exception unwinds the stack
+    bool Stored;
+};
+
+class RegistryEnd : public RegistryTest, public ::testing::WithParamInterface<TEndCase> {};
+
+// Destroyed without CloseKey: a created key is stored as CloseKey would store it, unless the
+// operation that made it is failing.
+TEST_P(RegistryEnd, DestructionStoresACreatedKeyUnlessUnwinding) {
+    try {
+        TRegistry registry(UserStore());
+        ASSERT_TRUE(registry.OpenKey(Key, true));
+        registry.WriteInteger("A", 1);
+        if (GetParam().ThrowsBeforeTheEnd) {
+            throw std::runtime_error("failed midway");
+        }
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadStoreFile(),
+              GetParam().Stored ? "REGEDIT4\n\n" + Section + "\"A\"=dword:00000001\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegistryEnd,
+                         ::testing::Values(TEndCase{"Returns", false, true},
+                                           TEndCase{"Unwinds", true, false}),
+                         [](const ::testing::TestParamInfo<TEndCase>& row) {
+                             return std::string(row.param.Name);
+                         });
+
+// Another registry object of this process shares the lock and writes while the created key
+// waits for CloseKey: both changes are kept.
+TEST_F(RegistryTest, CreatedKeyKeepsWhatAnotherWriterOfThisProcessStoredMeanwhile) {
+    WriteStoreFile("REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n");
+    TRegistry creator(UserStore());
+    ASSERT_TRUE(creator.OpenKey(Key, true));
+    creator.WriteInteger("A", 1);
+    TRegistry other(UserStore());
+    ASSERT_TRUE(other.OpenKey("SOFTWARE\\Other", false));
+    other.WriteInteger("O", 5); // stored at once: that key exists
+    other.CloseKey();
+    creator.CloseKey();
+    TRegistry reader(UserStore());
+    ASSERT_TRUE(reader.OpenKey("SOFTWARE\\Other", false));
+    EXPECT_EQ(reader.ReadInteger("O"), 5);
+    ASSERT_TRUE(reader.OpenKey("\\" + std::string(Key), false));
+    EXPECT_EQ(reader.ReadInteger("A"), 1);
 }
 
 TEST_F(RegistryTest, LockThatCannotBeTakenFailsTheWrite) {
@@ -285,6 +389,7 @@ TEST_F(RegistryTest, ReplacementLeavesNoTemporaryFileAndKeepsTheFileMode) {
 TEST_F(RegistryTest, NewFolderAndFileArePrivate) {
     TRegistry registry(UserStore());
     ASSERT_TRUE(registry.OpenKey(Key, true));
+    registry.CloseKey();
     struct stat info {};
     ASSERT_EQ(::stat(Folder().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ public:
     TFd& operator=(const TFd&) = delete;
     int Get() const { return FFd; }
     bool Valid() const { return FFd >= 0; }
+    void Swap(TFd& other) { std::swap(FFd, other.FFd); }
     // Closes now, reporting whether the close (and so the last write) succeeded.
     bool Reset() {
         if (FFd < 0) {
@@ -108,6 +110,52 @@ void RemoveStaleCopies(const std::string& folder, const std::string& fileName) {
             ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
         }
     }
+}
+
+// Opens a folder to work in by descriptor: what is made through it lands in that folder
+// even if its path is changed meanwhile, and its owner is the one the new entry gets.
+int OpenFolder(int at, const char* name, bool followLink) {
+    return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+// An entry a process makes gets the owner and group of the folder it is made in, where they
+// differ: root working in a user's home (`ostrelle /c` with the user's HOME) leaves the
+// user's folders and files the user's, as if the user had made them. Best effort: a process
+// that may not give files away keeps them, as always.
+void TakeFolderOwner(int entry, int folder) {
+    struct stat made {};
+    struct stat owner {};
+    if (::fstat(entry, &made) == 0 && ::fstat(folder, &owner) == 0 &&
+        (made.st_uid != owner.st_uid || made.st_gid != owner.st_gid)) {
+        (void)::fchownat(entry, "", owner.st_uid, owner.st_gid, AT_EMPTY_PATH);
+    }
+}
+
+// Makes prefix + six random letters or digits in the folder, new and private; the
+// descriptor, or -1 with its name left unset.
+int MakeTemporaryCopy(int folder, const std::string& prefix, std::string& name) {
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+            return -1;
+        }
+        std::string candidate = prefix;
+        for (const unsigned char byte : random) {
+            candidate += Letters[byte % (sizeof Letters - 1)];
+        }
+        const int fd = ::openat(folder, candidate.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            name = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
 }
 
 // Gives the new copy the owner and group of the file it replaces, where they differ (a
@@ -185,33 +233,78 @@ bool TPosixFileSystem::IsWritable(const std::string& path) {
 }
 
 bool TPosixFileSystem::MakeDirectories(const std::string& path) {
-    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        const std::string part = path.substr(0, end);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+    // Walks down by descriptor, so that each new folder takes the owner of the folder it was
+    // really made in, and a folder swapped for a link after it was made is not followed.
+    TFd folder(OpenFolder(AT_FDCWD, path.rfind('/', 0) == 0 ? "/" : ".", true));
+    std::size_t start = 0;
+    while (folder.Valid() && start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        const bool made = ::mkdirat(folder.Get(), part.c_str(), 0700) == 0;
+        if (!made && errno != EEXIST) {
             return false;
         }
-        if (end == std::string::npos) {
-            break;
+        TFd next(OpenFolder(folder.Get(), part.c_str(), !made));
+        if (made && next.Valid()) {
+            TakeFolderOwner(next.Get(), folder.Get());
         }
+        folder.Swap(next);
     }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return folder.Valid();
 }
 
 std::string TPosixFileSystem::ResolveLinks(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
         return path;
     }
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr),
                                                           std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
+    if (!resolved) {
+        return {};
+    }
+    // Another user's link leads only to that user's files: one planted in a user's folder
+    // must not make root replace a file of root's (or of a third user's).
+    struct stat target {};
+    if (link.st_uid != ::geteuid() &&
+        (::stat(resolved.get(), &target) != 0 || target.st_uid != link.st_uid)) {
+        return {};
+    }
+    return std::string(resolved.get());
 }
 
 std::unique_ptr<IRegFileSystem::TLock>
 TPosixFileSystem::LockExclusive(const std::string& lockPath) {
-    const int fd =
-        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    // Never through a link: one planted there would make a root process create or lock a
+    // file of the link's choosing. A link is refused like any lock that cannot be taken.
+    const TFd folder(OpenFolder(AT_FDCWD, ParentOf(lockPath).c_str(), true));
+    if (!folder.Valid()) {
+        return nullptr;
+    }
+    const std::string name = BaseName(lockPath);
+    constexpr int Flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = ::openat(folder.Get(), name.c_str(), Flags | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            TakeFolderOwner(fd, folder.Get());
+            break;
+        }
+        if (errno != EEXIST) {
+            return nullptr;
+        }
+        fd = ::openat(folder.Get(), name.c_str(), Flags);
+        if (fd < 0 && errno != ENOENT) { // ENOENT: removed meanwhile, make it again
+            return nullptr;
+        }
+    }
     if (fd < 0) {
         return nullptr;
     }
@@ -269,25 +362,33 @@ bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& t
     if (target.empty()) {
         return false;
     }
-    const std::string folder = ParentOf(target);
+    const std::string folderPath = ParentOf(target);
     const std::string name = BaseName(target);
-    RemoveStaleCopies(folder, name);
-    std::string temporary = folder + "/" + TemporaryCopyPrefix(name) + "XXXXXX";
-    TFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    // The copy is made, looked at and renamed in this one folder, whatever its path does.
+    const TFd folder(OpenFolder(AT_FDCWD, folderPath.c_str(), true));
+    if (!folder.Valid()) {
+        return false;
+    }
+    RemoveStaleCopies(folderPath, name);
+    std::string temporary;
+    TFd fd(MakeTemporaryCopy(folder.Get(), TemporaryCopyPrefix(name), temporary));
     if (!fd.Valid()) {
         return false;
     }
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    const bool replacing = ::fstatat(folder.Get(), name.c_str(), &old, 0) == 0;
+    if (!replacing) {
+        TakeFolderOwner(fd.Get(), folder.Get());
+    }
     const bool ok = (!replacing ||
                      (KeepOwner(fd.Get(), old) && ::fchmod(fd.Get(), old.st_mode & 07777) == 0)) &&
                     WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0 && fd.Reset() &&
-                    ::rename(temporary.c_str(), target.c_str()) == 0;
+                    ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) == 0;
     if (!ok) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.Get(), temporary.c_str(), 0);
         return false;
     }
-    SyncFolder(folder);
+    SyncFolder(folderPath);
     return true;
 }
 

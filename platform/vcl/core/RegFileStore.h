@@ -3,7 +3,11 @@
 // ${XDG_CONFIG_HOME:-$HOME/.config}/NAME/user.reg, replaced as a whole (temporary file in
 // the folder of the file, fsync, rename) by a writer holding flock on user.reg.lock, so that
 // two processes never mix their writes and a reader sees either the old file or the new one.
-// A symlinked file is replaced at its target; a replaced file keeps its owner, group and mode.
+// A symlinked file is replaced at its target (another user's link only at a file of that
+// user's); a replaced file keeps its owner, group and mode. What the store makes (folders,
+// the lock, a new file) takes the owner and group of the folder it is made in, so root
+// working in a user's home leaves the user's files the user's; the lock is never opened
+// through a link.
 // A file that cannot be read or parsed, or is far larger than any settings file, is never
 // written; only a save asked to may move it aside (SetAsideDamaged). Nothing here blocks
 // without bound: a path that is no regular file is refused without waiting for a writer, and
@@ -43,7 +47,7 @@ public:
     // Creates the folder and any missing folders above it.
     virtual bool MakeDirectories(const std::string& path) = 0;
     // The file a symlink leads to (the path itself when it is no symlink); "" for a link
-    // that leads nowhere.
+    // that leads nowhere, and for another user's link to a file that is not that user's.
     virtual std::string ResolveLinks(const std::string& path) = 0;
     // Waits a bounded time for the exclusive lock on the lock file, creating the file;
     // nullptr on failure or when the wait runs out.

@@ -1,5 +1,6 @@
 #include "vcl/core/Registry.h"
 
+#include <exception>
 #include <utility>
 
 namespace {
@@ -10,9 +11,41 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 } // namespace
 
-TRegistry::TRegistry(TRegFileStore store) : FStore(std::move(store)) {}
+TRegistry::TRegistry(TRegFileStore store)
+    : FStore(std::move(store)), FUncaughtAtStart(std::uncaught_exceptions()) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+    if (std::uncaught_exceptions() > FUncaughtAtStart) {
+        // The operation that created the key failed: none of the key is stored.
+        FPending.clear();
+    }
+    try {
+        CloseKey();
+    } catch (const ERegistryException&) {
+        // A destructor reports nothing; the file stays as it was.
+    }
+}
+
+std::optional<TRegFileDocument> TRegistry::LoadWithPending() const {
+    auto document = FStore.Load();
+    if (document && !ApplyPending(*document, FPending)) {
+        return std::nullopt;
+    }
+    return document;
+}
+
+bool TRegistry::ApplyPending(TRegFileDocument& document,
+                             const std::vector<TPendingChange>& pending) {
+    for (const TPendingChange& change : pending) {
+        const bool applied =
+            change.Name ? document.SetValue(change.KeyPath, *change.Name, change.Value)
+                        : document.KeyExists(change.KeyPath) || document.CreateKey(change.KeyPath);
+        if (!applied) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void TRegistry::SetRootKey(HKEY root) {
     if (root != FRootKey) {
@@ -38,7 +71,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
         return false;
     }
 
-    auto document = FStore.Load();
+    auto document = LoadWithPending();
     if (!document) {
         return false;
     }
@@ -54,15 +87,18 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
                 return false;
             }
         }
-        document = FStore.Load();
+        document = LoadWithPending();
         if (!document || !FStore.IsWritable()) {
             return false;
         }
+        // Nothing is written yet: the key goes into the file with its values at CloseKey,
+        // so no reader ever finds it without them.
         bool created = false;
         if (!document->KeyExists(path)) {
-            if (!document->CreateKey(path) || !FStore.Store(*document)) {
+            if (!document->CreateKey(path)) {
                 return false;
             }
+            FPending.push_back({path, std::nullopt, {}});
             created = true;
         }
         if (lock) {
@@ -79,10 +115,28 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 }
 
 void TRegistry::CloseKey() {
+    const std::vector<TPendingChange> pending = std::move(FPending);
+    FPending.clear();
+    // Released on every way out, after the pending changes are stored.
+    const std::shared_ptr<IRegFileSystem::TLock> lock = std::move(FWriteLock);
+    FWriteLock.reset();
     FCurrentKey.reset();
     FKeyAccess = 0;
     FDocument.reset();
-    FWriteLock.reset();
+    if (pending.empty()) {
+        return;
+    }
+    // Applied to the file as it is now: another writer of this process shares the lock and
+    // may have stored something meanwhile.
+    auto document = FStore.Load();
+    if (document && ApplyPending(*document, pending) && FStore.Store(*document)) {
+        return;
+    }
+    for (const TPendingChange& change : pending) {
+        if (change.Name) {
+            SetDataError(*change.Name);
+        }
+    }
 }
 
 std::string TRegistry::CurrentPath() const {
@@ -135,6 +189,15 @@ void TRegistry::WriteInteger(const std::string& name, int32_t value) {
         if (!FWriteLock) {
             SetDataError(name);
         }
+    }
+    if (!FPending.empty()) {
+        // A key this object created is open: the value joins it, stored at CloseKey.
+        const TRegValue stored = DwordValue(static_cast<uint32_t>(value));
+        if (!FDocument || !FDocument->SetValue(*FCurrentKey, name, stored)) {
+            SetDataError(name);
+        }
+        FPending.push_back({*FCurrentKey, name, stored});
+        return;
     }
     // Re-read under the lock: another process may have changed other values meanwhile.
     auto document = FStore.Load();
