@@ -101,6 +101,7 @@ TDaemonRig::TDaemonRig() {
                              << state << "/stderr\" &\n"
                              << "saver=$!\n"
                              << "echo $saver > \"" << state << "/saver.pid\"\n"
+                             << "echo \"$XSCREENSAVER_WINDOW\" > \"" << state << "/window\"\n"
                              << "trap 'kill -TERM $saver 2>/dev/null' TERM INT\n"
                              << "while :; do\n"
                              << "    wait $saver; status=$?\n"
@@ -140,6 +141,11 @@ std::vector<std::string> TDaemonRig::Statuses() const {
 }
 
 std::string TDaemonRig::SaverErrors() const { return ReadText(FDir.Path() + "/state/stderr"); }
+
+std::string TDaemonRig::SaverWindow() const {
+    const std::string text = ReadText(FDir.Path() + "/state/window");
+    return text.substr(0, text.find('\n'));
+}
 
 pid_t TDaemonRig::SaverPid() const {
     const std::string text = ReadText(FDir.Path() + "/state/saver.pid");

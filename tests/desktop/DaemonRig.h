@@ -44,6 +44,8 @@ public:
     std::vector<std::string> Statuses() const;
     std::string SaverErrors() const;
     pid_t SaverPid() const;
+    // The window the daemon gave the last run (XSCREENSAVER_WINDOW), as it wrote it.
+    std::string SaverWindow() const;
 
 private:
     TTempDir FDir;
