@@ -32,14 +32,13 @@ TEST_P(SessionBusAddressTest, SetOnlyWhereNoBusIsFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionBusAddressTest,
-    testing::Values(
-        TAddressCase{"unset", nullptr, false, "disabled:"},
-        // libdbus cannot parse an empty address either; it would not autolaunch, GDBus might.
-        TAddressCase{"empty", "", false, "disabled:"},
-        TAddressCase{"named", "unix:path=/run/user/1000/bus", false, ""},
-        TAddressCase{"named_and_user_bus", "unix:abstract=/tmp/dbus-x", true, ""},
-        TAddressCase{"user_bus_only", nullptr, true, ""},
-        TAddressCase{"already_disabled", "disabled:", false, ""}),
+    testing::Values(TAddressCase{"unset", nullptr, false, "disabled:"},
+                    // libdbus takes an empty address for none and autolaunches.
+                    TAddressCase{"empty", "", false, "disabled:"},
+                    TAddressCase{"named", "unix:path=/run/user/1000/bus", false, ""},
+                    TAddressCase{"named_and_user_bus", "unix:abstract=/tmp/dbus-x", true, ""},
+                    TAddressCase{"user_bus_only", nullptr, true, ""},
+                    TAddressCase{"already_disabled", "disabled:", false, ""}),
     [](const testing::TestParamInfo<TAddressCase>& row) { return std::string(row.param.Name); });
 
 // A listening Unix socket at path, closed with the object.
