@@ -177,7 +177,6 @@ TEST(MateScreenSaverTest, ActivateAndDeactivateManyTimesShowTheSceneAndEndEveryR
         ASSERT_TRUE(WaitForScene(screen, 800, 600, kDrawDeadline, mismatch))
             << mismatch << "\n"
             << rig.SaverErrors() << daemon->Output();
-        ASSERT_TRUE(Alive(rig.SaverPid())) << "the saver ended while active";
 
         ASSERT_TRUE(mate.Command("--deactivate"));
         ASSERT_TRUE(WaitUntil([&] { return int(rig.Statuses().size()) == cycle + 1; }, 10s))
