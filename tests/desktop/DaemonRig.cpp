@@ -31,6 +31,14 @@ std::string ProgramPath(const std::string& name) {
 
 bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
+bool CatchesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1u;
+    return false;
+}
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -107,6 +115,11 @@ TDaemonRig::TDaemonRig() {
                              << "    wait $saver; status=$?\n"
                              << "    kill -0 $saver 2>/dev/null || break\n"
                              << "done\n"
+                             // A wait cut short by the trap reports the signal, and the shell
+                             // may have taken the saver's status meanwhile: it tells it once
+                             // more, or 127 when the loop's wait already had it.
+                             << "wait $saver; last=$?\n"
+                             << "[ $last -ne 127 ] && status=$last\n"
                              << "echo $status >> \"" << state << "/status\"\n";
     fs::permissions(Wrapper(), fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |

@@ -20,6 +20,15 @@ std::string ProgramPath(const std::string& name);
 
 bool Alive(pid_t pid);
 
+// Whether the process catches SIGTERM now (/proc's SigCgt mask): from the moment the saver's
+// main installed its handler. A daemon that stops a saver before then (while it is still
+// being loaded) ends it by the signal, which no program can guard against.
+bool CatchesSigterm(pid_t pid);
+
+// The rows of the sea between the sky and the rocks on an 800x600 screen: they change from
+// frame to frame while a saver draws.
+inline TImage SeaBand(const TImage& screen) { return screen.Crop(0, 390, 800, 30); }
+
 class TDaemonRig {
 public:
     TDaemonRig();

@@ -26,13 +26,6 @@
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-namespace {
-
-// The rows of the sea between the sky and the rocks on an 800x600 screen.
-TImage SeaBand(const TImage& screen) { return screen.Crop(0, 390, 800, 30); }
-
-} // namespace
-
 TEST(XScreenSaverTest, ActivateAndDeactivateManyTimesWithAPauseEndEveryRunInOrder) {
     for (const char* program : {"xscreensaver", "xscreensaver-command"})
         if (ProgramPath(program).empty())

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,16 @@ private:
     std::vector<std::string> FEnvironment;
 };
 
+// The daemon's debug lines about the saver's runs (its jobs).
+std::string JobLines(const std::string& output) {
+    std::istringstream in(output);
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("job") != std::string::npos || line.find("Job") != std::string::npos)
+            lines += line + "\n";
+    return lines;
+}
+
 std::string AllOf(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& line : lines) all += line + " ";
@@ -173,10 +184,18 @@ TEST(MateScreenSaverTest, ActivateAndDeactivateManyTimesShowTheSceneAndEndEveryR
         ASSERT_TRUE(WaitUntil([&] { return rig.SaverPid() != before; }, kDrawDeadline))
             << "the daemon started no saver\n"
             << daemon->Output();
+        // What the screen shows may be left from the run before: the new saver is running
+        // once it catches SIGTERM, and it draws when the sea moves.
+        ASSERT_TRUE(WaitUntil([&] { return CatchesSigterm(rig.SaverPid()); }, kDrawDeadline))
+            << "the saver did not start\n"
+            << rig.SaverErrors();
         std::string mismatch;
         ASSERT_TRUE(WaitForScene(screen, 800, 600, kDrawDeadline, mismatch))
             << mismatch << "\n"
             << rig.SaverErrors() << daemon->Output();
+        const TImage sea = SeaBand(screen());
+        EXPECT_TRUE(WaitUntil([&] { return SeaBand(screen()).Pixels != sea.Pixels; }, 5s))
+            << "the sea stands still";
 
         ASSERT_TRUE(mate.Command("--deactivate"));
         ASSERT_TRUE(WaitUntil([&] { return int(rig.Statuses().size()) == cycle + 1; }, 10s))
@@ -187,7 +206,8 @@ TEST(MateScreenSaverTest, ActivateAndDeactivateManyTimesShowTheSceneAndEndEveryR
     const std::vector<std::string> statuses = rig.Statuses();
     int orderly = 0;
     for (const std::string& status : statuses) orderly += status == "0";
-    EXPECT_EQ(orderly, cycles) << "statuses: " << AllOf(statuses);
+    EXPECT_EQ(orderly, cycles) << "statuses: " << AllOf(statuses) << "\n"
+                               << JobLines(daemon->Output());
     RecordProperty("Cycles", cycles);
     RecordProperty("OrderlyEnds", orderly);
     EXPECT_EQ(rig.SaverErrors().find("X Error"), std::string::npos) << rig.SaverErrors();
@@ -217,12 +237,19 @@ TEST(MateScreenSaverTest, PreferencesShowTheSceneInTheirPreview) {
         WaitUntil([&] { return rig.SaverPid() != 0 && !rig.SaverWindow().empty(); }, kDrawDeadline))
         << "the preview started no saver\n"
         << dialog->Output();
-    const unsigned long window = std::strtoul(rig.SaverWindow().c_str(), nullptr, 0);
-    const TImage first = x.Capture(window);
-    ASSERT_GT(first.Width, 0) << "the preview's window " << rig.SaverWindow() << " is not there";
+    // The dialog lays itself out after the preview started (and may start it again in
+    // another window): the scene in the last window, at the size it has.
     std::string mismatch;
-    ASSERT_TRUE(WaitForScene([&] { return x.Capture(window); }, first.Width, first.Height,
-                             kDrawDeadline, mismatch))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const TImage image = x.Capture(std::strtoul(rig.SaverWindow().c_str(), nullptr, 0));
+            if (image.Width == 0) {
+                mismatch = "the preview's window " + rig.SaverWindow() + " is not there";
+                return false;
+            }
+            return WaitForScene([&] { return image; }, image.Width, image.Height, 0ms, mismatch);
+        },
+        kDrawDeadline))
         << mismatch << "\n"
         << rig.SaverErrors() << dialog->Output();
     WritePpm(x.Capture(0), "mate-screensaver-preferences.ppm");
