@@ -16,6 +16,7 @@
 #include "vcl/core/RegFileStore.h"
 #include "vcl/core/SysUtils.h"
 #include "win32/LinuxWin32.h"
+#include "win32/SessionBus.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     // close handler once saver mode takes over (RunSaverMode).
     TSignalBridge::EndAtOnceWith("");
     TSignalBridge::InstallForProcess();
+    // Before SDL or Qt asks for the session bus: where there is none, they would start one.
+    KeepSessionBusFromStarting();
 
     SetCommandLine(std::vector<std::string>(argv, argv + argc));
 

@@ -9,6 +9,9 @@
 #                                              relative link to the program
 #   share/xscreensaver/config/ostrelle.xml     the saver's entry in XScreenSaver's settings
 #   share/applications/ostrelle.desktop        opens the Setup dialog
+#   share/applications/screensavers/ostrelle.desktop
+#                                              the saver's entry in MATE's screen saver,
+#                                              run through the hack folder's link
 #   share/icons/hicolor/{32x32,256x256}/apps/ostrelle.png
 #   share/man/man6/ostrelle.6.gz, share/man/man1/ostrelle-add-to-xscreensaver.1.gz
 #   share/doc/ostrelle/copyright, share/doc/ostrelle/changelog.gz
@@ -41,6 +44,10 @@ install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# MATE's screen saver lists the entries of this folder and runs a saver only from its hack
+# folders, so the entry names /usr/libexec/xscreensaver/ostrelle whatever the prefix.
+install(FILES ${OSTRELLE_DESKTOP_DIR}/screensavers/ostrelle.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
 install(FILES ${OSTRELLE_ASSET_DIR}/icon/ostrelle.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES ${OSTRELLE_DESKTOP_DIR}/ostrelle-32.png

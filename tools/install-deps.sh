@@ -17,6 +17,9 @@ packages=(
     # tools/test.sh checks the formatting of the files git tracks against .clang-format.
     clang-format git
     dpkg-dev file lintian
+    # MATE's screen saver with a session bus of its own (dbus-run-session, gsettings); dbus-x11's
+    # autolaunch is what the no-session-bus tests guard against.
+    mate-screensaver dbus-daemon dbus-x11 libglib2.0-bin dconf-gsettings-backend util-linux mount
     # More of the desktop's own savers, which bench/saver-side-by-side.sh measures Ostrelle beside.
     xscreensaver-data-extra
 )

@@ -591,6 +591,13 @@ TEST(InstallTest, OneCommandInstallsTheProgramTheModuleAndTheDesktopFiles) {
     for (const char* line : {"Type=Application\n", "Name=Ostrelle\n", "Exec=ostrelle /c\n",
                              "Icon=ostrelle\n", "Categories=Settings;DesktopSettings;\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
+    // MATE's screen saver runs it from the hack folder, where the package puts the link.
+    const std::string mateEntry = ReadText(share / "applications/screensavers/ostrelle.desktop");
+    EXPECT_EQ(mateEntry.rfind("[Desktop Entry]\n", 0), 0u);
+    for (const char* line : {"Name=Ostrelle\n", "Exec=/usr/libexec/xscreensaver/ostrelle --root\n",
+                             "TryExec=/usr/libexec/xscreensaver/ostrelle\n",
+                             "Categories=Screensaver;\n", "OnlyShowIn=MATE;\n"})
+        EXPECT_NE(mateEntry.find(line), std::string::npos) << line;
 
     EXPECT_EQ(PngSize(share / "icons/hicolor/256x256/apps/ostrelle.png"),
               (std::array<uint32_t, 2>{256, 256}));

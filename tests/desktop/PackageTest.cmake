@@ -39,6 +39,7 @@ foreach(entry
         "./usr/libexec/xscreensaver/ostrelle -> \\.\\./\\.\\./bin/ostrelle"
         "./usr/share/xscreensaver/config/ostrelle\\.xml"
         "./usr/share/applications/ostrelle\\.desktop"
+        "./usr/share/applications/screensavers/ostrelle\\.desktop"
         "./usr/share/icons/hicolor/256x256/apps/ostrelle\\.png"
         "./usr/share/icons/hicolor/32x32/apps/ostrelle\\.png"
         "./usr/share/man/man6/ostrelle\\.6\\.gz"

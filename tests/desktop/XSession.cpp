@@ -126,7 +126,8 @@ TImage TXSession::Capture(unsigned long window) {
     TImage image;
     if (window == 0) window = DefaultRootWindow(FDisplay);
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(FDisplay, window, &a)) return image;
+    // An unmapped window (or one under an unmapped parent) has no pixels to read.
+    if (!XGetWindowAttributes(FDisplay, window, &a) || a.map_state != IsViewable) return image;
     XImage* x = XGetImage(FDisplay, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
                           ZPixmap);
     if (!x) return image;
