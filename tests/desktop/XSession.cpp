@@ -93,6 +93,16 @@ std::vector<unsigned long> TXSession::MappedWindowsAt(int x, int y) {
     return windows;
 }
 
+std::vector<TPlace> TXSession::MappedTopLevelPlaces() {
+    std::vector<TPlace> places;
+    for (const unsigned long window : TopLevelWindows()) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(FDisplay, window, &a) && a.map_state == IsViewable)
+            places.push_back({a.x, a.y, a.width, a.height});
+    }
+    return places;
+}
+
 std::vector<std::string> TXSession::WindowStates(unsigned long window) {
     std::vector<std::string> names;
     Atom type = None;
