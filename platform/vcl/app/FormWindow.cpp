@@ -225,6 +225,25 @@ void AskForFullScreen(Display* d, ::Window id) {
 
 } // namespace
 
+std::unique_ptr<TFormWindow> TFormWindow::SdlWindowOnScreen(const TMonitorArea& area,
+                                                            const std::string& title) {
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), area.X, area.Y, area.Width, area.Height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+    if (!window) return nullptr;
+    auto formWindow = std::unique_ptr<TFormWindow>(new TFormWindow(window, false));
+    const TNativeWindow native = NativeOf(window);
+    XWindowAttributes attributes{};
+    if (!native.X11Display ||
+        !XGetWindowAttributes(native.X11Display, ::Window(native.Id), &attributes) ||
+        XScreenNumberOfScreen(attributes.screen) != area.Screen)
+        return nullptr; // on another screen: destroyed again
+    formWindow->FArea = area;
+    AskFullScreenWhenMapped(native);
+    PaintBlack(native);
+    return formWindow;
+}
+
 std::unique_ptr<TFormWindow> TFormWindow::CoverMonitor(Display* connection,
                                                        const TMonitorArea& area,
                                                        const std::string& title,
@@ -234,6 +253,7 @@ std::unique_ptr<TFormWindow> TFormWindow::CoverMonitor(Display* connection,
         error = "no such monitor";
         return nullptr;
     }
+    if (auto made = SdlWindowOnScreen(area, title)) return made;
     XSetWindowAttributes attributes{};
     // Black until a presenter draws: the server clears the window to its background.
     attributes.background_pixel = BlackPixel(connection, area.Screen);

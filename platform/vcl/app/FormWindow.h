@@ -31,10 +31,10 @@ public:
     // would fall over them when it stops, so it is then not stopped (the process ends).
     static int WindowsLeftWithSdl();
 
-    // One hidden black window covering area, made on connection (which must outlive it) on
-    // the area's own X screen and handed to SDL to draw in: SDL's X11 driver puts every
-    // window it makes on one screen and places it by the display list it read at start.
-    // Null, with error set, when it cannot be made.
+    // One hidden black window covering area. SDL makes it where it can; but SDL's X11
+    // driver puts every window it makes on one X screen, so on another screen the window is
+    // made on connection (which must then outlive it) and handed to SDL to draw in. Null,
+    // with error set, when it cannot be made.
     static std::unique_ptr<TFormWindow> CoverMonitor(_XDisplay* connection,
                                                      const TMonitorArea& area,
                                                      const std::string& title, std::string& error);
@@ -58,6 +58,9 @@ public:
 
 private:
     TFormWindow(SDL_Window* window, bool foreign);
+    // The window SDL makes at area; null when SDL put it on another screen or failed.
+    static std::unique_ptr<TFormWindow> SdlWindowOnScreen(const TMonitorArea& area,
+                                                          const std::string& title);
     SDL_Window* FWindow;
     bool FForeign;
     // A window of CoverMonitor: the connection that made it, which destroys it after SDL
