@@ -52,11 +52,13 @@ bool SamePlaces(const std::vector<TPlace>& a, const std::vector<TPlace>& b) {
 
 // Empty when the screen shows exactly one window per monitor and, on each, the whole scene
 // fitted with black bars up to the monitor's edges; otherwise what is wrong.
-std::string CoverageMismatch(TXSession& x, const std::vector<TPlace>& monitors, TImage& root) {
+std::string CoverageMismatch(TXSession& x, const std::vector<TPlace>& monitors, TImage& root,
+                             bool sceneChecked = true) {
     const std::vector<TPlace> windows = x.MappedTopLevelPlaces();
     if (!SamePlaces(windows, monitors))
         return "the windows are at" + Describe(windows) + ", the monitors at" + Describe(monitors);
     root = x.Capture(0);
+    if (!sceneChecked) return {};
     for (const TPlace& m : monitors) {
         const TImage part = root.Crop(m.X, m.Y, m.Width, m.Height);
         if (part.Width != m.Width || part.Height != m.Height)
@@ -90,6 +92,7 @@ int RunXrandr(const std::string& display, const std::string& arguments) {
 struct TChange {
     std::string Arguments; // for xrandr
     std::vector<TPlace> Monitors;
+    bool SceneChecked = true; // false where the screen is too small to tell
 };
 
 // Applies each change in turn and checks the saver's windows and pictures after it.
@@ -102,12 +105,17 @@ void FollowChanges(TXSession& x, const std::string& display, TSaverProcess& save
         TImage root;
         std::string mismatch;
         const bool followed = WaitUntil(
-            [&] { return (mismatch = CoverageMismatch(x, change.Monitors, root)).empty(); },
+            [&] {
+                mismatch = CoverageMismatch(x, change.Monitors, root, change.SceneChecked);
+                return mismatch.empty();
+            },
             kFollowDeadline);
         WritePpm(root, picturePrefix + std::to_string(++step) + ".ppm");
         ASSERT_TRUE(followed) << mismatch << "\n" << saver.Output();
         ASSERT_TRUE(saver.Running()) << saver.Output();
-        EXPECT_TRUE(SceneMoves(x, change.Monitors.front())) << "the scene stands still";
+        if (change.SceneChecked) {
+            EXPECT_TRUE(SceneMoves(x, change.Monitors.front())) << "the scene stands still";
+        }
         const auto windows =
             x.MappedWindowsAt(change.Monitors.front().X + 1, change.Monitors.front().Y + 1);
         ASSERT_FALSE(windows.empty());
@@ -232,6 +240,11 @@ TEST(MonitorChangeTest, StandaloneSaverFollowsMonitorsSwitchedOffOnMovedAndSetBy
                       {"--setmonitor Extra 1024/100x256/25+1280+768 none",
                        {{1280, 0, 1024, 768}, {0, 0, 1280, 1024}, {1280, 768, 1024, 256}}},
                       {"--delmonitor Extra", {{1280, 0, 1024, 768}, {0, 0, 1280, 1024}}},
+                      // Every output off (a laptop's lid shut with nothing docked): the screen
+                      // shrinks to its least size, one window covers it, and SDL lists no
+                      // display at all for a while.
+                      {"--output VNC-0 --off --output VNC-1 --off", {{0, 0, 32, 32}}, false},
+                      {"--output VNC-0 --mode 1024x768 --pos 0x0", {{0, 0, 1024, 768}}},
                   },
                   "monitor-change-outputs-");
     EndWithAKey(server.Display(), saver);

@@ -66,6 +66,7 @@ void TForm::RefreshSdlWindows() {
 }
 
 void TForm::FollowMonitors() {
+    if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
     if (FForeign || !FMonitors || !FMonitors->TakeChange()) return;
     const std::vector<TMonitorArea> wanted = FMonitors->Monitors();
     std::vector<TMonitorArea> current;
@@ -99,7 +100,17 @@ void TForm::FollowMonitors() {
     RefreshSdlWindows();
     if (FVisible) FocusFirstWindow();
     ApplyKeyboardGrab(Application.KeyboardGrab());
-    next.clear();
+    if (SDL_GetNumVideoDisplays() > 0) {
+        next.clear();
+    } else {
+        // Every output is off: SDL can neither hide nor destroy a window now, so the old
+        // ones are taken off the screen and destroyed once a display is back.
+        for (auto& window : next)
+            if (window) {
+                window->Withdraw();
+                FRetired.push_back(std::move(window));
+            }
+    }
     if (OnWindowsChanged) OnWindowsChanged();
 }
 

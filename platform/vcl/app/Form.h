@@ -105,6 +105,8 @@ private:
     std::string FCaption;
     // Declared before the windows it makes, so that it goes after them.
     std::unique_ptr<TMonitorWatch> FMonitors;
+    // Windows of monitors that went while SDL listed no display, unmapped.
+    std::vector<std::unique_ptr<TFormWindow>> FRetired;
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
     bool FWindowsTried = false;

@@ -169,6 +169,16 @@ void TFormWindow::Show() {
     XSync(FConnection, False);
 }
 
+void TFormWindow::Withdraw() {
+    if (FForeign) return;
+    const TNativeWindow native = NativeOf(FWindow);
+    if (!native.X11Display) return;
+    // SDL must not hear of it: it would look up the window's display to leave full screen.
+    XSelectInput(native.X11Display, ::Window(native.Id), NoEventMask);
+    XUnmapWindow(native.X11Display, ::Window(native.Id));
+    XFlush(native.X11Display);
+}
+
 void TFormWindow::Hide() {
     if (FForeign) return;
     if (!FConnection) {
@@ -227,6 +237,8 @@ void AskForFullScreen(Display* d, ::Window id) {
 
 std::unique_ptr<TFormWindow> TFormWindow::SdlWindowOnScreen(const TMonitorArea& area,
                                                             const std::string& title) {
+    // With no display in its list SDL2 dereferences a null display while it makes a window.
+    if (SDL_GetNumVideoDisplays() < 1) return nullptr;
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), area.X, area.Y, area.Width, area.Height,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);

@@ -51,6 +51,9 @@ public:
     // Maps the window (raised); an adopted window is left as its owner keeps it.
     void Show();
     void Hide();
+    // Unmaps the window behind SDL's back (no event of it reaches SDL any more): SDL cannot
+    // hide a window while it lists no display.
+    void Withdraw();
     // Takes (or gives back) the whole keyboard for this window, whatever window has the
     // input focus; taking it again while it is held is harmless and cheap. False when the
     // server refused (another client holds it, the window is not mapped yet).
