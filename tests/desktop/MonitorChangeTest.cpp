@@ -245,6 +245,8 @@ TEST(MonitorChangeTest, StandaloneSaverFollowsMonitorsSwitchedOffOnMovedAndSetBy
                       // display at all for a while.
                       {"--output VNC-0 --off --output VNC-1 --off", {{0, 0, 32, 32}}, false},
                       {"--output VNC-0 --mode 1024x768 --pos 0x0", {{0, 0, 1024, 768}}},
+                      // Off again, and the key below ends the saver while SDL lists nothing.
+                      {"--output VNC-0 --off", {{0, 0, 32, 32}}, false},
                   },
                   "monitor-change-outputs-");
     EndWithAKey(server.Display(), saver);

@@ -147,7 +147,10 @@ TFormWindow::~TFormWindow() {
     // SDL destroys only windows it created; an adopted one is merely released, and one of
     // CoverMonitor goes with the connection that made it.
     if (FWindow) {
-        if (SdlHasDisplay())
+        // Asked without reading events: what SDL would read while the last outputs are off
+        // (the focus moving as the saver lets the keyboard go) is itself more than it copes
+        // with then. A form following the monitors has waited for SDL already.
+        if (SDL_GetNumVideoDisplays() > 0)
             SDL_DestroyWindow(FWindow);
         else
             ++LeftWithSdl;
