@@ -21,6 +21,8 @@ struct TCoverCase {
     std::vector<TMonitorArea> Expected;
 };
 
+void PrintTo(const TCoverCase& c, std::ostream* out) { *out << c.Name; }
+
 class MonitorsToCoverTest : public testing::TestWithParam<TCoverCase> {};
 
 TEST_P(MonitorsToCoverTest, OneAreaPerMonitorCutToItsScreen) {
@@ -83,6 +85,8 @@ struct TKeepCase {
     std::vector<TMonitorArea> Wanted;
     std::vector<int> Expected;
 };
+
+void PrintTo(const TKeepCase& c, std::ostream* out) { *out << c.Name; }
 
 class WindowsToKeepTest : public testing::TestWithParam<TKeepCase> {};
 
