@@ -5,10 +5,12 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl2-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev qt6-base-dev
+    libsdl2-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev libxrandr-dev qt6-base-dev
     fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick tigervnc-standalone-server
+    # xrandr changes the monitors under a running saver in the desktop tests.
+    x11-xserver-utils
     # SDL's X11 message box draws with the core fonts; without them it cannot open.
     xfonts-base
     # The desktop tests run the saver under the real daemons.

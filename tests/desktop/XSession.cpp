@@ -6,7 +6,15 @@
 
 #include <algorithm>
 
-TXSession::TXSession(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}
+namespace {
+// The saver makes and destroys windows while the test looks at them: a window gone between
+// listing and asking is an answer, not the end of the test (Xlib's own handler exits).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+TXSession::TXSession(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(IgnoreXError);
+}
 
 TXSession::~TXSession() {
     for (GC gc : FGraphicsContexts) XFreeGC(FDisplay, gc);
@@ -91,6 +99,19 @@ std::vector<unsigned long> TXSession::MappedWindowsAt(int x, int y) {
     }
     if (children) XFree(children);
     return windows;
+}
+
+std::vector<TPlace> TXSession::MappedTopLevelPlaces() {
+    std::vector<TPlace> places;
+    XGrabServer(FDisplay); // one moment's windows, not a mix of two
+    for (const unsigned long window : TopLevelWindows()) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(FDisplay, window, &a) && a.map_state == IsViewable)
+            places.push_back({a.x, a.y, a.width, a.height});
+    }
+    XUngrabServer(FDisplay);
+    XSync(FDisplay, False);
+    return places;
 }
 
 std::vector<std::string> TXSession::WindowStates(unsigned long window) {

@@ -31,6 +31,9 @@ public:
     std::vector<unsigned long> TopLevelWindows();
     // Children of the root at x, y (root coordinates) that are mapped, topmost first.
     std::vector<unsigned long> MappedWindowsAt(int x, int y);
+    // Where the mapped children of the root are (top-level windows without a window
+    // manager), in no particular order.
+    std::vector<TPlace> MappedTopLevelPlaces();
     // The names in the window's _NET_WM_STATE: what it asks of a window manager.
     std::vector<std::string> WindowStates(unsigned long window);
     int RootWidth();

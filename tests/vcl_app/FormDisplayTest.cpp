@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -161,6 +162,78 @@ TEST_F(XvfbForms, AFormAdoptsTheWindowTheDaemonNames) {
     EXPECT_TRUE(PumpUntil([&] { return form->Count("close") == 1; }));
     EXPECT_EQ(form->Log, (std::vector<std::string>{"create", "lost", "close"}));
     EXPECT_TRUE(presenter->IsLost());
+}
+
+// A monitor the server gains and loses while the form shows frames: the form grows a window
+// for it and closes that window again, and the form's presenter goes on drawing into the
+// windows of the moment, never counting itself lost.
+TEST_F(XvfbForms, AFormFollowsAMonitorAddedAndRemovedAndItsPresenterFollowsTheForm) {
+    if (!ProgramAvailable("xrandr")) GTEST_SKIP() << "xrandr sets the monitor";
+    auto* form = Application.CreateForm<TProbeForm>();
+    form->Show();
+    ASSERT_EQ(form->SdlWindows().size(), 1u);
+    TSdlPresenterFactory factory(Application);
+    std::string error;
+    auto presenter = factory.CreatePresenter(form->Handle(), error);
+    ASSERT_NE(presenter, nullptr) << error;
+    std::vector<uint8_t> frame(size_t(800) * 600 * 3, 0x80);
+    const auto present = [&] {
+        return presenter->Present({frame.data(), 800, 600, 800 * 3}, nullptr);
+    };
+    EXPECT_TRUE(present());
+
+    // Monitors set by hand come without a notice from the server: the form looks again.
+    const auto xrandr = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "xrandr");
+        return RunProgram(args);
+    };
+    ASSERT_EQ(xrandr({"--setmonitor", "Extra", "400/100x300/75+600+400", "none"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        form->FollowMonitors();
+        return form->SdlWindows().size() == 2;
+    }));
+    EXPECT_FALSE(presenter->IsLost());
+    EXPECT_TRUE(present());
+    XWindowAttributes attributes{};
+    // A 400x300 window for the new monitor shows the frame (grey), not only its black
+    // background.
+    ASSERT_TRUE(PumpUntil([&] {
+        present();
+        for (SDL_Window* w : form->SdlWindows()) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (!SDL_GetWindowWMInfo(w, &info) ||
+                !XGetWindowAttributes(FDisplay, info.info.x11.window, &attributes) ||
+                attributes.width != 400)
+                continue;
+            XImage* image =
+                XGetImage(FDisplay, info.info.x11.window, 200, 150, 1, 1, AllPlanes, ZPixmap);
+            if (!image) return false;
+            const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+            XDestroyImage(image);
+            return pixel == 0x808080;
+        }
+        return false;
+    }));
+
+    ASSERT_EQ(xrandr({"--delmonitor", "Extra"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        form->FollowMonitors();
+        return form->SdlWindows().size() == 1;
+    }));
+    int width = 0, height = 0;
+    SDL_GetWindowSize(form->SdlWindows().front(), &width, &height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_FALSE(presenter->IsLost());
+    EXPECT_TRUE(present());
+    presenter.reset();
+    ASSERT_EQ(xrandr({"--setmonitor", "Extra", "400/100x300/75+600+400", "none"}), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        form->FollowMonitors();
+        return form->SdlWindows().size() == 2;
+    })) << "the hooks outlive the presenter harmlessly";
+    ASSERT_EQ(xrandr({"--delmonitor", "Extra"}), 0);
 }
 
 TEST_F(XvfbForms, ThePresenterFactoryServesTheFormsWindows) {

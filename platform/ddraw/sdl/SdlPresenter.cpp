@@ -67,6 +67,7 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
         // Otherwise SDL backs window surfaces with a GL texture, the very rasterizer avoided.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
+    presenter->FPath = path;
     for (SDL_Window* window : windows) {
         TOutput output;
         output.Window = window;

@@ -60,6 +60,9 @@ public:
     TSdlPresenter(const TSdlPresenter&) = delete;
     TSdlPresenter& operator=(const TSdlPresenter&) = delete;
 
+    // The way chosen at Create: a presenter for a new set of windows takes the same one.
+    TSdlPresentPath Path() const { return FPath; }
+
     // How the frame meets each window's shape (FrameFit.h); letterbox unless set.
     void SetFitMode(TFrameFitMode mode) {
         FFitMode = mode;
@@ -121,5 +124,6 @@ private:
     // (a daemon's window may not tell us of exposures) lasts at most a second.
     int32_t FFramesSinceWhole = 0;
     bool FLost = false;
+    TSdlPresentPath FPath = TSdlPresentPath::Renderer;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
 };

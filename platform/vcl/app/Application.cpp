@@ -1,5 +1,6 @@
 #include "vcl/app/Application.h"
 
+#include "vcl/app/FormWindow.h"
 #include "vcl/app/KeyMap.h"
 #include "vcl/app/MessageBox.h"
 #include "vcl/app/SignalBridge.h"
@@ -67,8 +68,10 @@ void TApplication::Shutdown() {
     FVideoError = "the application is not initialised";
     FKeyboardGrab = false;
     FQuitRequested = false;
-    // Stops SDL's timer thread before the channels it may still read are freed.
-    if (sdlStarted) SDL_Quit();
+    // Stops SDL's timer thread before the channels it may still read are freed. SDL would
+    // fall over a window it still holds for want of a display: the process is ending
+    // anyway, and the server takes the windows back when the connection closes.
+    if (sdlStarted && TFormWindow::WindowsLeftWithSdl() == 0) SDL_Quit();
 }
 
 bool TApplication::EnsureEvents() {
@@ -131,6 +134,7 @@ void TApplication::Run() {
     while (!FTerminated) {
         DispatchSignal();
         if (FTerminated) break;
+        FollowMonitors();
         if (FKeyboardGrab && SDL_GetTicks() - keyboardTaken >= kKeyboardRetakeMs) {
             keyboardTaken = SDL_GetTicks();
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
@@ -211,6 +215,14 @@ void TApplication::Dispatch(const SDL_Event& event) {
                     form->DispatchWindowLost();
                 }
         }
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::FollowMonitors() {
+    try {
+        for (const auto& form : FForms) form->FollowMonitors();
     } catch (...) {
         HandleException();
     }

@@ -99,6 +99,9 @@ private:
     void Dispatch(const SDL_Event& event);
     void DispatchTimer(const SDL_Event& event);
     void DispatchSignal();
+    // The loop looks at least every 100 ms, so a change of monitors is followed well within
+    // a second.
+    void FollowMonitors();
     TForm* FormOfSdlWindow(uint32_t sdlWindowId) const;
     uint32_t QuitEventType() const { return FEventBase + 1; }
 

@@ -2,11 +2,22 @@
 
 #include "vcl/app/Application.h"
 #include "vcl/app/FormWindow.h"
+#include "vcl/app/MonitorWatch.h"
 #include "vcl/app/SysWmEvents.h"
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <string_view>
+
+namespace {
+
+bool VideoDriverIsX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "x11";
+}
+
+} // namespace
 
 TForm::TForm() = default;
 
@@ -34,11 +45,73 @@ void TForm::CreateWindows() {
             std::fprintf(stderr, "ostrelle: cannot draw in the window 0x%lx: %s\n",
                          static_cast<unsigned long>(*foreign), error.c_str());
         }
+    } else if (VideoDriverIsX11() && (FMonitors = TMonitorWatch::Open()) != nullptr) {
+        FMonitors->TakeChange(); // what happened before this reading is in it
+        for (const TMonitorArea& area : FMonitors->Monitors())
+            if (auto window =
+                    TFormWindow::CoverMonitor(FMonitors->Connection(), area, FCaption, error))
+                FWindows.push_back(std::move(window));
+        if (FWindows.empty())
+            std::fprintf(stderr, "ostrelle: cannot cover the monitors: %s\n", error.c_str());
     } else {
         FWindows = TFormWindow::CoverDisplays(FCaption, error);
     }
-    for (const auto& window : FWindows) FSdlWindows.push_back(window->Sdl());
+    RefreshSdlWindows();
     ApplyKeyboardGrab(Application.KeyboardGrab());
+}
+
+void TForm::RefreshSdlWindows() {
+    FSdlWindows.clear();
+    for (const auto& window : FWindows) FSdlWindows.push_back(window->Sdl());
+}
+
+void TForm::FollowMonitors() {
+    if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
+    if (FForeign || !FMonitors || !FMonitors->TakeChange()) return;
+    const std::vector<TMonitorArea> wanted = FMonitors->Monitors();
+    std::vector<TMonitorArea> current;
+    for (const auto& window : FWindows) current.push_back(window->Area().value_or(TMonitorArea{}));
+    if (wanted == current) return; // a change that leaves every monitor where it was
+    // SDL learns of the change on its own connection; windows are made and destroyed once
+    // it has a display again (see SdlHasDisplay).
+    TFormWindow::SdlHasDisplay();
+
+    if (OnWindowsChanging) OnWindowsChanging();
+    const std::vector<int> keep = WindowsToKeep(current, wanted);
+    std::vector<std::unique_ptr<TFormWindow>> next;
+    std::string error;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (keep[i] >= 0) {
+            next.push_back(std::move(FWindows[size_t(keep[i])]));
+            continue;
+        }
+        auto window =
+            TFormWindow::CoverMonitor(FMonitors->Connection(), wanted[i], FCaption, error);
+        if (!window) {
+            std::fprintf(stderr, "ostrelle: cannot cover a monitor: %s\n", error.c_str());
+            continue;
+        }
+        if (FVisible) window->Show();
+        next.push_back(std::move(window));
+    }
+    // The windows of monitors that went stay until the keyboard has moved to the new set:
+    // a grab ends with the window it was on.
+    FWindows.swap(next);
+    RefreshSdlWindows();
+    if (FVisible) FocusFirstWindow();
+    ApplyKeyboardGrab(Application.KeyboardGrab());
+    if (SDL_GetNumVideoDisplays() > 0) {
+        next.clear();
+    } else {
+        // Every output is off: SDL can neither hide nor destroy a window now, so the old
+        // ones are taken off the screen and destroyed once a display is back.
+        for (auto& window : next)
+            if (window) {
+                window->Withdraw();
+                FRetired.push_back(std::move(window));
+            }
+    }
+    if (OnWindowsChanged) OnWindowsChanged();
 }
 
 HWND TForm::Handle() {
@@ -71,19 +144,24 @@ void TForm::Show() {
     CreateWindows();
     FVisible = true;
     if (FForeign) return; // the daemon maps its own window
-    for (const auto& w : FWindows) SDL_ShowWindow(w->Sdl());
+    for (const auto& w : FWindows) w->Show();
     if (!FWindows.empty()) {
-        SDL_RaiseWindow(FWindows.front()->Sdl());
-        // Keys must reach us even where no window manager hands out the focus.
-        SDL_SetWindowInputFocus(FWindows.front()->Sdl());
+        FocusFirstWindow();
         ApplyKeyboardGrab(Application.KeyboardGrab()); // a grab needs a mapped window
     }
+}
+
+void TForm::FocusFirstWindow() {
+    if (FWindows.empty()) return;
+    SDL_RaiseWindow(FWindows.front()->Sdl());
+    // Keys must reach us even where no window manager hands out the focus.
+    SDL_SetWindowInputFocus(FWindows.front()->Sdl());
 }
 
 void TForm::Hide() {
     FVisible = false;
     if (FForeign) return;
-    for (const auto& w : FWindows) SDL_HideWindow(w->Sdl());
+    for (const auto& w : FWindows) w->Hide();
 }
 
 void TForm::Close() {

@@ -1,7 +1,8 @@
 #pragma once
-// The form: a top-level borderless window on the desktop. A form covers every monitor with
-// one black window per display, at that display's bounds, or, when the application was
-// given a target window (a screen-saver daemon's own), draws into that one window instead.
+// The form: a top-level borderless window on the desktop. A form covers every monitor of
+// every X screen with one black window per monitor, at that monitor's bounds, and follows
+// the monitors while it runs; or, when the application was given a target window (a
+// screen-saver daemon's own), draws into that one window instead.
 // Behaviour lives in the event handlers a derived form overrides; mouse input does nothing.
 
 #include "base/WinTypes.h"
@@ -14,6 +15,7 @@
 
 struct SDL_Window;
 class TFormWindow;
+class TMonitorWatch;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -67,6 +69,17 @@ public:
     // Runs when part of a window of the form must be drawn again (it was covered, or newly
     // shown): the output must send its whole picture once more.
     std::function<void()> OnWindowExposed;
+    // Run around a change of the form's windows that follows the monitors: before it, while
+    // every old window still exists (an output lets go of them), and after it, with the new
+    // set in SdlWindows.
+    std::function<void()> OnWindowsChanging;
+    std::function<void()> OnWindowsChanged;
+
+    // While the form covers the monitors itself: when the server reported a change of them,
+    // a window for each monitor added, moved or resized, none left for one that went, the
+    // windows of the others kept, and the keyboard held on the new set. Cheap when nothing
+    // changed.
+    void FollowMonitors();
 
     // Event handlers.
     virtual void FormCreate() {}
@@ -86,7 +99,14 @@ public:
 private:
     void CreateWindows();
 
+    void RefreshSdlWindows();
+    void FocusFirstWindow();
+
     std::string FCaption;
+    // Declared before the windows it makes, so that it goes after them.
+    std::unique_ptr<TMonitorWatch> FMonitors;
+    // Windows of monitors that went while SDL listed no display, unmapped.
+    std::vector<std::unique_ptr<TFormWindow>> FRetired;
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
     bool FWindowsTried = false;

@@ -6,6 +6,9 @@
 #include <SDL_syswm.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
@@ -124,9 +127,184 @@ bool TFormWindow::HoldKeyboard(bool hold) {
                          CurrentTime) == GrabSuccess;
 }
 
+namespace {
+int LeftWithSdl = 0;
+} // namespace
+
+bool TFormWindow::SdlHasDisplay(int timeoutMs) {
+    const Uint32 start = SDL_GetTicks();
+    while (SDL_GetNumVideoDisplays() < 1) {
+        if (SDL_GetTicks() - start >= Uint32(timeoutMs)) return false;
+        SDL_Delay(10);
+        SDL_PumpEvents(); // SDL reads the server's news of its outputs here
+    }
+    return true;
+}
+
+int TFormWindow::WindowsLeftWithSdl() { return LeftWithSdl; }
+
 TFormWindow::~TFormWindow() {
-    // SDL destroys only windows it created; an adopted one is merely released.
-    if (FWindow) SDL_DestroyWindow(FWindow);
+    // SDL destroys only windows it created; an adopted one is merely released, and one of
+    // CoverMonitor goes with the connection that made it.
+    if (FWindow) {
+        // Asked without reading events: what SDL would read while the last outputs are off
+        // (the focus moving as the saver lets the keyboard go) is itself more than it copes
+        // with then. A form following the monitors has waited for SDL already.
+        if (SDL_GetNumVideoDisplays() > 0)
+            SDL_DestroyWindow(FWindow);
+        else
+            ++LeftWithSdl;
+    }
+    if (FConnection && FXWindow) {
+        XDestroyWindow(FConnection, ::Window(FXWindow));
+        XFlush(FConnection);
+    }
+}
+
+void TFormWindow::Show() {
+    if (FForeign) return;
+    if (!FConnection) {
+        SDL_ShowWindow(FWindow);
+        return;
+    }
+    XMapRaised(FConnection, ::Window(FXWindow));
+    // Mapped before SDL's connection asks for the focus or the keyboard on it.
+    XSync(FConnection, False);
+}
+
+void TFormWindow::Withdraw() {
+    if (FForeign) return;
+    const TNativeWindow native = NativeOf(FWindow);
+    if (!native.X11Display) return;
+    // SDL must not hear of it: it would look up the window's display to leave full screen.
+    XSelectInput(native.X11Display, ::Window(native.Id), NoEventMask);
+    XUnmapWindow(native.X11Display, ::Window(native.Id));
+    XFlush(native.X11Display);
+}
+
+void TFormWindow::Hide() {
+    if (FForeign) return;
+    if (!FConnection) {
+        SDL_HideWindow(FWindow);
+        return;
+    }
+    XUnmapWindow(FConnection, ::Window(FXWindow));
+    XSync(FConnection, False);
+}
+
+namespace {
+
+// What SDL gives the windows it makes itself, for a window of ours: a name, a class, its
+// place and no decoration, read by a window manager as it takes the window on.
+void DescribeToWindowManager(Display* d, ::Window id, const TMonitorArea& area,
+                             const std::string& title) {
+    XStoreName(d, id, title.c_str());
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    XChangeProperty(d, id, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    char name[] = "ostrelle";
+    char className[] = "Ostrelle";
+    XClassHint classHint{name, className};
+    XSetClassHint(d, id, &classHint);
+    XSizeHints size{};
+    size.flags = USPosition | USSize;
+    size.x = area.X;
+    size.y = area.Y;
+    size.width = area.Width;
+    size.height = area.Height;
+    XSetWMNormalHints(d, id, &size);
+    const long pid = long(getpid());
+    XChangeProperty(d, id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    // Motif's hints, the one way to ask for no decoration: flags (decorations), functions,
+    // decorations (none), input mode, status.
+    const long motif[5] = {2, 0, 0, 0, 0};
+    const Atom motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, id, motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+}
+
+// Written once SDL has taken the window: SDL reads a full-screen state it finds on a window
+// handed to it as a request to change the display's mode.
+void AskForFullScreen(Display* d, ::Window id) {
+    const Atom states[3] = {XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False),
+                            XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                            XInternAtom(d, "_NET_WM_STATE_SKIP_PAGER", False)};
+    long values[3];
+    for (size_t i = 0; i < 3; ++i) values[i] = long(states[i]); // 32-bit items go as longs
+    XChangeProperty(d, id, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), 3);
+}
+
+} // namespace
+
+std::unique_ptr<TFormWindow> TFormWindow::SdlWindowOnScreen(const TMonitorArea& area,
+                                                            const std::string& title) {
+    // With no display in its list SDL2 dereferences a null display while it makes a window.
+    if (SDL_GetNumVideoDisplays() < 1) return nullptr;
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), area.X, area.Y, area.Width, area.Height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+    if (!window) return nullptr;
+    auto formWindow = std::unique_ptr<TFormWindow>(new TFormWindow(window, false));
+    const TNativeWindow native = NativeOf(window);
+    XWindowAttributes attributes{};
+    if (!native.X11Display ||
+        !XGetWindowAttributes(native.X11Display, ::Window(native.Id), &attributes) ||
+        XScreenNumberOfScreen(attributes.screen) != area.Screen)
+        return nullptr; // on another screen: destroyed again
+    formWindow->FArea = area;
+    AskFullScreenWhenMapped(native);
+    PaintBlack(native);
+    return formWindow;
+}
+
+std::unique_ptr<TFormWindow> TFormWindow::CoverMonitor(Display* connection,
+                                                       const TMonitorArea& area,
+                                                       const std::string& title,
+                                                       std::string& error) {
+    if (!connection || area.Screen < 0 || area.Screen >= ScreenCount(connection) ||
+        area.Width <= 0 || area.Height <= 0) {
+        error = "no such monitor";
+        return nullptr;
+    }
+    if (auto made = SdlWindowOnScreen(area, title)) return made;
+    XSetWindowAttributes attributes{};
+    // Black until a presenter draws: the server clears the window to its background.
+    attributes.background_pixel = BlackPixel(connection, area.Screen);
+    attributes.border_pixel = 0;
+    const ::Window id =
+        XCreateWindow(connection, RootWindow(connection, area.Screen), area.X, area.Y,
+                      unsigned(area.Width), unsigned(area.Height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWBorderPixel, &attributes);
+    DescribeToWindowManager(connection, id, area, title);
+    XSync(connection, False); // SDL looks at it on a connection of its own
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
+    if (!window) {
+        error = SDL_GetError();
+        XDestroyWindow(connection, id);
+        XFlush(connection);
+        return nullptr;
+    }
+    auto formWindow = std::unique_ptr<TFormWindow>(new TFormWindow(window, false));
+    formWindow->FConnection = connection;
+    formWindow->FXWindow = id;
+    formWindow->FArea = area;
+    // Full screen above panels and off the task bar once a window manager maps it.
+    AskForFullScreen(connection, id);
+    XFlush(connection);
+    // SDL listens to a window it did not make only for what it is told: keys, the focus,
+    // exposures and the window's own changes, as for a window of its own (no pointer).
+    const TNativeWindow native = NativeOf(window);
+    if (native.X11Display) {
+        XWindowAttributes current{};
+        XGetWindowAttributes(native.X11Display, id, &current);
+        XSelectInput(native.X11Display, id,
+                     current.your_event_mask | KeyPressMask | KeyReleaseMask | KeymapStateMask |
+                         FocusChangeMask | ExposureMask | StructureNotifyMask);
+        XFlush(native.X11Display);
+    }
+    return formWindow;
 }
 
 std::vector<std::unique_ptr<TFormWindow>> TFormWindow::CoverDisplays(const std::string& title,

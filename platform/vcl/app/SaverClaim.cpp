@@ -3,23 +3,31 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 TSaverClaim::TSaverClaim() {
     FDisplay = XOpenDisplay(nullptr);
     if (!FDisplay) return;
-    const int screen = DefaultScreen(FDisplay);
-    const std::string name = "_OSTRELLE_SAVER_S" + std::to_string(screen);
-    const Atom selection = XInternAtom(FDisplay, name.c_str(), False);
+    // A standalone saver covers every screen of the display, so it claims each of them: a
+    // second one finds its screen taken whichever screen DISPLAY names.
+    std::vector<Atom> selections;
+    for (int screen = 0; screen < ScreenCount(FDisplay); ++screen) {
+        const std::string name = "_OSTRELLE_SAVER_S" + std::to_string(screen);
+        selections.push_back(XInternAtom(FDisplay, name.c_str(), False));
+    }
     // Looking and claiming under a server grab: two savers started together cannot both
-    // find the selection free.
+    // find the selections free.
     XGrabServer(FDisplay);
-    if (XGetSelectionOwner(FDisplay, selection) != None) {
-        FHeld = false;
-    } else {
+    for (const Atom selection : selections)
+        if (XGetSelectionOwner(FDisplay, selection) != None) FHeld = false;
+    if (FHeld) {
+        const int screen = DefaultScreen(FDisplay);
         const ::Window owner =
             XCreateSimpleWindow(FDisplay, RootWindow(FDisplay, screen), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(FDisplay, selection, owner, CurrentTime);
-        FHeld = XGetSelectionOwner(FDisplay, selection) == owner;
+        for (const Atom selection : selections) {
+            XSetSelectionOwner(FDisplay, selection, owner, CurrentTime);
+            FHeld = FHeld && XGetSelectionOwner(FDisplay, selection) == owner;
+        }
     }
     XUngrabServer(FDisplay);
     XSync(FDisplay, False);

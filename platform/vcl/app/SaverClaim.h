@@ -1,8 +1,8 @@
 #pragma once
-// One standalone saver per display. The first one owns the X selection
-// "_OSTRELLE_SAVER_S<screen>" on a connection of its own; a second one finds it owned and
-// ends at once. The server gives the selection up when its owner's connection closes, so a
-// saver that was killed leaves no claim behind.
+// One standalone saver per display. The first one owns the X selections
+// "_OSTRELLE_SAVER_S<screen>" of every screen of the display on a connection of its own; a
+// second one finds one of them owned and ends at once. The server gives the selection up when its
+// owner's connection closes, so a saver that was killed leaves no claim behind.
 
 struct _XDisplay;
 

@@ -9,28 +9,57 @@
 
 namespace {
 
-// Shared by the form's window-lost hook and the presenter handed out: whichever of the two
-// goes first, the other never reaches a dead object.
-struct TLostLink {
-    TSdlPresenter* Presenter = nullptr;
+class TFormPresenter;
+
+// Shared by the form's hooks and the presenter handed out: whichever of the two goes first,
+// the other never reaches a dead object.
+struct TFormLink {
+    TFormPresenter* Presenter = nullptr;
 };
 
+// The presenter of one form. When the form's windows change with the monitors, the SDL
+// presenter of the old set goes before any of its windows does (SDL2 cannot free a renderer
+// once its window is gone) and a new one takes the new set, the way chosen first.
 class TFormPresenter : public IPresenter {
 public:
-    TFormPresenter(std::unique_ptr<TSdlPresenter> presenter, std::shared_ptr<TLostLink> link)
-        : FPresenter(std::move(presenter)), FLink(std::move(link)) {
-        FLink->Presenter = FPresenter.get();
+    TFormPresenter(std::unique_ptr<TSdlPresenter> presenter, TFrameFitMode fit,
+                   std::shared_ptr<TFormLink> link)
+        : FPresenter(std::move(presenter)), FPath(FPresenter->Path()), FFit(fit),
+          FLink(std::move(link)) {
+        FLink->Presenter = this;
     }
     ~TFormPresenter() override { FLink->Presenter = nullptr; }
 
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override {
-        return FPresenter->Present(frame, ramp);
+        if (FLost) return false;
+        return !FPresenter || FPresenter->Present(frame, ramp); // no window for a while
     }
-    bool IsLost() override { return FPresenter->IsLost(); }
+    bool IsLost() override { return FLost || (FPresenter && FPresenter->IsLost()); }
+
+    void MarkLost() { FLost = true; }
+    void RedrawWhole() {
+        if (FPresenter) FPresenter->RedrawWhole();
+    }
+    void LetGoOfWindows() { FPresenter.reset(); }
+    void TakeWindows(const std::vector<SDL_Window*>& windows) {
+        FPresenter.reset();
+        if (windows.empty()) return;
+        std::string error;
+        FPresenter = TSdlPresenter::Create(windows, error, FPath);
+        if (!FPresenter) {
+            std::fprintf(stderr, "ostrelle: cannot show the display on the monitors: %s\n",
+                         error.c_str());
+            return;
+        }
+        FPresenter->SetFitMode(FFit);
+    }
 
 private:
     std::unique_ptr<TSdlPresenter> FPresenter;
-    std::shared_ptr<TLostLink> FLink;
+    TSdlPresentPath FPath;
+    TFrameFitMode FFit;
+    bool FLost = false;
+    std::shared_ptr<TFormLink> FLink;
 };
 
 } // namespace
@@ -64,8 +93,8 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
     auto sdl = TSdlPresenter::Create(windows, error);
     if (!sdl) return nullptr;
     sdl->SetFitMode(FFit);
-    auto link = std::make_shared<TLostLink>();
-    auto presenter = std::make_unique<TFormPresenter>(std::move(sdl), link);
+    auto link = std::make_shared<TFormLink>();
+    auto presenter = std::make_unique<TFormPresenter>(std::move(sdl), FFit, link);
     // Whatever else listened keeps listening.
     form->OnWindowLost = [link, previous = std::move(form->OnWindowLost)] {
         if (link->Presenter) link->Presenter->MarkLost();
@@ -73,6 +102,14 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
     };
     form->OnWindowExposed = [link, previous = std::move(form->OnWindowExposed)] {
         if (link->Presenter) link->Presenter->RedrawWhole();
+        if (previous) previous();
+    };
+    form->OnWindowsChanging = [link, previous = std::move(form->OnWindowsChanging)] {
+        if (link->Presenter) link->Presenter->LetGoOfWindows();
+        if (previous) previous();
+    };
+    form->OnWindowsChanged = [link, form, previous = std::move(form->OnWindowsChanged)] {
+        if (link->Presenter) link->Presenter->TakeWindows(form->SdlWindows());
         if (previous) previous();
     };
     return presenter;
