@@ -11,6 +11,7 @@
 #include "resources/Resources.h"
 #include "settings/SettingsStore.h"
 #include "vcl/app/Application.h"
+#include "vcl/app/DisplayServer.h"
 #include "vcl/app/Forms.h"
 #include "vcl/app/SignalBridge.h"
 #include "vcl/core/RegFileStore.h"
@@ -71,7 +72,14 @@ int main(int argc, char** argv) {
             target = ParseWindowId(*options.WindowId);
         else if (daemonWindow)
             target = ParseWindowId(daemonWindow);
-        RunSaverMode(win32, options, target);
+        // A daemon's window is an X11 window; else a Wayland session is drawn in natively.
+        TSaverServer server;
+        server.Choice =
+            ChooseDisplayServer(options.WindowId.has_value() || daemonWindow,
+                                std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+        server.WaylandLockPath =
+            WaylandSaverLockPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("WAYLAND_DISPLAY"));
+        RunSaverMode(win32, options, target, server);
     };
     hooks.ShowException = [](const Exception& error) { Application.ShowException(error); };
     hooks.Argc = argc;

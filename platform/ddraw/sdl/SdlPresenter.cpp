@@ -3,6 +3,7 @@
 #include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/FrameFit.h"
 #include "ddraw/sdl/GpuDevice.h"
+#include "ddraw/sdl/WaylandSurface.h"
 
 #include <SDL.h>
 
@@ -75,10 +76,13 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
             error = std::string("not a window: ") + SDL_GetError();
             return nullptr;
         }
-        if (path == TSdlPresentPath::WindowSurface && SDL_GetWindowSurface(window)) {
-            output.UsesSurface = true;
-            presenter->FOutputs.push_back(output);
-            continue;
+        if (path == TSdlPresentPath::WindowSurface) {
+            output.Wayland = TWaylandSurface::ForWindow(window);
+            if (output.Wayland || SDL_GetWindowSurface(window)) {
+                output.UsesSurface = true;
+                presenter->FOutputs.push_back(std::move(output));
+                continue;
+            }
         }
         output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (!output.Renderer)
@@ -89,7 +93,7 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
             error = std::string("cannot draw in the window: ") + SDL_GetError();
             return nullptr;
         }
-        presenter->FOutputs.push_back(output);
+        presenter->FOutputs.push_back(std::move(output));
     }
     return presenter;
 }
@@ -188,9 +192,19 @@ bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
     return true;
 }
 
+SDL_Surface* TSdlPresenter::SurfaceOf(TOutput& output) {
+    return output.Wayland ? output.Wayland->Acquire() : SDL_GetWindowSurface(output.Window);
+}
+
+bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int count) {
+    if (output.Wayland) return output.Wayland->Send(rects, count);
+    return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
+                      : SDL_UpdateWindowSurface(output.Window)) == 0;
+}
+
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     // Asked every frame: a resized window gets a new surface of its new size.
-    SDL_Surface* surface = SDL_GetWindowSurface(output.Window);
+    SDL_Surface* surface = SurfaceOf(output);
     if (!surface) return false;
     const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
@@ -224,8 +238,7 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
         const int result = SDL_BlitScaled(staging, &source, surface, &target); // nearest only
         SDL_FreeSurface(staging);
         if (result != 0) return false;
-        return fresh ? SDL_UpdateWindowSurface(output.Window) == 0
-                     : SDL_UpdateWindowSurfaceRects(output.Window, &place, 1) == 0;
+        return fresh ? SendSurface(output, nullptr, 0) : SendSurface(output, &place, 1);
     }
 
     // The changes are worked out once a frame; until this surface is known to show the
@@ -276,10 +289,9 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     bool shown;
     if (fresh)
-        shown = SDL_UpdateWindowSurface(output.Window) == 0;
+        shown = SendSurface(output, nullptr, 0);
     else
-        shown = rects.empty() ||
-                SDL_UpdateWindowSurfaceRects(output.Window, rects.data(), int(rects.size())) == 0;
+        shown = rects.empty() || SendSurface(output, rects.data(), int(rects.size()));
     output.SurfaceCurrent = shown;
     return shown;
 }

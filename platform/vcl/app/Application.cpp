@@ -26,7 +26,7 @@ constexpr int kSignalPollMs = 100;
 constexpr Uint32 kKeyboardRetakeMs = 250;
 
 // Hints SDL reads when its parts start.
-void SetSdlHints() {
+void SetSdlHints(TDisplayServer server) {
     // The desktop's own screen-saver daemon starts us; SDL must not switch it off.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Signals are ours: they become a close request (SignalBridge).
@@ -37,7 +37,20 @@ void SetSdlHints() {
     // Window handles are X11 window ids, and without a display SDL would fall back to an
     // off-screen driver that shows nothing. SDL_VIDEODRIVER in the environment still wins
     // (tests use the dummy driver).
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (server == TDisplayServer::Wayland) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        // Full-screen windows have no decorations, and libdecor's plug-ins would load a
+        // toolkit for them.
+        SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    } else {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+}
+
+// Mouse input does nothing here; ignoring it saves waking the loop.
+void IgnoreMouse() {
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+        SDL_EventState(type, SDL_IGNORE);
 }
 
 std::string NoVideoReason(const char* sdlError) {
@@ -73,7 +86,7 @@ void TApplication::Shutdown() {
 
 bool TApplication::EnsureEvents() {
     if (FEventsStarted) return true;
-    SetSdlHints();
+    SetSdlHints(FDisplayServer.Server);
     if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return false;
     FEventBase = SDL_RegisterEvents(2); // timer tick, quit request
     if (FEventBase == uint32_t(-1)) return false;
@@ -82,9 +95,23 @@ bool TApplication::EnsureEvents() {
 }
 
 void TApplication::Initialize() {
-    SetSdlHints();
+    SetSdlHints(FDisplayServer.Server);
     EnsureEvents();
-    if (!FVideo) {
+    if (!FVideo && FDisplayServer.Server == TDisplayServer::Wayland) {
+        // No X11 piece is needed here: no error trap, no connection-loss handler.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            FVideo = true;
+            FVideoError.clear();
+        } else if (FDisplayServer.MayFallBackToX11) {
+            // WAYLAND_DISPLAY names a compositor that does not answer: X11 may still.
+            FDisplayServer = {TDisplayServer::X11, false};
+            SetSdlHints(TDisplayServer::X11);
+        } else {
+            FVideoError = NoVideoReason(SDL_GetError());
+        }
+        if (FVideo) IgnoreMouse();
+    }
+    if (!FVideo && FDisplayServer.Server == TDisplayServer::X11) {
         // Ours before SDL's: SDL keeps the handler it finds and puts it back when it closes
         // its display, so an X error still queued then (a daemon's window destroyed under
         // us) is dropped instead of reaching Xlib's default handler, which calls exit().
@@ -93,10 +120,7 @@ void TApplication::Initialize() {
             FVideo = true;
             FVideoError.clear();
             InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
-            // Mouse input does nothing here; ignoring it saves waking the loop.
-            for (Uint32 type :
-                 {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
-                SDL_EventState(type, SDL_IGNORE);
+            IgnoreMouse();
         } else {
             FVideoError = NoVideoReason(SDL_GetError());
         }
@@ -282,6 +306,15 @@ bool TApplication::DrawsInForeignWindow() const {
     for (const auto& form : FForms)
         if (form->IsForeignWindow()) return true;
     return false;
+}
+
+std::optional<bool> TApplication::OwnWindowShown(HWND window) const {
+    // An X11 window is asked of the server, as any other; elsewhere the handle is SDL's
+    // window id, which only the form can answer for.
+    if (FDisplayServer.Server != TDisplayServer::Wayland) return std::nullopt;
+    TForm* form = FindForm(window);
+    if (!form) return std::nullopt;
+    return form->Visible();
 }
 
 std::vector<TForm*> TApplication::Forms() const {
