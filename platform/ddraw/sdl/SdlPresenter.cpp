@@ -68,37 +68,53 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
         // Otherwise SDL backs window surfaces with a GL texture, the very rasterizer avoided.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
-    for (SDL_Window* window : windows) {
-        TOutput output;
-        output.Window = window;
-        output.WindowId = window ? SDL_GetWindowID(window) : 0;
-        if (output.WindowId == 0) {
-            error = std::string("not a window: ") + SDL_GetError();
-            return nullptr;
-        }
-        if (path == TSdlPresentPath::WindowSurface) {
-            output.Wayland = TWaylandSurface::ForWindow(window);
-            if (output.Wayland || SDL_GetWindowSurface(window)) {
-                output.UsesSurface = true;
-                presenter->FOutputs.push_back(std::move(output));
-                continue;
-            }
-        }
-        output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (!output.Renderer)
-            output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!output.Renderer && (output.Renderer = SDL_GetRenderer(window)) != nullptr)
-            output.OwnsRenderer = false; // the window's owner made one already; borrow it
-        if (!output.Renderer) {
-            error = std::string("cannot draw in the window: ") + SDL_GetError();
-            return nullptr;
-        }
-        presenter->FOutputs.push_back(std::move(output));
-    }
+    presenter->FPath = path;
+    for (SDL_Window* window : windows)
+        if (!presenter->AddOutput(window, error)) return nullptr;
     return presenter;
 }
 
-TSdlPresenter::~TSdlPresenter() {
+bool TSdlPresenter::AddOutput(SDL_Window* window, std::string& error) {
+    TOutput output;
+    output.Window = window;
+    output.WindowId = window ? SDL_GetWindowID(window) : 0;
+    if (output.WindowId == 0) {
+        error = std::string("not a window: ") + SDL_GetError();
+        return false;
+    }
+    if (FPath == TSdlPresentPath::WindowSurface) {
+        output.Wayland = TWaylandSurface::ForWindow(window);
+        if (output.Wayland || SDL_GetWindowSurface(window)) {
+            output.UsesSurface = true;
+            FOutputs.push_back(std::move(output));
+            return true;
+        }
+    }
+    output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!output.Renderer) output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!output.Renderer && (output.Renderer = SDL_GetRenderer(window)) != nullptr)
+        output.OwnsRenderer = false; // the window's owner made one already; borrow it
+    if (!output.Renderer) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    FOutputs.push_back(std::move(output));
+    return true;
+}
+
+void TSdlPresenter::ReleaseWindows() {
+    ReleaseOutputs();
+    FOutputs.clear();
+}
+
+void TSdlPresenter::AdoptWindows(const std::vector<SDL_Window*>& windows) {
+    ReleaseWindows();
+    std::string error;
+    for (SDL_Window* window : windows) AddOutput(window, error); // one that fails stays dark
+    RedrawWhole();
+}
+
+void TSdlPresenter::ReleaseOutputs() {
     for (TOutput& output : FOutputs) {
         if (output.UsesSurface) continue; // the window owns its surface
         if (WindowGone(output)) continue; // its renderer cannot be freed safely any more
@@ -106,6 +122,8 @@ TSdlPresenter::~TSdlPresenter() {
         if (output.OwnsRenderer) SDL_DestroyRenderer(output.Renderer);
     }
 }
+
+TSdlPresenter::~TSdlPresenter() { ReleaseOutputs(); }
 
 bool TSdlPresenter::WindowGone(const TOutput& output) const {
     return SDL_GetWindowFromID(output.WindowId) != output.Window;

@@ -72,6 +72,10 @@ public:
     // True once MarkLost was called or one of the windows no longer exists.
     bool IsLost() override;
     void MarkLost() { FLost = true; }
+    // The windows are about to be replaced (the monitors changed): nothing of theirs is kept.
+    void ReleaseWindows();
+    // Shows the frames in these windows from now on, the way chosen at the start.
+    void AdoptWindows(const std::vector<SDL_Window*>& windows);
     // The windows' content was damaged (exposed): the next frame is sent whole.
     void RedrawWhole() {
         for (TOutput& output : FOutputs) output.SurfaceCurrent = false;
@@ -101,6 +105,8 @@ private:
     };
 
     TSdlPresenter() = default;
+    bool AddOutput(SDL_Window* window, std::string& error);
+    void ReleaseOutputs();
     bool WindowGone(const TOutput& output) const;
     bool ShowOn(TOutput& output, int32_t width, int32_t height);
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);
@@ -129,4 +135,5 @@ private:
     int32_t FFramesSinceWhole = 0;
     bool FLost = false;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
+    TSdlPresentPath FPath = TSdlPresentPath::Renderer;
 };

@@ -24,6 +24,9 @@ constexpr int kSignalPollMs = 100;
 // How often the saver takes the keyboard back while it holds it: another client may have
 // grabbed it before our grab began, or made our window lose it.
 constexpr Uint32 kKeyboardRetakeMs = 250;
+// How often a Wayland saver counts the outputs: SDL 2.26 tells of a new one, not always of
+// one that went.
+constexpr Uint32 kDisplayCountMs = 500;
 
 // Hints SDL reads when its parts start.
 void SetSdlHints(TDisplayServer server) {
@@ -152,12 +155,19 @@ void TApplication::Run() {
         }
     }
     Uint32 keyboardTaken = SDL_GetTicks();
+    Uint32 displaysCounted = SDL_GetTicks();
+    FDisplayCount = FVideo ? SDL_GetNumVideoDisplays() : 0;
     while (!FTerminated) {
         DispatchSignal();
         if (FTerminated) break;
         if (FKeyboardGrab && SDL_GetTicks() - keyboardTaken >= kKeyboardRetakeMs) {
             keyboardTaken = SDL_GetTicks();
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
+        }
+        if (FDisplayServer.Server == TDisplayServer::Wayland && FVideo &&
+            SDL_GetTicks() - displaysCounted >= kDisplayCountMs) {
+            displaysCounted = SDL_GetTicks();
+            if (SDL_GetNumVideoDisplays() != FDisplayCount) DisplaysChanged();
         }
         SDL_Event event;
         if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs))
@@ -214,6 +224,10 @@ void TApplication::Dispatch(const SDL_Event& event) {
             if (form)
                 form->DispatchKeyDown(VirtualKeyFromSdl(event.key.keysym.sym),
                                       ShiftStateFromSdl(event.key.keysym.mod));
+        } else if (event.type == SDL_DISPLAYEVENT &&
+                   (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
+                    event.display.event == SDL_DISPLAYEVENT_DISCONNECTED)) {
+            DisplaysChanged();
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
         } else if (event.type == SDL_WINDOWEVENT &&
@@ -238,6 +252,14 @@ void TApplication::Dispatch(const SDL_Event& event) {
     } catch (...) {
         HandleException();
     }
+}
+
+void TApplication::DisplaysChanged() {
+    // Only where outputs come and go under a running saver without a word from a window
+    // manager (Wayland); on X11 the windows stay as they are.
+    if (FDisplayServer.Server != TDisplayServer::Wayland || !FVideo) return;
+    FDisplayCount = SDL_GetNumVideoDisplays();
+    for (const auto& form : FForms) form->DispatchDisplaysChanged();
 }
 
 void TApplication::DispatchTimer(const SDL_Event& event) {

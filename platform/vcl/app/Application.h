@@ -104,6 +104,7 @@ private:
     void Dispatch(const SDL_Event& event);
     void DispatchTimer(const SDL_Event& event);
     void DispatchSignal();
+    void DisplaysChanged();
     TForm* FormOfSdlWindow(uint32_t sdlWindowId) const;
     uint32_t QuitEventType() const { return FEventBase + 1; }
 
@@ -121,6 +122,7 @@ private:
     bool FKeyboardGrab = false;
     std::optional<HWND> FTargetWindow;
     TDisplayServerChoice FDisplayServer;
+    int FDisplayCount = 0; // the outputs the forms' windows were last made for (Wayland)
 };
 
 extern TApplication Application;

@@ -68,6 +68,11 @@ public:
     // shown): the output must send its whole picture once more.
     std::function<void()> OnWindowExposed;
 
+    // Runs before the form's windows are replaced (the monitors changed) and after, with the
+    // new ones: whoever draws in them lets the old ones go first.
+    std::function<void()> OnWindowsReplacing;
+    std::function<void(const std::vector<SDL_Window*>&)> OnWindowsReplaced;
+
     // Event handlers.
     virtual void FormCreate() {}
     virtual void FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {}
@@ -79,6 +84,10 @@ public:
     void DispatchWindowExposed() {
         if (OnWindowExposed) OnWindowExposed();
     }
+    // The monitors changed: a form covering them makes one window per monitor anew. Only
+    // where the application asks for it (Wayland, whose outputs come and go under a
+    // running saver); a form in an adopted window keeps it.
+    void DispatchDisplaysChanged();
     // Keyboard grab on the form's own windows (never on an adopted one), held whatever
     // window has the focus; applying it again takes it back from whoever took it.
     void ApplyKeyboardGrab(bool grab);

@@ -75,5 +75,14 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
         if (link->Presenter) link->Presenter->RedrawWhole();
         if (previous) previous();
     };
+    form->OnWindowsReplacing = [link, previous = std::move(form->OnWindowsReplacing)] {
+        if (link->Presenter) link->Presenter->ReleaseWindows();
+        if (previous) previous();
+    };
+    form->OnWindowsReplaced = [link, previous = std::move(form->OnWindowsReplaced)](
+                                  const std::vector<SDL_Window*>& replaced) {
+        if (link->Presenter) link->Presenter->AdoptWindows(replaced);
+        if (previous) previous(replaced);
+    };
     return presenter;
 }
