@@ -86,26 +86,29 @@ TEST(WaylandSaverTest, CoversEveryOutputAndOneAddedWhileItRuns) {
 }
 
 TEST(WaylandSaverTest, AtScaleTwoTheSkyIsDrawnForTheRealPixels) {
-    // The same 1600x1200 pixels at scale 1 and at scale 2 (800x600 logical): a picture made for
+    // The same 1024x768 pixels at scale 1 and at scale 2 (512x384 logical): a picture made for
     // the real pixels is the same both times; one made at the logical size and enlarged by
-    // the compositor differs by about 2.6/1000 in the sky.
+    // the compositor differs by about 2.6/1000 in the sky. (At a whole multiple of the
+    // scene's size both would scale by repeating pixels and look alike.)
     std::map<int, TImage> skies;
     for (const int scale : {1, 2}) {
-        TSwaySession session("1600x1200");
+        TSwaySession session("1024x768");
         SKIP_WITHOUT_SWAY(session);
         ASSERT_TRUE(
             session.Run({"swaymsg", "output", "HEADLESS-1", "scale", std::to_string(scale)}));
         auto saver = session.StartSaver({});
         std::string mismatch;
-        ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1600, 1200, mismatch))
+        ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch))
             << "scale " << scale << ": " << mismatch;
         std::this_thread::sleep_for(300ms);
         // The top of the sky, above where gulls fly.
-        skies[scale] = session.Capture("HEADLESS-1").Crop(0, 0, 1600, 300);
+        skies[scale] = session.Capture("HEADLESS-1").Crop(0, 0, 1024, 200);
         EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
     }
     ASSERT_EQ(skies[1].Pixels.size(), skies[2].Pixels.size());
-    EXPECT_LT(MeanDifference(skies[1], skies[2]), 0.0005);
+    const double difference = MeanDifference(skies[1], skies[2]);
+    std::printf("mean difference of the sky, scale 2 against 1: %.5f\n", difference);
+    EXPECT_LT(difference, 0.0005);
 }
 
 TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {
@@ -179,7 +182,7 @@ TEST(WaylandSaverTest, PreviewAndChangePasswordWithoutAnXDisplaySayWhyAndEndWith
     }
 }
 
-TEST(WaylandSaverTest, TheSetupDialogOpensNatively) {
+TEST(WaylandSaverTest, TheSetupDialogOpensNativelyAndSaves) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
     auto setup = session.StartSaver({"/c"}, "setup");
@@ -188,6 +191,15 @@ TEST(WaylandSaverTest, TheSetupDialogOpensNatively) {
         const std::string tree = session.Message({"-t", "get_tree"});
         return tree.find("\"app_id\": \"ostrelle\"") != std::string::npos;
     };
-    EXPECT_TRUE(WaitUntil(setupWindows, 20s)) << ReadText(session.Log("setup"));
-    EXPECT_EQ(EndWith(session, SIGTERM, "setup"), 0) << ReadText(session.Log("setup"));
+    ASSERT_TRUE(WaitUntil(setupWindows, 20s)) << ReadText(session.Log("setup"));
+    // The gull count has the focus: 4 gulls, then two steps on to Save, and Save.
+    session.Run({"wtype", "-s", "700", "-M", "ctrl", "a", "-m", "ctrl", "4", "-k", "Tab", "-k",
+                 "Tab", "-k", "space"});
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("setup")).has_value(); },
+                          kEndDeadline));
+    EXPECT_EQ(status, 0) << ReadText(session.Log("setup"));
+    EXPECT_NE(ReadText(session.Home() + "/.config/ostrelle/user.reg")
+                  .find("\"NumSeaGull\"=dword:00000004"),
+              std::string::npos);
 }
