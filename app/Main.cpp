@@ -61,7 +61,14 @@ int main(int argc, char** argv) {
                                                TRegFileStore::UserFolder(SettingsFolderName));
     TLinuxWin32 win32(Application, std::move(win32Options));
     TEntryHooks hooks;
-    hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
+    hooks.WindowExists = [&win32](HWND window) {
+        if (win32.WindowExists(window)) return true;
+        // The preview's window is an X11 window; in a session without one (Wayland with
+        // no Xwayland) this is the one line that says why nothing was drawn.
+        if (!win32.XDisplayAvailable())
+            std::fputs("ostrelle: no X display to draw the preview in\n", stderr);
+        return false;
+    };
     hooks.Resources = FindResourceData;
     hooks.RunSaver = [&win32, &options] {
         // The window to draw in: XScreenSaver's settings preview names it on the command

@@ -177,7 +177,7 @@ TEST(WaylandSaverTest, PreviewAndChangePasswordWithoutAnXDisplaySayWhyAndEndWith
         SCOPED_TRACE(mode);
         std::string output;
         EXPECT_TRUE(session.Run({Program, mode, "12345"}, &output)) << output;
-        EXPECT_LE(CountLines(output), 1) << output;
+        EXPECT_EQ(CountLines(output), 1) << output;
         EXPECT_EQ(session.SaverWindows(), 0);
     }
 }
