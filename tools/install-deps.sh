@@ -19,6 +19,11 @@ packages=(
     dpkg-dev file lintian
     # More of the desktop's own savers, which bench/saver-side-by-side.sh measures Ostrelle beside.
     xscreensaver-data-extra
+    # Native Wayland: the client library the presenter shares memory with the compositor
+    # through, and the tests' headless compositor, screenshots, keys, idle daemon and the
+    # Setup dialog's Qt plug-in.
+    libwayland-dev wayland-protocols
+    sway grim wtype swayidle qt6-wayland
 )
 
 missing=()
