@@ -39,6 +39,10 @@ public:
     std::vector<std::string> ActiveOutputs() const;
     // How many windows with app_id "ostrelle" the compositor shows.
     int SaverWindows() const;
+    // Ends the compositor at once (SIGTERM), as a crash or the end of the session would.
+    void EndCompositor() {
+        if (FSway) FSway->Terminate(std::chrono::seconds(5));
+    }
     // The output's picture at its real pixels; empty when grim failed.
     TImage Capture(const std::string& output) const;
 

@@ -136,6 +136,18 @@ TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {
     }
 }
 
+TEST(WaylandSaverTest, EndsWithZeroWhenTheCompositorGoes) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({});
+    std::string mismatch;
+    ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    session.EndCompositor();
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); }, 3s));
+    EXPECT_EQ(status, 0) << ReadText(session.Log("saver"));
+}
+
 TEST(WaylandSaverTest, ASecondSaverEndsAtOnceAndLeavesTheFirstAlone) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);

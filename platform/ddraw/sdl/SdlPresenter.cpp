@@ -132,7 +132,7 @@ bool TSdlPresenter::WindowGone(const TOutput& output) const {
 bool TSdlPresenter::IsLost() {
     if (FLost) return true;
     for (const TOutput& output : FOutputs)
-        if (WindowGone(output)) FLost = true;
+        if (WindowGone(output) || (output.Wayland && output.Wayland->Broken())) FLost = true;
     return FLost;
 }
 

@@ -160,3 +160,5 @@ bool TWaylandSurface::Send(const SDL_Rect* rects, int count) {
     FShown = FCurrent;
     return wl_display_flush(FDisplay) >= 0 || errno == EAGAIN;
 }
+
+bool TWaylandSurface::Broken() const { return wl_display_get_error(FDisplay) != 0; }

@@ -33,6 +33,9 @@ public:
     SDL_Surface* Acquire();
     // Shows the surface's picture; the rectangles are what changed (none: all of it).
     bool Send(const SDL_Rect* rects, int count);
+    // The connection to the compositor failed (it ended, or refused a request): nothing
+    // shown here will be seen again.
+    bool Broken() const;
 
 private:
     struct TBuffer {
