@@ -15,8 +15,9 @@
 
 namespace {
 
-// Beyond two buffers in flight the compositor is not keeping up; a frame is then left out.
-constexpr size_t MaxBuffers = 3;
+// The compositor lets a buffer go once the next one is committed, so two take turns; when
+// neither is free it is not keeping up, and a frame is left out.
+constexpr size_t MaxBuffers = 2;
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
             uint32_t /*version*/) {
@@ -139,8 +140,21 @@ SDL_Surface* TWaylandSurface::Acquire() {
         if (!FBuffers[i]->Busy) chosen = FBuffers[i].get();
     if (!chosen && FBuffers.size() < MaxBuffers) chosen = MakeBuffer();
     if (!chosen) return nullptr;
-    // The caller draws only what changed since the picture last sent.
-    if (FShown && chosen != FShown) std::memcpy(chosen->Pixels, FShown->Pixels, chosen->Size);
+    // The caller draws only what changed since the picture last sent, so the buffer must
+    // hold that picture: a buffer one picture behind needs only the parts the last one
+    // changed, any other all of it.
+    if (FShown && chosen != FShown) {
+        if (chosen->Picture != 0 && chosen->Picture + 1 == FShown->Picture && !FShownWhole) {
+            for (const SDL_Rect& rect : FShownRects)
+                for (int y = rect.y; y < rect.y + rect.h; ++y) {
+                    const size_t at = (size_t(y) * size_t(FWidth) + size_t(rect.x)) * 4;
+                    std::memcpy(chosen->Pixels + at, FShown->Pixels + at, size_t(rect.w) * 4);
+                }
+        } else {
+            std::memcpy(chosen->Pixels, FShown->Pixels, chosen->Size);
+        }
+        chosen->Picture = FShown->Picture;
+    }
     FCurrent = chosen;
     FView->pixels = chosen->Pixels;
     return FView;
@@ -157,7 +171,17 @@ bool TWaylandSurface::Send(const SDL_Rect* rects, int count) {
     }
     wl_surface_commit(FSurface);
     FCurrent->Busy = true;
+    FCurrent->Picture = ++FPictures;
     FShown = FCurrent;
+    FShownWhole = count <= 0;
+    FShownRects.clear();
+    for (int i = 0; i < count; ++i) {
+        // Kept inside the buffer: they say where the next buffer must catch up.
+        const int x = std::clamp(rects[i].x, 0, FWidth), y = std::clamp(rects[i].y, 0, FHeight);
+        const int right = std::clamp(rects[i].x + rects[i].w, x, FWidth);
+        const int bottom = std::clamp(rects[i].y + rects[i].h, y, FHeight);
+        FShownRects.push_back({x, y, right - x, bottom - y});
+    }
     return wl_display_flush(FDisplay) >= 0 || errno == EAGAIN;
 }
 

@@ -5,13 +5,14 @@
 // buffers are as large as the output's real pixels (SDL sets the surface's buffer scale for
 // a window that allows high DPI), so the compositor shows them unscaled.
 
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 struct SDL_Window;
 struct SDL_Surface;
-struct SDL_Rect;
 struct wl_display;
 struct wl_surface;
 struct wl_event_queue;
@@ -42,7 +43,8 @@ private:
         wl_buffer* Buffer = nullptr;
         uint8_t* Pixels = nullptr;
         size_t Size = 0;
-        bool Busy = false; // the compositor still reads it
+        bool Busy = false;    // the compositor still reads it
+        uint64_t Picture = 0; // which picture sent it holds (0: none yet)
     };
 
     TWaylandSurface() = default;
@@ -63,4 +65,7 @@ private:
     TBuffer* FCurrent = nullptr; // the one Acquire handed out; holds the last picture
     TBuffer* FShown = nullptr;   // the one last sent
     SDL_Surface* FView = nullptr;
+    uint64_t FPictures = 0;            // pictures sent so far
+    bool FShownWhole = true;           // the last one was sent whole
+    std::vector<SDL_Rect> FShownRects; // else the parts it changed
 };
