@@ -24,6 +24,8 @@ packages=(
     # Setup dialog's Qt plug-in.
     libwayland-dev wayland-protocols
     sway grim wtype swayidle qt6-wayland
+    # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
+    xwayland
 )
 
 missing=()
