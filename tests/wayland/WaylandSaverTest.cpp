@@ -85,30 +85,37 @@ TEST(WaylandSaverTest, CoversEveryOutputAndOneAddedWhileItRuns) {
     EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0) << ReadText(session.Log("saver"));
 }
 
-TEST(WaylandSaverTest, AtScaleTwoTheSkyIsDrawnForTheRealPixels) {
-    // The same 1024x768 pixels at scale 1 and at scale 2 (512x384 logical): a picture made for
-    // the real pixels is the same both times; one made at the logical size and enlarged by
-    // the compositor differs by about 2.6/1000 in the sky. (At a whole multiple of the
-    // scene's size both would scale by repeating pixels and look alike.)
-    std::map<int, TImage> skies;
-    for (const int scale : {1, 2}) {
-        TSwaySession session("1024x768");
-        SKIP_WITHOUT_SWAY(session);
-        ASSERT_TRUE(
-            session.Run({"swaymsg", "output", "HEADLESS-1", "scale", std::to_string(scale)}));
-        auto saver = session.StartSaver({});
-        std::string mismatch;
-        ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch))
-            << "scale " << scale << ": " << mismatch;
-        std::this_thread::sleep_for(300ms);
-        // The top of the sky, above where gulls fly.
-        skies[scale] = session.Capture("HEADLESS-1").Crop(0, 0, 1024, 200);
-        EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+TEST(WaylandSaverTest, AtScaleTwoAndOneAndAHalfTheSkyIsDrawnForTheRealPixels) {
+    // The same pixels at scale 1 and at a larger scale: a picture made for the real pixels is
+    // the same both times; one made at the logical size and enlarged by the compositor
+    // differs by about 2.6/1000 in the sky. (At a whole multiple of the scene's size both
+    // would scale by repeating pixels and look alike.)
+    struct TCase {
+        int Width;
+        int Height;
+        const char* Scale;
+    };
+    for (const TCase& c : {TCase{1024, 768, "2"}, TCase{1536, 1152, "1.5"}}) {
+        SCOPED_TRACE(std::string("scale ") + c.Scale);
+        std::map<std::string, TImage> skies;
+        for (const std::string& scale : {std::string("1"), std::string(c.Scale)}) {
+            TSwaySession session(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+            SKIP_WITHOUT_SWAY(session);
+            ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "scale", scale}));
+            auto saver = session.StartSaver({});
+            std::string mismatch;
+            ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", c.Width, c.Height, mismatch))
+                << "scale " << scale << ": " << mismatch;
+            std::this_thread::sleep_for(300ms);
+            // The top of the sky, above where gulls fly.
+            skies[scale] = session.Capture("HEADLESS-1").Crop(0, 0, c.Width, c.Height / 4);
+            EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+        }
+        ASSERT_EQ(skies["1"].Pixels.size(), skies[c.Scale].Pixels.size());
+        const double difference = MeanDifference(skies["1"], skies[c.Scale]);
+        std::printf("mean difference of the sky, scale %s against 1: %.5f\n", c.Scale, difference);
+        EXPECT_LT(difference, 0.0005);
     }
-    ASSERT_EQ(skies[1].Pixels.size(), skies[2].Pixels.size());
-    const double difference = MeanDifference(skies[1], skies[2]);
-    std::printf("mean difference of the sky, scale 2 against 1: %.5f\n", difference);
-    EXPECT_LT(difference, 0.0005);
 }
 
 TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {

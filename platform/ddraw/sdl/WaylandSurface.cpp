@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <sys/mman.h>
@@ -30,20 +29,13 @@ void GlobalRemoved(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener RegistryListener{Global, GlobalRemoved};
 
-// SDL2 reports a full-screen window's size in pixels from its windowed size, so the real
-// pixels are worked out from the output: its native mode (SDL's first) against its size in
-// logical units gives the scale the compositor asks buffers to have.
+// The buffer size SDL told the compositor to expect: for a window that allows high DPI, SDL
+// sets either the surface's buffer scale or (where the compositor has wp_viewporter, also for
+// fractional scales) a viewport whose source is this size, shown at the window's logical
+// size. SDL reckons it from the size the window was made with (its display's bounds), times
+// its scale.
 void PixelSize(SDL_Window* window, int& width, int& height) {
-    SDL_GetWindowSize(window, &width, &height);
-    const int display = SDL_GetWindowDisplayIndex(window);
-    SDL_DisplayMode native{};
-    SDL_Rect bounds{};
-    if (display < 0 || SDL_GetDisplayMode(display, 0, &native) != 0 ||
-        SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0)
-        return;
-    const int scale = std::max(1, int(std::ceil(double(native.w) / bounds.w - 0.01)));
-    width *= scale;
-    height *= scale;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
 }
 
 } // namespace
