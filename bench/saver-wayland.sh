@@ -29,6 +29,13 @@ trap cleanup EXIT
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 # The process called $2 that $1 is or started (runuser starts it; env becomes it). Only
 # processes of this run are ever looked at, or signalled.
+# Xwayland of this run's sway: wlroots starts it through a double fork, so it is found by the
+# runtime folder in its environment.
+xwayland_of_run() {
+    for p in $(pgrep -x Xwayland); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$root/run" && echo "$p"
+    done | tail -1
+}
 own() {
     if [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]; then echo "$1"; else pgrep -n -P "$1" -x "$2"; fi
 }
@@ -46,7 +53,7 @@ for size in "${sizes[@]}"; do
         chmod 700 "$root/run"
         [ "$(id -u)" -eq 0 ] && chown nobody: "$root/home" "$root/run"
         {
-            [ "$how" = native ] && echo "xwayland disable"
+            if [ "$how" = native ]; then echo "xwayland disable"; else echo "xwayland force"; fi
             echo "output HEADLESS-1 mode $mode scale $scale"
         } >"$root/config"
         chmod 644 "$root/config"
@@ -59,9 +66,11 @@ for size in "${sizes[@]}"; do
         if [ "$how" = native ]; then
             "${as[@]}" "${env[@]}" WAYLAND_DISPLAY=wayland-1 "$program" >/dev/null 2>&1 &
         else
+            # Xwayland is started with its display as its first argument.
             display=""
             for _ in $(seq 100); do
-                display=$(grep -ao 'DISPLAY=:[0-9]*' "/proc/$swaypid/environ" | head -1 | cut -d= -f2)
+                xw=$(xwayland_of_run)
+                [ -n "$xw" ] && display=$(tr '\0' '\n' <"/proc/$xw/cmdline" | grep -m1 '^:[0-9]')
                 [ -n "$display" ] && break
                 sleep 0.1
             done
@@ -71,7 +80,7 @@ for size in "${sizes[@]}"; do
         sleep 1
         saver=$(own "$runner" ostrelle)
         sleep "$warmup"
-        xw=$(pgrep -n -P "$swaypid" -x Xwayland || true)
+        xw=$(xwayland_of_run)
         s0=$(ticks "$saver"); c0=$(ticks "$swaypid"); x0=0; [ -n "$xw" ] && x0=$(ticks "$xw")
         sleep "$span"
         s1=$(ticks "$saver"); c1=$(ticks "$swaypid"); x1=0; [ -n "$xw" ] && x1=$(ticks "$xw")
