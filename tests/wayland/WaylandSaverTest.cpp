@@ -143,6 +143,39 @@ TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {
     }
 }
 
+TEST(WaylandSaverTest, SdlsDriverVariableChoosesTheServerAndDisplayDoesNotMatter) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Environment;
+        bool Native; // else it finds no X server and says so
+    };
+    const std::vector<TCase> cases = {
+        {"DISPLAY names no server", {"DISPLAY=:97"}, true},
+        {"wayland forced", {"SDL_VIDEODRIVER=wayland"}, true},
+        {"x11 forced, no X server", {"SDL_VIDEODRIVER=x11"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSwaySession session;
+        SKIP_WITHOUT_SWAY(session);
+        auto saver = session.StartSaver({}, "saver", c.Environment);
+        std::string mismatch;
+        if (c.Native) {
+            EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+            EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+        } else {
+            std::optional<int> status;
+            EXPECT_TRUE(WaitUntil(
+                [&] { return (status = session.SaverStatus("saver")).has_value(); }, 10s));
+            EXPECT_EQ(status, 0);
+            EXPECT_NE(ReadText(session.Log("saver")).find("no display to show the saver on"),
+                      std::string::npos)
+                << ReadText(session.Log("saver"));
+            EXPECT_EQ(session.SaverWindows(), 0);
+        }
+    }
+}
+
 TEST(WaylandSaverTest, EndsWithZeroWhenTheCompositorGoes) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
