@@ -156,7 +156,8 @@ void TApplication::Run() {
     }
     Uint32 keyboardTaken = SDL_GetTicks();
     Uint32 displaysCounted = SDL_GetTicks();
-    FDisplayCount = FVideo ? SDL_GetNumVideoDisplays() : 0;
+    if (FDisplayServer.Server == TDisplayServer::Wayland && FVideo)
+        FDisplayCount = SDL_GetNumVideoDisplays();
     while (!FTerminated) {
         DispatchSignal();
         if (FTerminated) break;
