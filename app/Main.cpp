@@ -11,6 +11,7 @@
 #include "resources/Resources.h"
 #include "settings/SettingsStore.h"
 #include "vcl/app/Application.h"
+#include "vcl/app/DisplayServer.h"
 #include "vcl/app/Forms.h"
 #include "vcl/app/SignalBridge.h"
 #include "vcl/core/RegFileStore.h"
@@ -63,7 +64,14 @@ int main(int argc, char** argv) {
                                                TRegFileStore::UserFolder(SettingsFolderName));
     TLinuxWin32 win32(Application, std::move(win32Options));
     TEntryHooks hooks;
-    hooks.WindowExists = [&win32](HWND window) { return win32.WindowExists(window); };
+    hooks.WindowExists = [&win32](HWND window) {
+        if (win32.WindowExists(window)) return true;
+        // The preview's window is an X11 window; in a session without one (Wayland with
+        // no Xwayland) this is the one line that says why nothing was drawn.
+        if (!win32.XDisplayAvailable())
+            std::fputs("ostrelle: no X display to draw the preview in\n", stderr);
+        return false;
+    };
     hooks.Resources = FindResourceData;
     hooks.RunSaver = [&win32, &options] {
         // The window to draw in: XScreenSaver's settings preview names it on the command
@@ -74,7 +82,14 @@ int main(int argc, char** argv) {
             target = options.WindowId;
         else if (daemonWindow)
             target = ParseWindowId(daemonWindow);
-        RunSaverMode(win32, options, target);
+        // A daemon's window is an X11 window; else a Wayland session is drawn in natively.
+        TSaverServer server;
+        server.Choice =
+            ChooseDisplayServer(options.WindowId.has_value() || daemonWindow,
+                                std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+        server.WaylandLockPath =
+            WaylandSaverLockPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("WAYLAND_DISPLAY"));
+        RunSaverMode(win32, options, target, server);
     };
     hooks.ShowException = [](const Exception& error) { Application.ShowException(error); };
     hooks.Argc = argc;

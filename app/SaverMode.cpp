@@ -6,6 +6,7 @@
 #include "vcl/app/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
+#include "vcl/app/WaylandSaverClaim.h"
 
 #include <optional>
 
@@ -26,7 +27,9 @@ struct TFormsShutdown {
 
 } // namespace
 
-void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWND> targetWindow) {
+void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWND> targetWindow,
+                  const TSaverServer& server) {
+    const bool wayland = !targetWindow && server.Choice.Server == TDisplayServer::Wayland;
     // From here a signal ends the saver through its close handler; one that came before ends
     // it now, before anything is started.
     TSignalBridge::EndAtOnceWith(nullptr);
@@ -35,7 +38,11 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     // A second standalone saver on a display where one already runs ends at once: the
     // first holds the keyboard, and two would fight over it.
     std::optional<TSaverClaim> claim;
-    if (!targetWindow) {
+    std::optional<TWaylandSaverClaim> waylandClaim;
+    if (wayland) {
+        waylandClaim.emplace(server.WaylandLockPath.value_or(""));
+        if (!waylandClaim->Held()) return;
+    } else if (!targetWindow) {
         claim.emplace();
         if (!claim->Held()) return;
     }
@@ -46,6 +53,7 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     TSoftwareDisplayDriver displayDriver(presenters);
     TFormsShutdown formsShutdown;
 
+    if (wayland) Application.SetDisplayServer(server.Choice);
     Application.Initialize();
     Application.SetTargetWindow(targetWindow);
     if (TSignalBridge::RequestPending()) return; // before the form takes the display

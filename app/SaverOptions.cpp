@@ -303,6 +303,9 @@ std::string SaverUsage() {
         }
         text += line + "\n";
     }
+    text += "\nThe display server: in a daemon's window, X11; else, where WAYLAND_DISPLAY is\n"
+            "set, Wayland natively (X11 when the compositor does not answer); else X11.\n"
+            "SDL_VIDEODRIVER=x11 or SDL_VIDEODRIVER=wayland forces one.\n";
     text += "\nA bad option prints one line on standard error and ends with the exit code 1\n"
             "before anything starts; every other way out ends with 0.\n";
     return text;

@@ -38,6 +38,16 @@ std::string MissingDisplayReason() {
     return {};
 }
 
+// Qt 6 tries only its X11 plug-in unless the session type says Wayland; in a Wayland session
+// the dialog opens natively, and through Xwayland only where the compositor does not answer.
+// QT_QPA_PLATFORM, when set, still decides.
+void PreferWaylandInWaylandSession() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((platform && *platform) || !wayland || !*wayland) return;
+    setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+}
+
 // Qt ends the process with exit(1) when its display connection breaks under the dialog.
 // Setup mode ends with 0 in every case, so an exit that comes while the dialog runs ends
 // with 0; a normal end passes through untouched.
@@ -61,6 +71,7 @@ OstrelleRunSetup(int argc, char** argv, const TSetupResourceFinder& resources) {
         TRunning() { DialogRunning.store(true); }
         ~TRunning() { DialogRunning.store(false); }
     } running;
+    PreferWaylandInWaylandSession();
     QApplication application(argc, argv);
     SetSetupApplicationTitle();
     try {

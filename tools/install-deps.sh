@@ -24,6 +24,13 @@ packages=(
     mate-screensaver dbus-daemon dbus-x11 libglib2.0-bin dconf-gsettings-backend util-linux mount
     # More of the desktop's own savers, which bench/saver-side-by-side.sh measures Ostrelle beside.
     xscreensaver-data-extra
+    # Native Wayland: the client library the presenter shares memory with the compositor
+    # through, and the tests' headless compositor, screenshots, keys, idle daemon and the
+    # Setup dialog's Qt plug-in.
+    libwayland-dev wayland-protocols
+    sway grim wtype swayidle qt6-wayland
+    # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
+    xwayland
 )
 
 missing=()

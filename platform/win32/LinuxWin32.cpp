@@ -58,7 +58,10 @@ BOOL TLinuxWin32::SystemParametersInfoA(UINT action, UINT param, void* value, UI
     return TRUE;
 }
 
-BOOL TLinuxWin32::IsWindowVisible(HWND window) { return FWindows.Viewable(window) ? TRUE : FALSE; }
+BOOL TLinuxWin32::IsWindowVisible(HWND window) {
+    if (const auto shown = FApplication.OwnWindowShown(window)) return *shown ? TRUE : FALSE;
+    return FWindows.Viewable(window) ? TRUE : FALSE;
+}
 
 HDC TLinuxWin32::GetDC(HWND window) { return TXWindowDC::Open(window).release(); }
 

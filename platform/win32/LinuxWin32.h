@@ -43,6 +43,8 @@ public:
 
     // Whether the id names an existing X11 window: the preview's bound on its wait.
     bool WindowExists(HWND window);
+    // Whether an X server answers, where window ids could name anything.
+    bool XDisplayAvailable() { return FWindows.Connected(); }
 
     int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) override;
     int ShowCursor(BOOL show) override;

@@ -5,6 +5,7 @@
 
 #include "base/WinTypes.h"
 
+#include <optional>
 #include <string>
 
 class IWindowApplication {
@@ -17,6 +18,9 @@ public:
     virtual bool DrawsInForeignWindow() const = 0;
     // The keyboard grab on the application's own windows while the saver runs.
     virtual void SetKeyboardGrab(bool grab) = 0;
+    // Whether one of the application's own windows is shown, where the display server
+    // cannot be asked by window id (Wayland); none for any other window.
+    virtual std::optional<bool> OwnWindowShown(HWND /*window*/) const { return std::nullopt; }
 
 protected:
     ~IWindowApplication() = default; // never deleted through this

@@ -19,6 +19,8 @@ TXDisplay OpenXDisplay();
 class TXWindowQuery {
 public:
     bool WindowExists(HWND window);
+    // Whether an X server answers on DISPLAY (asked once, on the first question).
+    bool Connected() { return Connection() != nullptr; }
     bool Viewable(HWND window);
 
 private:

@@ -46,6 +46,7 @@ TEST(ProgramErrorPaths, ShowTheirMessageAndEndWithZero) {
     const std::vector<TCase> cases = {
         {{"/p", "abc"}, "'abc' is not a valid integer value"},
         {{"/p"}, "'' is not a valid integer value"},
+        {{"/p", "1234"}, "ostrelle: no X display to draw the preview in"},
         {{"/a", "1234"}, "Screen saver: MPR.DLL not found: cannot change password."},
         {{"/a", "abc"}, "'abc' is not a valid integer value"},
         {{"/a"}, "'' is not a valid integer value"}};

@@ -219,7 +219,8 @@ TEST(Usage, ListsEveryOptionAndItsRange) {
     for (const std::string& name : SaverOptionNames())
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     for (const char* text : {"1 to 10", "0 (dark) to 256", "letterbox|fill", "RRGGBB", "orange",
-                             "50 ms", "/p WINDOW", "/c", "/a WINDOW", "exit code 1"})
+                             "50 ms", "/p WINDOW", "/c", "/a WINDOW", "exit code 1",
+                             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER=x11"})
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     for (size_t start = 0; start < usage.size();) {
         const size_t end = usage.find('\n', start);

@@ -3,6 +3,7 @@
 #include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/FrameFit.h"
 #include "ddraw/sdl/GpuDevice.h"
+#include "ddraw/sdl/WaylandSurface.h"
 
 #include <SDL.h>
 
@@ -68,34 +69,40 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
     presenter->FPath = path;
-    for (SDL_Window* window : windows) {
-        TOutput output;
-        output.Window = window;
-        output.WindowId = window ? SDL_GetWindowID(window) : 0;
-        if (output.WindowId == 0) {
-            error = std::string("not a window: ") + SDL_GetError();
-            return nullptr;
-        }
-        if (path == TSdlPresentPath::WindowSurface && SDL_GetWindowSurface(window)) {
-            output.UsesSurface = true;
-            presenter->FOutputs.push_back(output);
-            continue;
-        }
-        output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (!output.Renderer)
-            output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!output.Renderer && (output.Renderer = SDL_GetRenderer(window)) != nullptr)
-            output.OwnsRenderer = false; // the window's owner made one already; borrow it
-        if (!output.Renderer) {
-            error = std::string("cannot draw in the window: ") + SDL_GetError();
-            return nullptr;
-        }
-        presenter->FOutputs.push_back(output);
-    }
+    for (SDL_Window* window : windows)
+        if (!presenter->AddOutput(window, error)) return nullptr;
     return presenter;
 }
 
-TSdlPresenter::~TSdlPresenter() {
+bool TSdlPresenter::AddOutput(SDL_Window* window, std::string& error) {
+    TOutput output;
+    output.Window = window;
+    output.WindowId = window ? SDL_GetWindowID(window) : 0;
+    if (output.WindowId == 0) {
+        error = std::string("not a window: ") + SDL_GetError();
+        return false;
+    }
+    if (FPath == TSdlPresentPath::WindowSurface) {
+        output.Wayland = TWaylandSurface::ForWindow(window);
+        if (output.Wayland || SDL_GetWindowSurface(window)) {
+            output.UsesSurface = true;
+            FOutputs.push_back(std::move(output));
+            return true;
+        }
+    }
+    output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!output.Renderer) output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!output.Renderer && (output.Renderer = SDL_GetRenderer(window)) != nullptr)
+        output.OwnsRenderer = false; // the window's owner made one already; borrow it
+    if (!output.Renderer) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    FOutputs.push_back(std::move(output));
+    return true;
+}
+
+void TSdlPresenter::ReleaseOutputs() {
     for (TOutput& output : FOutputs) {
         if (output.UsesSurface) continue; // the window owns its surface
         if (WindowGone(output)) continue; // its renderer cannot be freed safely any more
@@ -104,6 +111,8 @@ TSdlPresenter::~TSdlPresenter() {
     }
 }
 
+TSdlPresenter::~TSdlPresenter() { ReleaseOutputs(); }
+
 bool TSdlPresenter::WindowGone(const TOutput& output) const {
     return SDL_GetWindowFromID(output.WindowId) != output.Window;
 }
@@ -111,7 +120,7 @@ bool TSdlPresenter::WindowGone(const TOutput& output) const {
 bool TSdlPresenter::IsLost() {
     if (FLost) return true;
     for (const TOutput& output : FOutputs)
-        if (WindowGone(output)) FLost = true;
+        if (WindowGone(output) || (output.Wayland && output.Wayland->Broken())) FLost = true;
     return FLost;
 }
 
@@ -189,9 +198,19 @@ bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
     return true;
 }
 
+SDL_Surface* TSdlPresenter::SurfaceOf(TOutput& output) {
+    return output.Wayland ? output.Wayland->Acquire() : SDL_GetWindowSurface(output.Window);
+}
+
+bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int count) {
+    if (output.Wayland) return output.Wayland->Send(rects, count);
+    return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
+                      : SDL_UpdateWindowSurface(output.Window)) == 0;
+}
+
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     // Asked every frame: a resized window gets a new surface of its new size.
-    SDL_Surface* surface = SDL_GetWindowSurface(output.Window);
+    SDL_Surface* surface = SurfaceOf(output);
     if (!surface) return false;
     const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
@@ -225,8 +244,7 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
         const int result = SDL_BlitScaled(staging, &source, surface, &target); // nearest only
         SDL_FreeSurface(staging);
         if (result != 0) return false;
-        return fresh ? SDL_UpdateWindowSurface(output.Window) == 0
-                     : SDL_UpdateWindowSurfaceRects(output.Window, &place, 1) == 0;
+        return fresh ? SendSurface(output, nullptr, 0) : SendSurface(output, &place, 1);
     }
 
     // The changes are worked out once a frame; until this surface is known to show the
@@ -277,10 +295,9 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     bool shown;
     if (fresh)
-        shown = SDL_UpdateWindowSurface(output.Window) == 0;
+        shown = SendSurface(output, nullptr, 0);
     else
-        shown = rects.empty() ||
-                SDL_UpdateWindowSurfaceRects(output.Window, rects.data(), int(rects.size())) == 0;
+        shown = rects.empty() || SendSurface(output, rects.data(), int(rects.size()));
     output.SurfaceCurrent = shown;
     return shown;
 }

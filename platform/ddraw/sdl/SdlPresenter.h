@@ -30,6 +30,8 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
+class TWaylandSurface;
 
 // How the frames reach the windows; chosen once, before the first frame, because SDL2 does
 // not let one window have both a renderer and a window surface.
@@ -89,6 +91,8 @@ private:
         int32_t TextureHeight = 0;
         int ScaleMode = -1;
         bool UsesSurface = false; // the window surface instead of Renderer
+        // On Wayland, the buffers standing in for the window surface SDL2 lacks there.
+        std::unique_ptr<TWaylandSurface> Wayland;
         // The window surface last drawn on, to know when it is new and needs its bars.
         SDL_Surface* Surface = nullptr;
         int32_t SurfaceWidth = 0;
@@ -100,9 +104,14 @@ private:
     };
 
     TSdlPresenter() = default;
+    bool AddOutput(SDL_Window* window, std::string& error);
+    void ReleaseOutputs();
     bool WindowGone(const TOutput& output) const;
     bool ShowOn(TOutput& output, int32_t width, int32_t height);
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);
+    // The window surface to draw in, and the sending of the parts drawn (none: all of it).
+    static SDL_Surface* SurfaceOf(TOutput& output);
+    static bool SendSurface(TOutput& output, const SDL_Rect* rects, int count);
     // Takes the ramp for this frame; true when it maps any value otherwise than the last.
     bool PrepareRamp(const DDGAMMARAMP* ramp);
     // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
@@ -126,4 +135,5 @@ private:
     bool FLost = false;
     TSdlPresentPath FPath = TSdlPresentPath::Renderer;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
+    TSdlPresentPath FPath = TSdlPresentPath::Renderer;
 };

@@ -25,9 +25,12 @@ constexpr int kSignalPollMs = 100;
 // How often the saver takes the keyboard back while it holds it: another client may have
 // grabbed it before our grab began, or made our window lose it.
 constexpr Uint32 kKeyboardRetakeMs = 250;
+// How often a Wayland saver counts the outputs: SDL 2.26 tells of a new one, not always of
+// one that went.
+constexpr Uint32 kDisplayCountMs = 500;
 
 // Hints SDL reads when its parts start.
-void SetSdlHints() {
+void SetSdlHints(TDisplayServer server) {
     // The desktop's own screen-saver daemon starts us; SDL must not switch it off.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Signals are ours: they become a close request (SignalBridge).
@@ -38,7 +41,20 @@ void SetSdlHints() {
     // Window handles are X11 window ids, and without a display SDL would fall back to an
     // off-screen driver that shows nothing. SDL_VIDEODRIVER in the environment still wins
     // (tests use the dummy driver).
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (server == TDisplayServer::Wayland) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        // Full-screen windows have no decorations, and libdecor's plug-ins would load a
+        // toolkit for them.
+        SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    } else {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+}
+
+// Mouse input does nothing here; ignoring it saves waking the loop.
+void IgnoreMouse() {
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+        SDL_EventState(type, SDL_IGNORE);
 }
 
 std::string NoVideoReason(const char* sdlError) {
@@ -76,7 +92,7 @@ void TApplication::Shutdown() {
 
 bool TApplication::EnsureEvents() {
     if (FEventsStarted) return true;
-    SetSdlHints();
+    SetSdlHints(FDisplayServer.Server);
     if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return false;
     FEventBase = SDL_RegisterEvents(2); // timer tick, quit request
     if (FEventBase == uint32_t(-1)) return false;
@@ -85,9 +101,23 @@ bool TApplication::EnsureEvents() {
 }
 
 void TApplication::Initialize() {
-    SetSdlHints();
+    SetSdlHints(FDisplayServer.Server);
     EnsureEvents();
-    if (!FVideo) {
+    if (!FVideo && FDisplayServer.Server == TDisplayServer::Wayland) {
+        // No X11 piece is needed here: no error trap, no connection-loss handler.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            FVideo = true;
+            FVideoError.clear();
+        } else if (FDisplayServer.MayFallBackToX11) {
+            // WAYLAND_DISPLAY names a compositor that does not answer: X11 may still.
+            FDisplayServer = {TDisplayServer::X11, false};
+            SetSdlHints(TDisplayServer::X11);
+        } else {
+            FVideoError = NoVideoReason(SDL_GetError());
+        }
+        if (FVideo) IgnoreMouse();
+    }
+    if (!FVideo && FDisplayServer.Server == TDisplayServer::X11) {
         // Ours before SDL's: SDL keeps the handler it finds and puts it back when it closes
         // its display, so an X error still queued then (a daemon's window destroyed under
         // us) is dropped instead of reaching Xlib's default handler, which calls exit().
@@ -96,10 +126,7 @@ void TApplication::Initialize() {
             FVideo = true;
             FVideoError.clear();
             InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
-            // Mouse input does nothing here; ignoring it saves waking the loop.
-            for (Uint32 type :
-                 {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
-                SDL_EventState(type, SDL_IGNORE);
+            IgnoreMouse();
         } else {
             FVideoError = NoVideoReason(SDL_GetError());
         }
@@ -131,6 +158,9 @@ void TApplication::Run() {
         }
     }
     Uint32 keyboardTaken = SDL_GetTicks();
+    Uint32 displaysCounted = SDL_GetTicks();
+    if (FDisplayServer.Server == TDisplayServer::Wayland && FVideo)
+        FDisplayCount = SDL_GetNumVideoDisplays();
     while (!FTerminated) {
         DispatchSignal();
         if (FTerminated) break;
@@ -138,6 +168,11 @@ void TApplication::Run() {
         if (FKeyboardGrab && SDL_GetTicks() - keyboardTaken >= kKeyboardRetakeMs) {
             keyboardTaken = SDL_GetTicks();
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
+        }
+        if (FDisplayServer.Server == TDisplayServer::Wayland && FVideo &&
+            SDL_GetTicks() - displaysCounted >= kDisplayCountMs) {
+            displaysCounted = SDL_GetTicks();
+            if (SDL_GetNumVideoDisplays() != FDisplayCount) DisplaysChanged();
         }
         SDL_Event event;
         if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs))
@@ -194,6 +229,10 @@ void TApplication::Dispatch(const SDL_Event& event) {
             if (form)
                 form->DispatchKeyDown(VirtualKeyFromSdl(event.key.keysym.sym),
                                       ShiftStateFromSdl(event.key.keysym.mod));
+        } else if (event.type == SDL_DISPLAYEVENT &&
+                   (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
+                    event.display.event == SDL_DISPLAYEVENT_DISCONNECTED)) {
+            DisplaysChanged();
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
         } else if (event.type == SDL_WINDOWEVENT &&
@@ -226,6 +265,13 @@ void TApplication::FollowMonitors() {
     } catch (...) {
         HandleException();
     }
+}
+
+void TApplication::DisplaysChanged() {
+    // Wayland's outputs, as SDL sees them; on X11 FollowMonitors reads RandR instead.
+    if (FDisplayServer.Server != TDisplayServer::Wayland || !FVideo) return;
+    FDisplayCount = SDL_GetNumVideoDisplays();
+    for (const auto& form : FForms) form->DispatchDisplaysChanged();
 }
 
 void TApplication::DispatchTimer(const SDL_Event& event) {
@@ -294,6 +340,15 @@ bool TApplication::DrawsInForeignWindow() const {
     for (const auto& form : FForms)
         if (form->IsForeignWindow()) return true;
     return false;
+}
+
+std::optional<bool> TApplication::OwnWindowShown(HWND window) const {
+    // An X11 window is asked of the server, as any other; elsewhere the handle is SDL's
+    // window id, which only the form can answer for.
+    if (FDisplayServer.Server != TDisplayServer::Wayland) return std::nullopt;
+    TForm* form = FindForm(window);
+    if (!form) return std::nullopt;
+    return form->Visible();
 }
 
 std::vector<TForm*> TApplication::Forms() const {

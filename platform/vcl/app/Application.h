@@ -4,6 +4,7 @@
 // escape an event handler. `Application` is the program's one instance.
 
 #include "base/WinTypes.h"
+#include "vcl/app/DisplayServer.h"
 #include "vcl/app/Form.h"
 #include "win32/WindowApplication.h"
 
@@ -30,6 +31,9 @@ public:
     // Starts SDL's video, timer and event parts and takes over SIGTERM and SIGINT. Without
     // a display the video part stays down (see VideoError) and the rest still works.
     void Initialize();
+    // The server the video part opens (X11 unless set); set before Initialize.
+    void SetDisplayServer(TDisplayServerChoice choice) { FDisplayServer = choice; }
+    TDisplayServer DisplayServer() const { return FDisplayServer.Server; }
     bool VideoAvailable() const { return FVideo; }
     // One line naming why there is no video; empty while there is.
     const std::string& VideoError() const { return FVideoError; }
@@ -82,6 +86,7 @@ public:
     int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                    UINT type) override;
     bool DrawsInForeignWindow() const override;
+    std::optional<bool> OwnWindowShown(HWND window) const override;
 
     // The keyboard grab on the forms' own windows while the saver runs (never on windows
     // another program made); windows created later get it too.
@@ -102,6 +107,8 @@ private:
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.
     void FollowMonitors();
+    // A Wayland output came or went (SDL's display events, or the count every 500 ms).
+    void DisplaysChanged();
     TForm* FormOfSdlWindow(uint32_t sdlWindowId) const;
     uint32_t QuitEventType() const { return FEventBase + 1; }
 
@@ -118,6 +125,8 @@ private:
     bool FQuitRequested = false; // Terminate ran; the loop may not have reached the request yet
     bool FKeyboardGrab = false;
     std::optional<HWND> FTargetWindow;
+    TDisplayServerChoice FDisplayServer;
+    int FDisplayCount = 0; // the outputs the forms' windows were last made for (Wayland)
 };
 
 extern TApplication Application;

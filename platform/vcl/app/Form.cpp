@@ -181,6 +181,17 @@ void TForm::DispatchWindowLost() {
     Close();
 }
 
+void TForm::DispatchDisplaysChanged() {
+    if (FForeign || !FWindowsTried) return;
+    if (OnWindowsChanging) OnWindowsChanging();
+    FSdlWindows.clear();
+    FWindows.clear();
+    FWindowsTried = false;
+    CreateWindows();
+    if (FVisible) Show();
+    if (OnWindowsChanged) OnWindowsChanged();
+}
+
 void TForm::ApplyKeyboardGrab(bool grab) {
     if (FForeign || FWindows.empty()) return; // the daemon that owns the window owns the keyboard
     // One grab serves every window of ours: keys reach the first, and any key ends the saver.

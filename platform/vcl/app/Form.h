@@ -92,6 +92,10 @@ public:
     void DispatchWindowExposed() {
         if (OnWindowExposed) OnWindowExposed();
     }
+    // Wayland's outputs changed: a form covering them makes one window per output anew
+    // (OnWindowsChanging and OnWindowsChanged run around it); a form in an adopted window
+    // keeps it.
+    void DispatchDisplaysChanged();
     // Keyboard grab on the form's own windows (never on an adopted one), held whatever
     // window has the focus; applying it again takes it back from whoever took it.
     void ApplyKeyboardGrab(bool grab);

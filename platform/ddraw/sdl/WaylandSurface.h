@@ -1,0 +1,71 @@
+#pragma once
+// The picture of one SDL window on SDL's Wayland driver, in shared-memory buffers of our own
+// attached to the window's Wayland surface. SDL2 has no window surface of its own there:
+// it would make one through a GL renderer, loading Mesa even where no GPU exists. The
+// buffers are as large as the output's real pixels (SDL sets the surface's buffer scale for
+// a window that allows high DPI), so the compositor shows them unscaled.
+
+#include <SDL_rect.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Surface;
+struct wl_display;
+struct wl_surface;
+struct wl_event_queue;
+struct wl_registry;
+struct wl_shm;
+struct wl_buffer;
+
+class TWaylandSurface {
+public:
+    // Null when the window is not a Wayland window or the compositor offers no shared memory.
+    static std::unique_ptr<TWaylandSurface> ForWindow(SDL_Window* window);
+    ~TWaylandSurface();
+    TWaylandSurface(const TWaylandSurface&) = delete;
+    TWaylandSurface& operator=(const TWaylandSurface&) = delete;
+
+    // The surface to draw the next picture in, at the window's size in pixels; it always
+    // shows the picture last sent (the same SDL_Surface object while the size stays). Null
+    // when no buffer can be had (every one is still read by the compositor).
+    SDL_Surface* Acquire();
+    // Shows the surface's picture; the rectangles are what changed (none: all of it).
+    bool Send(const SDL_Rect* rects, int count);
+    // The connection to the compositor failed (it ended, or refused a request): nothing
+    // shown here will be seen again.
+    bool Broken() const;
+
+private:
+    struct TBuffer {
+        wl_buffer* Buffer = nullptr;
+        uint8_t* Pixels = nullptr;
+        size_t Size = 0;
+        bool Busy = false;    // the compositor still reads it
+        uint64_t Picture = 0; // which picture sent it holds (0: none yet)
+    };
+
+    TWaylandSurface() = default;
+    static void Released(void* data, wl_buffer* buffer);
+    bool Resize(int width, int height);
+    void FreeBuffers();
+    TBuffer* MakeBuffer();
+
+    SDL_Window* FWindow = nullptr;
+    wl_display* FDisplay = nullptr;
+    wl_surface* FSurface = nullptr;
+    wl_event_queue* FQueue = nullptr;
+    wl_registry* FRegistry = nullptr;
+    wl_shm* FShm = nullptr;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::vector<std::unique_ptr<TBuffer>> FBuffers;
+    TBuffer* FCurrent = nullptr; // the one Acquire handed out; holds the last picture
+    TBuffer* FShown = nullptr;   // the one last sent
+    SDL_Surface* FView = nullptr;
+    uint64_t FPictures = 0;            // pictures sent so far
+    bool FShownWhole = true;           // the last one was sent whole
+    std::vector<SDL_Rect> FShownRects; // else the parts it changed
+};

@@ -1,0 +1,232 @@
+#include "tests/wayland/SwaySession.h"
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::perms Open() {
+    return fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec;
+}
+
+// A binary PPM (P6, 8 bits a channel), as grim writes it.
+TImage ReadPpm(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    file >> magic >> width >> height >> maximum;
+    file.get();
+    TImage image;
+    if (!file || magic != "P6" || maximum != 255 || width <= 0 || height <= 0) return image;
+    std::vector<unsigned char> bytes(size_t(width) * size_t(height) * 3);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        return image;
+    image.Width = width;
+    image.Height = height;
+    image.Pixels.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < image.Pixels.size(); ++i)
+        image.Pixels[i] = uint32_t(bytes[i * 3]) << 16 | uint32_t(bytes[i * 3 + 1]) << 8 |
+                          uint32_t(bytes[i * 3 + 2]);
+    return image;
+}
+
+} // namespace
+
+std::string FindProgram(const std::string& name) {
+    for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+        const fs::path path = fs::path(folder) / name;
+        if (access(path.c_str(), X_OK) == 0) return path.string();
+    }
+    return {};
+}
+
+TSwaySession::TSwaySession(const std::string& firstMode) {
+    if (FindProgram("sway").empty()) {
+        FProblem = "sway is not installed (tools/install-deps.sh installs it)";
+        return;
+    }
+    uid_t user = geteuid();
+    gid_t group = getegid();
+    FAsNobody = user == 0;
+    if (FAsNobody) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody || FindProgram("runuser").empty()) {
+            FProblem = "running as root, and no way to become \"nobody\"";
+            return;
+        }
+        user = nobody->pw_uid;
+        group = nobody->pw_gid;
+    }
+    const fs::path root = FDir.Path();
+    fs::permissions(root, Open());
+    FHome = (root / "home").string();
+    FRuntime = (root / "run").string();
+    fs::create_directories(FHome);
+    fs::create_directories(FRuntime);
+    fs::permissions(FRuntime, fs::perms::owner_all);
+    if (chown(FHome.c_str(), user, group) != 0 || chown(FRuntime.c_str(), user, group) != 0) {
+        FProblem = "cannot hand the session's folders to its user";
+        return;
+    }
+    const std::string config = (root / "sway.config").string();
+    std::ofstream(config) << "xwayland disable\n"
+                          << "output HEADLESS-1 mode " << firstMode << "\n";
+    fs::permissions(config, Open());
+    FSway = std::make_unique<TSaverProcess>(As({"sway", "-c", config}, {}), Environment({}),
+                                            Log("sway"));
+    const bool up = WaitUntil(
+        [&] {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(FRuntime, ignored)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("sway-ipc.", 0) == 0) FSwaySocket = entry.path().string();
+            }
+            return !FSwaySocket.empty() && fs::exists(fs::path(FRuntime) / "wayland-1") &&
+                   !ActiveOutputs().empty();
+        },
+        10s);
+    if (!up) FProblem = "sway did not start: " + ReadText(Log("sway"));
+}
+
+TSwaySession::~TSwaySession() {
+    if (FSway && FSway->Running()) {
+        Run({"swaymsg", "exit"});
+        if (!FSway->WaitForEnd(3s).Ended) FSway->Terminate(3s);
+    }
+}
+
+std::vector<std::string> TSwaySession::Environment(const std::vector<std::string>& extra) const {
+    std::vector<std::string> environment = {"HOME=" + FHome,
+                                            "XDG_RUNTIME_DIR=" + FRuntime,
+                                            "WAYLAND_DISPLAY=wayland-1",
+                                            "WLR_BACKENDS=headless",
+                                            "WLR_RENDERER=pixman",
+                                            "WLR_LIBINPUT_NO_DEVICES=1",
+                                            "SDL_AUDIODRIVER=dummy",
+                                            "PATH=/usr/local/bin:/usr/bin:/bin"};
+    if (!FSwaySocket.empty()) environment.push_back("SWAYSOCK=" + FSwaySocket);
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return environment;
+}
+
+std::vector<std::string> TSwaySession::As(const std::vector<std::string>& command,
+                                          const std::vector<std::string>& extra) const {
+    std::vector<std::string> words;
+    if (FAsNobody) words = {FindProgram("runuser"), "-u", "nobody", "--"};
+    words.push_back(FindProgram("env"));
+    words.push_back("-i");
+    const auto environment = Environment(extra);
+    words.insert(words.end(), environment.begin(), environment.end());
+    const std::string program = command.front().find('/') == std::string::npos
+                                    ? FindProgram(command.front())
+                                    : command.front();
+    words.push_back(program);
+    words.insert(words.end(), command.begin() + 1, command.end());
+    return words;
+}
+
+bool TSwaySession::Run(const std::vector<std::string>& command, std::string* output) const {
+    static int runs = 0;
+    const std::string log = Log("run" + std::to_string(++runs));
+    TSaverProcess process(As(command), {"PATH=/usr/bin:/bin"}, log);
+    const TSaverProcess::TEnd end = process.WaitForEnd(10s);
+    if (output) *output = process.Output();
+    return end.Ended && !end.Signalled && end.ExitCode == 0;
+}
+
+std::string TSwaySession::Message(const std::vector<std::string>& words) const {
+    std::vector<std::string> command = {"swaymsg"};
+    command.insert(command.end(), words.begin(), words.end());
+    std::string output;
+    Run(command, &output);
+    return output;
+}
+
+std::vector<std::string> TSwaySession::ActiveOutputs() const {
+    // swaymsg's plain listing: "Output NAME '...'" and, for a disabled one, "(inactive)".
+    std::istringstream lines(Message({"-p", "-t", "get_outputs"}));
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("Output ", 0) == 0 && line.find("(inactive)") == std::string::npos)
+            names.push_back(line.substr(7, line.find(' ', 7) - 7));
+    return names;
+}
+
+int TSwaySession::SaverWindows() const {
+    const std::string tree = Message({"-t", "get_tree"});
+    int count = 0;
+    for (size_t at = tree.find("\"app_id\": \"ostrelle\""); at != std::string::npos;
+         at = tree.find("\"app_id\": \"ostrelle\"", at + 1))
+        ++count;
+    return count;
+}
+
+TImage TSwaySession::Capture(const std::string& output) const {
+    const std::string path = FDir.Path() + "/capture-" + output + ".ppm";
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    // grim runs as the session's user; it writes to stdout, which the log file takes.
+    static int captures = 0;
+    const std::string log = Log("grim" + std::to_string(++captures));
+    TSaverProcess grim(As({"grim", "-t", "ppm", "-o", output, "-"}), {"PATH=/usr/bin:/bin"}, log);
+    const auto end = grim.WaitForEnd(10s);
+    if (!end.Ended || end.ExitCode != 0) return {};
+    return ReadPpm(log);
+}
+
+std::string TSwaySession::SaverCommand(const std::string& name) const {
+    const fs::path root = FDir.Path();
+    const fs::path wrapper = root / (name + ".sh");
+    if (!fs::exists(wrapper)) {
+        std::ofstream(wrapper) << "#!/bin/sh\n"
+                               << "\"" << Program << "\" \"$@\" 2>\"" << Log(name) << "\" &\n"
+                               << "saver=$!\n"
+                               << "echo $saver > \"" << root.string() << "/" << name << ".pid\"\n"
+                               << "trap 'kill -TERM $saver 2>/dev/null' TERM INT\n"
+                               << "while :; do\n"
+                               << "    wait $saver; status=$?\n"
+                               << "    kill -0 $saver 2>/dev/null || break\n"
+                               << "done\n"
+                               << "echo $status > \"" << root.string() << "/" << name
+                               << ".status\"\n";
+        fs::permissions(wrapper, Open());
+        // The wrapper's notes are written as the session's user.
+        for (const char* suffix : {".pid", ".status"}) std::ofstream(root / (name + suffix));
+        for (const char* suffix : {".pid", ".status", ".log"}) {
+            std::ofstream(root / (name + suffix), std::ios::app);
+            fs::permissions(root / (name + suffix), fs::perms::all);
+        }
+    }
+    return wrapper.string();
+}
+
+std::unique_ptr<TSaverProcess>
+TSwaySession::StartSaver(const std::vector<std::string>& arguments, const std::string& name,
+                         const std::vector<std::string>& extra) const {
+    std::vector<std::string> command = {"/bin/sh", SaverCommand(name)};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return std::make_unique<TSaverProcess>(
+        As(command, extra), std::vector<std::string>{"PATH=/usr/bin:/bin"}, Log(name + "-wrapper"));
+}
+
+pid_t TSwaySession::SaverPid(const std::string& name) const {
+    const std::string text = ReadText(FDir.Path() + "/" + name + ".pid");
+    return text.empty() ? 0 : pid_t(std::atol(text.c_str()));
+}
+
+std::optional<int> TSwaySession::SaverStatus(const std::string& name) const {
+    const std::string text = ReadText(FDir.Path() + "/" + name + ".status");
+    if (text.empty()) return std::nullopt;
+    return std::atoi(text.c_str());
+}

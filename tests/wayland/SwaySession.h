@@ -1,0 +1,69 @@
+#pragma once
+// A headless sway (software rendering, no input devices, no Xwayland) of its own for a test,
+// run as "nobody" when the test runs as root (sway refuses root), with a private home and
+// runtime folder. Commands (swaymsg, grim, wtype, the saver) run as the same user inside it.
+
+#include "tests/desktop/DesktopSupport.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The full path of an installed program; empty when it is not installed.
+std::string FindProgram(const std::string& name);
+
+class TSwaySession {
+public:
+    // The first output's mode, "WIDTHxHEIGHT".
+    explicit TSwaySession(const std::string& firstMode = "1024x768");
+    ~TSwaySession();
+    TSwaySession(const TSwaySession&) = delete;
+    TSwaySession& operator=(const TSwaySession&) = delete;
+
+    // Why there is no session (sway missing: the test skips); empty when it runs.
+    const std::string& Problem() const { return FProblem; }
+    const std::string& Home() const { return FHome; }
+    const std::string& RuntimeDir() const { return FRuntime; }
+
+    // The command words that run command as the session's user with its environment (no
+    // DISPLAY among it) and the extra NAME=value entries.
+    std::vector<std::string> As(const std::vector<std::string>& command,
+                                const std::vector<std::string>& extra = {}) const;
+    // Runs a command in the session and waits at most 10 s; true when it ends with 0. Its
+    // output lands in output when given.
+    bool Run(const std::vector<std::string>& command, std::string* output = nullptr) const;
+    // swaymsg with these words; its answer.
+    std::string Message(const std::vector<std::string>& words) const;
+    // The names of the active outputs.
+    std::vector<std::string> ActiveOutputs() const;
+    // How many windows with app_id "ostrelle" the compositor shows.
+    int SaverWindows() const;
+    // Ends the compositor at once (SIGTERM), as a crash or the end of the session would.
+    void EndCompositor() {
+        if (FSway) FSway->Terminate(std::chrono::seconds(5));
+    }
+    // The output's picture at its real pixels; empty when grim failed.
+    TImage Capture(const std::string& output) const;
+
+    // The saver run from a wrapper that records its pid and exit status, as the session's user.
+    std::unique_ptr<TSaverProcess> StartSaver(const std::vector<std::string>& arguments,
+                                              const std::string& name = "saver",
+                                              const std::vector<std::string>& extra = {}) const;
+    // The wrapper's command line for a program that starts the saver itself (swayidle).
+    std::string SaverCommand(const std::string& name) const;
+    // The saver's pid as the wrapper wrote it (0 until then), and its exit status once ended.
+    pid_t SaverPid(const std::string& name) const;
+    std::optional<int> SaverStatus(const std::string& name) const;
+    std::string Log(const std::string& name) const { return FDir.Path() + "/" + name + ".log"; }
+
+private:
+    std::vector<std::string> Environment(const std::vector<std::string>& extra) const;
+    TTempDir FDir;
+    std::string FHome;
+    std::string FRuntime;
+    std::string FProblem;
+    bool FAsNobody = false;
+    std::unique_ptr<TSaverProcess> FSway;
+    std::string FSwaySocket;
+};

@@ -1,0 +1,257 @@
+// The saver in a Wayland session with no X server at all: a headless sway with Xwayland off,
+// the saver started with DISPLAY unset, its pictures read back with grim and keys sent with
+// wtype, as the session's own user.
+
+#include "tests/wayland/SwaySession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+#define SKIP_WITHOUT_SWAY(session)                                                                 \
+    if (!(session).Problem().empty()) GTEST_SKIP() << (session).Problem()
+
+bool ShowsScene(const TSwaySession& session, const std::string& output, int width, int height,
+                std::string& mismatch) {
+    return WaitForScene([&] { return session.Capture(output); }, width, height, kDrawDeadline,
+                        mismatch);
+}
+
+// Ends the saver with a signal and waits for the wrapper's note of its exit status.
+std::optional<int> EndWith(const TSwaySession& session, int signal, const std::string& name) {
+    const pid_t pid = session.SaverPid(name);
+    if (pid <= 0) return std::nullopt;
+    kill(pid, signal);
+    std::optional<int> status;
+    WaitUntil([&] { return (status = session.SaverStatus(name)).has_value(); }, kEndDeadline);
+    return status;
+}
+
+// Mean absolute difference of two pictures of one size, per channel, as a share of 255.
+double MeanDifference(const TImage& a, const TImage& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i)
+        for (int shift : {0, 8, 16})
+            sum +=
+                std::abs(int((a.Pixels[i] >> shift) & 0xFF) - int((b.Pixels[i] >> shift) & 0xFF));
+    return sum / (double(a.Pixels.size()) * 3 * 255);
+}
+
+} // namespace
+
+TEST(WaylandSaverTest, CoversEveryOutputAndOneAddedWhileItRuns) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
+    ASSERT_TRUE(WaitUntil([&] { return session.ActiveOutputs().size() == 2; }, 5s));
+    // HEADLESS-2 takes sway's default mode.
+    const TImage second = session.Capture("HEADLESS-2");
+    ASSERT_GT(second.Width, 0);
+
+    auto saver = session.StartSaver({});
+    ASSERT_TRUE(saver->Started());
+    std::string mismatch;
+    EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    EXPECT_TRUE(ShowsScene(session, "HEADLESS-2", second.Width, second.Height, mismatch))
+        << mismatch;
+
+    // A third output comes: within a second it shows the scene too, and the others keep it.
+    ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
+    ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 3; }, 1500ms))
+        << session.SaverWindows() << " saver windows";
+    EXPECT_TRUE(ShowsScene(session, "HEADLESS-3", second.Width, second.Height, mismatch))
+        << mismatch;
+    EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+
+    // It goes again. sway 1.7 on its headless back end cannot always turn an output off
+    // ("Failed to commit output"); then there is nothing to follow.
+    session.Run({"swaymsg", "output", "HEADLESS-3", "disable"});
+    if (WaitUntil([&] { return session.ActiveOutputs().size() == 2; }, 2s)) {
+        EXPECT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, 1500ms))
+            << session.SaverWindows() << " saver windows";
+        EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    } else {
+        std::printf("note: this sway could not turn HEADLESS-3 off\n");
+    }
+    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0) << ReadText(session.Log("saver"));
+}
+
+TEST(WaylandSaverTest, AtScaleTwoAndOneAndAHalfTheSkyIsDrawnForTheRealPixels) {
+    // The same pixels at scale 1 and at a larger scale: a picture made for the real pixels is
+    // the same both times; one made at the logical size and enlarged by the compositor
+    // differs by about 2.6/1000 in the sky. (At a whole multiple of the scene's size both
+    // would scale by repeating pixels and look alike.)
+    struct TCase {
+        int Width;
+        int Height;
+        const char* Scale;
+    };
+    for (const TCase& c : {TCase{1024, 768, "2"}, TCase{1536, 1152, "1.5"}}) {
+        SCOPED_TRACE(std::string("scale ") + c.Scale);
+        std::map<std::string, TImage> skies;
+        for (const std::string& scale : {std::string("1"), std::string(c.Scale)}) {
+            TSwaySession session(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+            SKIP_WITHOUT_SWAY(session);
+            ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "scale", scale}));
+            auto saver = session.StartSaver({});
+            std::string mismatch;
+            ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", c.Width, c.Height, mismatch))
+                << "scale " << scale << ": " << mismatch;
+            std::this_thread::sleep_for(300ms);
+            // The top of the sky, above where gulls fly.
+            skies[scale] = session.Capture("HEADLESS-1").Crop(0, 0, c.Width, c.Height / 4);
+            EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+        }
+        ASSERT_EQ(skies["1"].Pixels.size(), skies[c.Scale].Pixels.size());
+        const double difference = MeanDifference(skies["1"], skies[c.Scale]);
+        std::printf("mean difference of the sky, scale %s against 1: %.5f\n", c.Scale, difference);
+        EXPECT_LT(difference, 0.0005);
+    }
+}
+
+TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {
+    struct TCase {
+        const char* Name;
+        int Signal; // 0: a key
+    };
+    for (const TCase& end : {TCase{"key", 0}, TCase{"SIGTERM", SIGTERM}, TCase{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(end.Name);
+        TSwaySession session;
+        SKIP_WITHOUT_SWAY(session);
+        auto saver = session.StartSaver({});
+        std::string mismatch;
+        ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+        std::optional<int> status;
+        if (end.Signal) {
+            status = EndWith(session, end.Signal, "saver");
+        } else {
+            // wtype's keyboard is new to the seat: it waits for the saver to take it on first.
+            session.Run({"wtype", "-s", "700", "-k", "a"});
+            WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); },
+                      kEndDeadline);
+        }
+        EXPECT_EQ(status, 0) << ReadText(session.Log("saver"));
+    }
+}
+
+TEST(WaylandSaverTest, SdlsDriverVariableChoosesTheServerAndDisplayDoesNotMatter) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Environment;
+        bool Native; // else it finds no X server and says so
+    };
+    const std::vector<TCase> cases = {
+        {"DISPLAY names no server", {"DISPLAY=:97"}, true},
+        {"wayland forced", {"SDL_VIDEODRIVER=wayland"}, true},
+        {"x11 forced, no X server", {"SDL_VIDEODRIVER=x11"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSwaySession session;
+        SKIP_WITHOUT_SWAY(session);
+        auto saver = session.StartSaver({}, "saver", c.Environment);
+        std::string mismatch;
+        if (c.Native) {
+            EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+            EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+        } else {
+            std::optional<int> status;
+            EXPECT_TRUE(WaitUntil(
+                [&] { return (status = session.SaverStatus("saver")).has_value(); }, 10s));
+            EXPECT_EQ(status, 0);
+            EXPECT_NE(ReadText(session.Log("saver")).find("no display to show the saver on"),
+                      std::string::npos)
+                << ReadText(session.Log("saver"));
+            EXPECT_EQ(session.SaverWindows(), 0);
+        }
+    }
+}
+
+TEST(WaylandSaverTest, EndsWithZeroWhenTheCompositorGoes) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({});
+    std::string mismatch;
+    ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    session.EndCompositor();
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); }, 3s));
+    EXPECT_EQ(status, 0) << ReadText(session.Log("saver"));
+}
+
+TEST(WaylandSaverTest, ASecondSaverEndsAtOnceAndLeavesTheFirstAlone) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto first = session.StartSaver({}, "first");
+    std::string mismatch;
+    ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    auto second = session.StartSaver({"/s"}, "second");
+    std::optional<int> status;
+    EXPECT_TRUE(
+        WaitUntil([&] { return (status = session.SaverStatus("second")).has_value(); }, 2s));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(session.SaverWindows(), 1);
+    EXPECT_FALSE(session.SaverStatus("first").has_value());
+    EXPECT_EQ(EndWith(session, SIGTERM, "first"), 0);
+}
+
+TEST(WaylandSaverTest, SwayidleStartsItAndTheSceneShows) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    if (FindProgram("swayidle").empty()) GTEST_SKIP() << "swayidle is not installed";
+    TSaverProcess idle(
+        session.As({"swayidle", "-w", "timeout", "1", "/bin/sh " + session.SaverCommand("idle"),
+                    "resume", "pkill -x ostrelle"}),
+        {"PATH=/usr/bin:/bin"}, session.Log("swayidle"));
+    ASSERT_TRUE(idle.Started());
+    EXPECT_TRUE(WaitUntil([&] { return session.SaverPid("idle") > 0; }, 10s))
+        << ReadText(session.Log("swayidle"));
+    std::string mismatch;
+    EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    idle.Terminate(3s);
+    EXPECT_EQ(EndWith(session, SIGTERM, "idle"), 0);
+}
+
+// The modes that name an X11 window, in a session with no X display.
+TEST(WaylandSaverTest, PreviewAndChangePasswordWithoutAnXDisplaySayWhyAndEndWithZero) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    for (const char* mode : {"/p", "/a"}) {
+        SCOPED_TRACE(mode);
+        std::string output;
+        EXPECT_TRUE(session.Run({Program, mode, "12345"}, &output)) << output;
+        EXPECT_EQ(CountLines(output), 1) << output;
+        EXPECT_EQ(session.SaverWindows(), 0);
+    }
+}
+
+TEST(WaylandSaverTest, TheSetupDialogOpensNativelyAndSaves) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto setup = session.StartSaver({"/c"}, "setup");
+    // Qt names its window after the program.
+    const auto setupWindows = [&] {
+        const std::string tree = session.Message({"-t", "get_tree"});
+        return tree.find("\"app_id\": \"ostrelle\"") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitUntil(setupWindows, 20s)) << ReadText(session.Log("setup"));
+    // The gull count has the focus: 4 gulls, then two steps on to Save, and Save.
+    session.Run({"wtype", "-s", "700", "-M", "ctrl", "a", "-m", "ctrl", "4", "-k", "Tab", "-k",
+                 "Tab", "-k", "space"});
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("setup")).has_value(); },
+                          kEndDeadline));
+    EXPECT_EQ(status, 0) << ReadText(session.Log("setup"));
+    EXPECT_NE(ReadText(session.Home() + "/.config/ostrelle/user.reg")
+                  .find("\"NumSeaGull\"=dword:00000004"),
+              std::string::npos);
+}
