@@ -135,5 +135,4 @@ private:
     bool FLost = false;
     TSdlPresentPath FPath = TSdlPresentPath::Renderer;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
-    TSdlPresentPath FPath = TSdlPresentPath::Renderer;
 };
