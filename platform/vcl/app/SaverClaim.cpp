@@ -1,10 +1,14 @@
 #include "vcl/app/SaverClaim.h"
 
+#include "win32/DisplayLoss.h"
+
 #include <X11/Xlib.h>
 
 #include <string>
 
 TSaverClaim::TSaverClaim() {
+    // The saver's first connection: a server going away from here on ends it with one line.
+    InstallDisplayLossHandler();
     FDisplay = XOpenDisplay(nullptr);
     if (!FDisplay) return;
     const int screen = DefaultScreen(FDisplay);
