@@ -291,12 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
         TVanishCase{"SetupQtRefused", {"/c"}, {PassOn, Refuse}, SetupCannotConnect},
         // The look's own connection cut: Xlib's handler ended with 1.
         TVanishCase{"SetupLookCut", {"/c"}, {CutAfterSetup}, LostConnection},
-        TVanishCase{"SetupQtCut", {"/c"}, {PassOn, CutAfterSetup}, "ostrelle: "},
+        TVanishCase{"SetupQtCut", {"/c"}, {PassOn, CutAfterSetup}, LostConnection},
         // The claim's connection cut: Xlib's handler ended with 1 ("XIO: fatal IO error").
         TVanishCase{"SaverClaimCut", {"/s"}, {CutAfterSetup}, LostConnection},
         TVanishCase{"SaverClaimCutClosedPipe", {"/s"}, {CutAfterSetup}, LostConnection, Both},
         TVanishCase{"SaverSdlRefused", {"/s"}, {PassOn, Refuse}, NoDisplayToShow},
-        TVanishCase{"SaverSdlCut", {"/s"}, {PassOn, CutAfterSetup}, "ostrelle: "}),
+        TVanishCase{"SaverSdlCut", {"/s"}, {PassOn, CutAfterSetup}, LostConnection}),
     [](const ::testing::TestParamInfo<TVanishCase>& row) { return row.param.Name; });
 
 // ---- two displays ----
