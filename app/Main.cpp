@@ -26,6 +26,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    TSignalBridge::IgnoreClosedPipes(); // before anything is written
     // SIGTERM and SIGINT end the program with 0 from here on: at once while nothing needs
     // undoing (and in the modes that hold nothing of the display's), through the saver's
     // close handler once saver mode takes over (RunSaverMode).

@@ -42,11 +42,11 @@ public:
         load(FStone, "TBitmap", Fixtures::SceneBitmap("stone.bmp", 800, 177, 0x010101, 0.35));
         load(FBird, "TBitmap", Fixtures::SceneBitmap("bird.bmp", 30, 440, 0x2D0DFF, 0.6));
         load(FBirdSmall, "TBitmap", Fixtures::SceneBitmap("birdsmall.bmp", 19, 280, 0x27FF0A, 0.6));
-        if (!Keep(&TSaverDisplay::SetSkySurface, FDisplay.LoadJpegSurface(FGround)) ||
-            !Keep(&TSaverDisplay::SetSeaSurface, FDisplay.LoadJpegSurface(FSea)) ||
-            !Keep(&TSaverDisplay::SetStoneSurface, FDisplay.LoadBitmapSurface(FStone)) ||
-            !Keep(&TSaverDisplay::SetGullSurface, FDisplay.LoadBitmapSurface(FBird)) ||
-            !Keep(&TSaverDisplay::SetSmallGullSurface, FDisplay.LoadBitmapSurface(FBirdSmall)))
+        if (!FDisplay.LoadJpegSurface(TPictureSlot::Sky, FGround) ||
+            !FDisplay.LoadJpegSurface(TPictureSlot::Sea, FSea) ||
+            !FDisplay.LoadBitmapSurface(TPictureSlot::Stone, FStone) ||
+            !FDisplay.LoadBitmapSurface(TPictureSlot::Gull, FBird) ||
+            !FDisplay.LoadBitmapSurface(TPictureSlot::SmallGull, FBirdSmall))
             return false;
         for (IDirectDrawSurface* keyed :
              {FDisplay.StoneSurface(), FDisplay.GullSurface(), FDisplay.SmallGullSurface()})
@@ -77,11 +77,6 @@ public:
 private:
     HWND DisplayWindowHandle() override { return 1; }
     void ShutdownAndQuit() override { FDisplay.ReleaseDisplayObjects(); }
-
-    bool Keep(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), TPictureSurface loaded) {
-        (FDisplay.*keep)(std::move(loaded.Surface));
-        return loaded.Loaded;
-    }
 
     TSaverDisplay FDisplay;
     TPicture FGround, FSea, FStone, FBird, FBirdSmall;

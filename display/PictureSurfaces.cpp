@@ -7,17 +7,28 @@
 
 #include <vector>
 
-TPictureSurface TSaverDisplay::LoadJpegSurface(TPicture& picture) {
-    if (!FDirectDraw) return {};
+bool TSaverDisplay::LoadJpegSurface(TPictureSlot slot, TPicture& picture) {
+    if (!FDirectDraw) return false;
     TJPEGImage jpeg; // freed on every path, an exception from decoding included
     jpeg.Assign(picture);
     jpeg.DIBNeeded();
-    return MakePictureSurface(jpeg, picture, true);
+    return MakePictureSurface(slot, jpeg, picture, true);
 }
 
-TPictureSurface TSaverDisplay::LoadBitmapSurface(TPicture& picture) {
-    if (!FDirectDraw) return {};
-    return MakePictureSurface(picture.Bitmap(), picture, false);
+bool TSaverDisplay::LoadBitmapSurface(TPictureSlot slot, TPicture& picture) {
+    if (!FDirectDraw) return false;
+    return MakePictureSurface(slot, picture.Bitmap(), picture, false);
+}
+
+TComPtr<IDirectDrawSurface>& TSaverDisplay::Field(TPictureSlot slot) {
+    switch (slot) {
+    case TPictureSlot::Sky: return FSkySurface;
+    case TPictureSlot::Sea: return FSeaSurface;
+    case TPictureSlot::Stone: return FStoneSurface;
+    case TPictureSlot::Gull: return FGullSurface;
+    case TPictureSlot::SmallGull: break;
+    }
+    return FSmallGullSurface;
 }
 
 namespace {
@@ -39,23 +50,25 @@ bool DrawInto(IDirectDrawSurface* surface, TGraphic& graphic) {
 
 } // namespace
 
-TPictureSurface TSaverDisplay::MakePictureSurface(TGraphic& graphic, TPicture& picture, bool jpeg) {
+bool TSaverDisplay::MakePictureSurface(TPictureSlot slot, TGraphic& graphic, TPicture& picture,
+                                       bool jpeg) {
     DDSURFACEDESC desc{};
     desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
     desc.dwWidth = DWORD(graphic.Width());
     desc.dwHeight = DWORD(graphic.Height());
-    TPictureSurface made;
-    if (FDirectDraw->CreateSurface(&desc, &made.Surface, nullptr) < 0) return {};
-    IDirectDrawSurface* surface = made.Surface.Get();
-    if (!DrawInto(surface, graphic)) return made; // made, but without its picture
+    // Made straight into its field: should drawing fail or raise, the surface is held there
+    // and released by the shutdown in its turn, not at once while the stack unwinds.
+    TComPtr<IDirectDrawSurface>& field = Field(slot);
+    if (FDirectDraw->CreateSurface(&desc, &field, nullptr) < 0) return false;
+    IDirectDrawSurface* surface = field.Get();
+    if (!DrawInto(surface, graphic)) return false; // made, but without its picture
     // A stale entry could name the same address as the new surface.
     std::erase_if(FPictureSources,
                   [&](const TPictureSource& source) { return source.Surface == surface; });
     FPictureSources.push_back(TPictureSource{surface, &picture, jpeg});
-    made.Loaded = true;
-    return made;
+    return true;
 }
 
 bool TSaverDisplay::RedrawPicture(IDirectDrawSurface* surface) {

@@ -32,13 +32,9 @@ struct TSpriteClip {
 TSpriteClip ClipSprite(int32_t frame, int32_t frameHeight, int32_t x, int32_t width,
                        int32_t height);
 
-// What a picture load gives back: the surface it made, and whether the picture is in it.
-// A surface made before the picture could not be drawn still comes back, to be given up
-// with the other display objects.
-struct TPictureSurface {
-    TComPtr<IDirectDrawSurface> Surface;
-    bool Loaded = false;
-};
+// The field a picture load fills: FSkySurface, FSeaSurface, FStoneSurface, FGullSurface or
+// FSmallGullSurface.
+enum class TPictureSlot { Sky, Sea, Stone, Gull, SmallGull };
 
 class TSaverDisplay {
 public:
@@ -64,10 +60,14 @@ public:
     // refused here leaves that buffer as it was, and a lost chain is found by the first tick.
     void FillFlipChain(IDirectDrawSurface* picture);
 
+    // Makes a surface of the picture's size into the slot's field and draws the picture into
+    // it; true when both happened. The surface goes into the field as soon as it is made, so
+    // that one whose picture could not be drawn (a false result, or an exception raised by
+    // the drawing) stays until the shutdown releases it in its place in the order.
     // The picture must outlive its surface, as the form's images do: a surface whose memory
     // the display takes away is drawn again from it (decoded again), not from a kept copy.
-    [[nodiscard]] TPictureSurface LoadJpegSurface(TPicture& picture);
-    [[nodiscard]] TPictureSurface LoadBitmapSurface(TPicture& picture);
+    [[nodiscard]] bool LoadJpegSurface(TPictureSlot slot, TPicture& picture);
+    [[nodiscard]] bool LoadBitmapSurface(TPictureSlot slot, TPicture& picture);
 
     // Step 1 of the shutdown: releases FPrimary, FSkySurface, FSeaSurface, FStoneSurface,
     // FGammaControl and FDirectDraw in that order, each only if set. FBackBuffer,
@@ -78,7 +78,7 @@ public:
     // control makes every ramp a no-op.
     void FetchGammaControl();
 
-    // The scene pictures, handed over by the start-up as it loads them.
+    // The scene pictures made elsewhere (tests and benchmarks that make their own).
     void SetSkySurface(TComPtr<IDirectDrawSurface> surface) { FSkySurface = std::move(surface); }
     void SetSeaSurface(TComPtr<IDirectDrawSurface> surface) { FSeaSurface = std::move(surface); }
     void SetStoneSurface(TComPtr<IDirectDrawSurface> surface) {
@@ -123,7 +123,8 @@ private:
         bool Jpeg;
     };
 
-    TPictureSurface MakePictureSurface(TGraphic& graphic, TPicture& picture, bool jpeg);
+    TComPtr<IDirectDrawSurface>& Field(TPictureSlot slot);
+    bool MakePictureSurface(TPictureSlot slot, TGraphic& graphic, TPicture& picture, bool jpeg);
     void CopyToBackBuffer(IDirectDrawSurface* surface, DWORD flags, int32_t x, int32_t y,
                           const RECT& source, bool restoreBackBuffer);
     bool RecoverLostCopy(IDirectDrawSurface* surface, bool restoreBackBuffer);

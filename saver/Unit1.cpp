@@ -51,32 +51,29 @@ void TForm1::StartUpFailed(const char* message) {
     ShutdownAndQuit();
 }
 
-bool TForm1::KeepPicture(TPictureSurface loaded,
-                         void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>),
-                         const char* failure) {
-    (Display().*keep)(std::move(loaded.Surface));
-    if (!loaded.Loaded) StartUpFailed(failure);
-    return loaded.Loaded;
+bool TForm1::PictureLoaded(bool loaded, const char* failure) {
+    if (!loaded) StartUpFailed(failure);
+    return loaded;
 }
 
 bool TForm1::LoadPictures() {
     TSaverDisplay& display = Display();
-    if (!KeepPicture(display.LoadJpegSurface(Image_ground.Picture), &TSaverDisplay::SetSkySurface,
-                     "Load ground image FAILED"))
+    if (!PictureLoaded(display.LoadJpegSurface(TPictureSlot::Sky, Image_ground.Picture),
+                       "Load ground image FAILED"))
         return false;
-    if (!KeepPicture(display.LoadJpegSurface(Image_sea.Picture), &TSaverDisplay::SetSeaSurface,
-                     "Load sea image FAILED"))
+    if (!PictureLoaded(display.LoadJpegSurface(TPictureSlot::Sea, Image_sea.Picture),
+                       "Load sea image FAILED"))
         return false;
-    if (!KeepPicture(display.LoadBitmapSurface(Image_stone.Picture),
-                     &TSaverDisplay::SetStoneSurface, "Load Stone image FAILED"))
+    if (!PictureLoaded(display.LoadBitmapSurface(TPictureSlot::Stone, Image_stone.Picture),
+                       "Load Stone image FAILED"))
         return false;
     SetSurfaceColorKey(display.StoneSurface(), CLR_INVALID);
-    if (!KeepPicture(display.LoadBitmapSurface(Image_bird.Picture), &TSaverDisplay::SetGullSurface,
-                     "Load bird image FAILED"))
+    if (!PictureLoaded(display.LoadBitmapSurface(TPictureSlot::Gull, Image_bird.Picture),
+                       "Load bird image FAILED"))
         return false;
     SetSurfaceColorKey(display.GullSurface(), CLR_INVALID);
-    if (!KeepPicture(display.LoadBitmapSurface(Image_birdsmall.Picture),
-                     &TSaverDisplay::SetSmallGullSurface, "Load birdsm image FAILED"))
+    if (!PictureLoaded(display.LoadBitmapSurface(TPictureSlot::SmallGull, Image_birdsmall.Picture),
+                       "Load birdsm image FAILED"))
         return false;
     SetSurfaceColorKey(display.SmallGullSurface(), CLR_INVALID);
     return true;

@@ -50,10 +50,9 @@ private:
 
     void LoadFormPictures();
     bool LoadPictures();
-    // The loaded surface goes to the display; false, after the start-up failure, when the
-    // picture is not in it (a surface made without its picture is kept all the same).
-    bool KeepPicture(TPictureSurface loaded,
-                     void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), const char* failure);
+    // Passes a load's result on; a false one first runs the start-up failure with its
+    // message (the display keeps a surface made without its picture all the same).
+    bool PictureLoaded(bool loaded, const char* failure);
     void StartUpFailed(const char* message);
     // Lets events run while the key handler waits; false once the saver has shut down,
     // since then no tick will ever come to end the wait.

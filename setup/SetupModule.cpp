@@ -6,7 +6,9 @@
 #include "setup/ProbePresenterFactory.h"
 #include "setup/QtSetupPlatform.h"
 #include "setup/SetupApplication.h"
+#include "setup/ToolkitMessages.h"
 #include "setup/Unit2.h"
+#include "win32/DisplayLoss.h"
 #include "win32/Spawn.h"
 
 #include <QApplication>
@@ -32,6 +34,9 @@ std::string MissingDisplayReason() {
     };
     if (set("QT_QPA_PLATFORM") || set("WAYLAND_DISPLAY")) return {};
     if (!set("DISPLAY")) return "DISPLAY is not set";
+    // A server that goes away between connecting and closing ends Setup with one line and 0,
+    // not through Xlib's own handler (exit code 1).
+    InstallDisplayLossHandler();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::string("cannot open display ") + std::getenv("DISPLAY");
     XCloseDisplay(display);
@@ -72,7 +77,12 @@ OstrelleRunSetup(int argc, char** argv, const TSetupResourceFinder& resources) {
         ~TRunning() { DialogRunning.store(false); }
     } running;
     PreferWaylandInWaylandSession();
+    // The display can still go between the look above and Qt's own connection.
+    TToolkitMessages toolkitMessages;
     QApplication application(argc, argv);
+    toolkitMessages.Started();
+    // Qt's Xlib connection hands a lost server to Xlib's own handler (three lines, exit 1).
+    InstallDisplayLossHandler();
     SetSetupApplicationTitle();
     try {
         TProbePresenterFactory presenters;

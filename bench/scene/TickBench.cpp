@@ -61,11 +61,11 @@ public:
         TSaverDisplay& display = FScene.Display();
         if (!display.InitDisplay()) return false;
         if (ownPictures) {
-            if (!Load(&TSaverDisplay::SetSkySurface, "TForm1.Image_ground", false) ||
-                !Load(&TSaverDisplay::SetSeaSurface, "TForm1.Image_sea", false) ||
-                !Load(&TSaverDisplay::SetStoneSurface, "TForm1.Image_stone", true) ||
-                !Load(&TSaverDisplay::SetGullSurface, "TForm1.Image_bird", true) ||
-                !Load(&TSaverDisplay::SetSmallGullSurface, "TForm1.Image_birdsmall", true))
+            if (!Load(TPictureSlot::Sky, "TForm1.Image_ground", false) ||
+                !Load(TPictureSlot::Sea, "TForm1.Image_sea", false) ||
+                !Load(TPictureSlot::Stone, "TForm1.Image_stone", true) ||
+                !Load(TPictureSlot::Gull, "TForm1.Image_bird", true) ||
+                !Load(TPictureSlot::SmallGull, "TForm1.Image_birdsmall", true))
                 return false;
         } else {
             display.SetSkySurface(Picture(800, 600, false));
@@ -94,20 +94,22 @@ private:
     }
 
     // One of the program's pictures, loaded as the saver loads it.
-    bool Load(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), const char* name,
-              bool keyed) {
+    bool Load(TPictureSlot slot, const char* name, bool keyed) {
         const auto data = FindResourceData(name, "FORMPICTURE");
         if (!data) return false;
         TPicture picture;
         picture.LoadFromFormData(*data);
         // The keyed pictures are bitmaps, the others JPEG images.
         TSaverDisplay& display = FScene.Display();
-        TPictureSurface loaded =
-            keyed ? display.LoadBitmapSurface(picture) : display.LoadJpegSurface(picture);
-        IDirectDrawSurface* surface = loaded.Surface.Get();
-        (display.*keep)(std::move(loaded.Surface));
-        if (!loaded.Loaded) return false;
-        if (keyed) SetSurfaceColorKey(surface, CLR_INVALID);
+        const bool loaded = keyed ? display.LoadBitmapSurface(slot, picture)
+                                  : display.LoadJpegSurface(slot, picture);
+        if (!loaded) return false;
+        if (keyed) {
+            const auto field = slot == TPictureSlot::Stone  ? &TSaverDisplay::StoneSurface
+                               : slot == TPictureSlot::Gull ? &TSaverDisplay::GullSurface
+                                                            : &TSaverDisplay::SmallGullSurface;
+            SetSurfaceColorKey((display.*field)(), CLR_INVALID);
+        }
         return true;
     }
 

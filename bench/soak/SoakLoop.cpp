@@ -39,11 +39,11 @@ public:
         FSettings.GammaCycleEnabled = true;
         TSaverDisplay& display = FScene.Display();
         if (!display.InitDisplay()) return "the display did not start";
-        if (!Load(&TSaverDisplay::SetSkySurface, "TForm1.Image_ground", true) ||
-            !Load(&TSaverDisplay::SetSeaSurface, "TForm1.Image_sea", true) ||
-            !Load(&TSaverDisplay::SetStoneSurface, "TForm1.Image_stone", false) ||
-            !Load(&TSaverDisplay::SetGullSurface, "TForm1.Image_bird", false) ||
-            !Load(&TSaverDisplay::SetSmallGullSurface, "TForm1.Image_birdsmall", false))
+        if (!Load(TPictureSlot::Sky, "TForm1.Image_ground", true) ||
+            !Load(TPictureSlot::Sea, "TForm1.Image_sea", true) ||
+            !Load(TPictureSlot::Stone, "TForm1.Image_stone", false) ||
+            !Load(TPictureSlot::Gull, "TForm1.Image_bird", false) ||
+            !Load(TPictureSlot::SmallGull, "TForm1.Image_birdsmall", false))
             return "a scene picture did not load";
         SetSurfaceColorKey(display.StoneSurface(), CLR_INVALID);
         SetSurfaceColorKey(display.GullSurface(), CLR_INVALID);
@@ -75,17 +75,14 @@ private:
         ReleaseDisplayObjects();
     }
 
-    bool Load(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), const char* name,
-              bool jpeg) {
+    bool Load(TPictureSlot slot, const char* name, bool jpeg) {
         const auto data = FindResourceData(name, "FORMPICTURE");
         if (!data) return false;
         TPicture picture;
         picture.LoadFromFormData(*data);
         TSaverDisplay& display = FScene.Display();
-        TPictureSurface loaded =
-            jpeg ? display.LoadJpegSurface(picture) : display.LoadBitmapSurface(picture);
-        (display.*keep)(std::move(loaded.Surface));
-        return loaded.Loaded;
+        return jpeg ? display.LoadJpegSurface(slot, picture)
+                    : display.LoadBitmapSurface(slot, picture);
     }
 
     SaverSettings FSettings{};

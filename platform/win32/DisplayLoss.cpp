@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -18,7 +17,4 @@ namespace {
 
 } // namespace
 
-void InstallDisplayLossHandler() {
-    static std::once_flag installed;
-    std::call_once(installed, [] { XSetIOErrorHandler(DisplayLost); });
-}
+void InstallDisplayLossHandler() { XSetIOErrorHandler(DisplayLost); }

@@ -68,8 +68,8 @@ protected:
         TPicture wide, narrow;
         DisplayFixtures::SetBitmap(wide, 800, 30, StripPixel);
         DisplayFixtures::SetBitmap(narrow, 30, 30, StripPixel);
-        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSeaSurface, Rig.Saver.LoadBitmapSurface(wide)));
-        ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetGullSurface, Rig.Saver.LoadBitmapSurface(narrow)));
+        ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Sea, wide));
+        ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Gull, narrow));
         FillAll(Rig.Saver.BackBuffer(), Sentinel);
         Rig.Display.ResetCalls();
     }

@@ -32,7 +32,7 @@ TEST_F(ColourKeys, RocksLetTheSeaThroughOnlyWhereTheyHoldTheKey) {
     picture.LoadFromFormData(Fixtures::FormData(
         "TBitmap",
         Fixtures::BitmapFile8(8, 3, palette, [&](int32_t x, int32_t) { return row[x]; })));
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Stone, picture));
     EXPECT_EQ(SetSurfaceColorKey(Rig.Saver.StoneSurface(), CLR_INVALID), DD_OK);
 
     Rig.Saver.BlitImage(Rig.Saver.StoneSurface(), DDBLTFAST_SRCCOLORKEY, 0, 423, 8, 3);
@@ -50,7 +50,7 @@ TEST_F(ColourKeys, GullBackgroundIsOneExactColour) {
     const TRgb pixels[6] = {key, {0, 0, 0}, {46, 13, 255}, {45, 13, 254}, key, {255, 255, 255}};
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 6, 2, [&](int32_t x, int32_t) { return pixels[x]; });
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Gull, picture));
     SetSurfaceColorKey(Rig.Saver.GullSurface(), CLR_INVALID);
     Rig.Saver.BlitSprite(0, 2, Rig.Saver.GullSurface(), DDBLTFAST_SRCCOLORKEY, 100, 200, 6, 2);
     for (int32_t x = 0; x < 6; ++x)
@@ -67,7 +67,7 @@ TEST_F(ColourKeys, MatchingAColourLeavesTheTopLeftPixelAsItWas) {
     DisplayFixtures::SetBitmap(picture, 3, 3, [](int32_t x, int32_t y) {
         return TRgb{uint8_t(x), uint8_t(y), 77};
     });
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Stone, picture));
     EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), RGB(255, 0, 255)), 0xFF00FFu);
     EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), RGB(1, 2, 3)), 0x010203u);
     EXPECT_EQ(Pixel(Rig.Saver.StoneSurface(), 0, 0), 0x00004Du);
@@ -78,8 +78,7 @@ TEST_F(ColourKeys, MatchingAColourLeavesTheTopLeftPixelAsItWas) {
 TEST_F(ColourKeys, OnePixelPictureIsReadWithoutReachingPastIt) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 1, 1, [](int32_t, int32_t) { return TRgb{39, 255, 10}; });
-    ASSERT_TRUE(
-        Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::SmallGull, picture));
     EXPECT_EQ(MatchSurfaceColor(Rig.Saver.SmallGullSurface(), CLR_INVALID), 0x27FF0Au);
 }
 
@@ -88,7 +87,7 @@ TEST_F(ColourKeys, LockFailureInstallsNoUsableKey) {
     DisplayFixtures::SetBitmap(picture, 2, 1, [](int32_t x, int32_t) {
         return TRgb{uint8_t(x), 0, 0};
     });
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Stone, picture));
     Rig.Display.ResetCalls();
     Rig.Display.Script("Lock", TFault::Failed);
     EXPECT_EQ(SetSurfaceColorKey(Rig.Saver.StoneSurface(), CLR_INVALID), DD_OK);
@@ -100,7 +99,7 @@ TEST_F(ColourKeys, LockFailureInstallsNoUsableKey) {
 TEST_F(ColourKeys, BusyLockIsRepeatedThenBounded) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 2, 1, [](int32_t, int32_t) { return TRgb{9, 8, 7}; });
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Stone, picture));
     Rig.Display.ResetCalls();
     Rig.Display.Script("Lock", TFault::Busy, 4);
     EXPECT_EQ(MatchSurfaceColor(Rig.Saver.StoneSurface(), CLR_INVALID), 0x090807u);

@@ -51,13 +51,6 @@ struct TDisplayRig {
     TDisplayRig() { Host.Saver = &Saver; }
     TDisplayRig(const TDisplayRig&) = delete;
     TDisplayRig& operator=(const TDisplayRig&) = delete;
-
-    // Hands a loaded picture to the display the way start-up does: a made surface is kept
-    // even when its picture is not in it.
-    bool Keep(void (TSaverDisplay::*keep)(TComPtr<IDirectDrawSurface>), TPictureSurface loaded) {
-        (Saver.*keep)(std::move(loaded.Surface));
-        return loaded.Loaded;
-    }
 };
 
 namespace DisplayFixtures {

@@ -72,8 +72,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Rig.Saver.InitDisplay());
         DisplayFixtures::SetBitmap(SkyPicture, 40, 20, Sky);
-        ASSERT_TRUE(
-            Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadBitmapSurface(SkyPicture)));
+        ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Sky, SkyPicture));
         FillAll(Rig.Saver.BackBuffer(), 0);
         Rig.Display.ResetCalls();
     }
@@ -175,10 +174,10 @@ TEST_P(LostPicture, IsDrawnAgainFromItsPicture) {
     ASSERT_TRUE(rig.Saver.InitDisplay());
     if (jpeg) {
         DisplayFixtures::SetJpeg(picture, 24, 16, pixel);
-        ASSERT_TRUE(rig.Keep(&TSaverDisplay::SetSeaSurface, rig.Saver.LoadJpegSurface(picture)));
+        ASSERT_TRUE(rig.Saver.LoadJpegSurface(TPictureSlot::Sea, picture));
     } else {
         DisplayFixtures::SetBitmap(picture, 24, 16, pixel);
-        ASSERT_TRUE(rig.Keep(&TSaverDisplay::SetSeaSurface, rig.Saver.LoadBitmapSurface(picture)));
+        ASSERT_TRUE(rig.Saver.LoadBitmapSurface(TPictureSlot::Sea, picture));
     }
     IDirectDrawSurface* surface = rig.Saver.SeaSurface();
     std::vector<uint32_t> loaded;

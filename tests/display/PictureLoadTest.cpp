@@ -7,6 +7,8 @@
 #include "tests/support/SurfaceHelpers.h"
 
 #include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -27,7 +29,7 @@ protected:
 TEST_F(PictureLoad, JpegBecomesASurfaceOfItsSize) {
     TPicture picture;
     DisplayFixtures::SetJpeg(picture, 96, 64, Dusk);
-    ASSERT_TRUE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadJpegSurface(TPictureSlot::Sky, picture));
     DDSURFACEDESC desc = LockedDesc();
     ASSERT_EQ(Rig.Saver.SkySurface()->Lock(nullptr, &desc, 0, nullptr), DD_OK);
     EXPECT_EQ(desc.dwWidth, 96u);
@@ -43,8 +45,7 @@ TEST_F(PictureLoad, JpegBecomesASurfaceOfItsSize) {
 TEST_F(PictureLoad, BitmapIsDrawnExactly) {
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 19, 280, Dusk);
-    ASSERT_TRUE(
-        Rig.Keep(&TSaverDisplay::SetSmallGullSurface, Rig.Saver.LoadBitmapSurface(picture)));
+    ASSERT_TRUE(Rig.Saver.LoadBitmapSurface(TPictureSlot::SmallGull, picture));
     for (auto [x, y] : {std::pair{0, 0}, {18, 279}, {7, 140}})
         EXPECT_EQ(Pixel(Rig.Saver.SmallGullSurface(), x, y), DisplayFixtures::Value(Dusk(x, y)));
 }
@@ -61,10 +62,10 @@ TEST_P(PictureLoadFailure, JpegAndBitmapReportFalse) {
     DisplayFixtures::SetJpeg(jpeg, 16, 16, Dusk);
     DisplayFixtures::SetBitmap(bitmap, 16, 16, Dusk);
     Rig.Display.Script(GetParam().Operation, TFault::Failed);
-    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(jpeg)));
+    EXPECT_FALSE(Rig.Saver.LoadJpegSurface(TPictureSlot::Sky, jpeg));
     EXPECT_EQ(Rig.Saver.SkySurface() != nullptr, GetParam().SurfaceStays);
     Rig.Display.Script(GetParam().Operation, TFault::Failed);
-    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(bitmap)));
+    EXPECT_FALSE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Stone, bitmap));
     EXPECT_EQ(Rig.Saver.StoneSurface() != nullptr, GetParam().SurfaceStays);
     EXPECT_EQ(Rig.Display.Calls("ReleaseDC"), 0);
 }
@@ -76,12 +77,33 @@ INSTANTIATE_TEST_SUITE_P(Steps, PictureLoadFailure,
                              return std::string(param.param.Operation);
                          });
 
+// Drawing that raises (a class library call inside the device context's use): the surface
+// made for the picture is held in its field, not released while the exception passes, and
+// the shutdown releases it in its turn, right after the primary.
+TEST_F(PictureLoad, SurfaceMadeBeforeARaisingDrawStaysUntilTheShutdown) {
+    TPicture jpeg;
+    DisplayFixtures::SetJpeg(jpeg, 16, 16, Dusk);
+    Rig.Display.ScriptRaise("GetDC", "device context raised");
+    EXPECT_THROW((void)Rig.Saver.LoadJpegSurface(TPictureSlot::Sky, jpeg), std::runtime_error);
+    ASSERT_NE(Rig.Saver.SkySurface(), nullptr);
+    EXPECT_EQ(Rig.Display.Calls("Release"), 0) << "nothing let go while the stack unwound";
+
+    const std::vector<const void*> expected{Rig.Saver.Primary(), Rig.Saver.SkySurface(),
+                                            Rig.Saver.DirectDraw()};
+    Rig.Display.ResetCalls();
+    Rig.Saver.ReleaseDisplayObjects();
+    std::vector<const void*> released;
+    for (const TDisplayCall& call : Rig.Display.CallLog())
+        if (call.Operation == "Release") released.push_back(call.Object);
+    EXPECT_EQ(released, expected);
+}
+
 TEST_F(PictureLoad, EmptyOrWrongPicturesGiveFalse) {
     TPicture empty;
-    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(empty)));
+    EXPECT_FALSE(Rig.Saver.LoadJpegSurface(TPictureSlot::Sky, empty));
     TPicture jpeg;
     DisplayFixtures::SetJpeg(jpeg, 8, 8, Dusk);
-    EXPECT_FALSE(Rig.Keep(&TSaverDisplay::SetStoneSurface, Rig.Saver.LoadBitmapSurface(jpeg)))
+    EXPECT_FALSE(Rig.Saver.LoadBitmapSurface(TPictureSlot::Stone, jpeg))
         << "a JPEG picture's bitmap is a new, empty one";
 }
 
@@ -92,8 +114,7 @@ TEST_F(PictureLoad, DamagedJpegRaisesBeforeAnySurfaceIsMade) {
     for (size_t i = scan + 20; i < stream.size() - 2; i += 5) stream[i] ^= 0x33;
     TPicture picture;
     picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", stream));
-    EXPECT_THROW(Rig.Keep(&TSaverDisplay::SetSkySurface, Rig.Saver.LoadJpegSurface(picture)),
-                 EInvalidGraphic);
+    EXPECT_THROW((void)Rig.Saver.LoadJpegSurface(TPictureSlot::Sky, picture), EInvalidGraphic);
     EXPECT_EQ(Rig.Display.Calls("CreateSurface"), 0);
     EXPECT_EQ(Rig.Saver.SkySurface(), nullptr);
 }
@@ -103,10 +124,9 @@ TEST(Shutdown, ReleasesInTheFixedOrderAndClearsEveryField) {
     ASSERT_TRUE(rig.Saver.InitDisplay());
     TPicture picture;
     DisplayFixtures::SetBitmap(picture, 4, 4, Dusk);
-    for (auto keep : {&TSaverDisplay::SetSkySurface, &TSaverDisplay::SetSeaSurface,
-                      &TSaverDisplay::SetStoneSurface, &TSaverDisplay::SetGullSurface,
-                      &TSaverDisplay::SetSmallGullSurface})
-        ASSERT_TRUE(rig.Keep(keep, rig.Saver.LoadBitmapSurface(picture)));
+    for (TPictureSlot slot : {TPictureSlot::Sky, TPictureSlot::Sea, TPictureSlot::Stone,
+                              TPictureSlot::Gull, TPictureSlot::SmallGull})
+        ASSERT_TRUE(rig.Saver.LoadBitmapSurface(slot, picture));
     rig.Saver.FetchGammaControl();
     const std::vector<const void*> expected{rig.Saver.Primary(),      rig.Saver.SkySurface(),
                                             rig.Saver.SeaSurface(),   rig.Saver.StoneSurface(),

@@ -66,7 +66,7 @@ std::string TChildRun::Describe() const {
 TChildRun RunChildProcess(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment,
                           std::chrono::milliseconds deadline,
-                          const std::function<void()>& whileRunning) {
+                          const std::function<void()>& whileRunning, TClosedOutputs closed) {
     TChildRun run;
     int out[2];
     int err[2];
@@ -77,6 +77,9 @@ TChildRun RunChildProcess(const std::vector<std::string>& arguments,
         return run;
     }
     TPipeEnd outRead(out[0]), outWrite(out[1]), errRead(err[0]), errWrite(err[1]);
+    // Closed before the child starts, so that its very first write finds no reader.
+    if (closed.Stdout) outRead.Close();
+    if (closed.Stderr) errRead.Close();
 
     std::vector<std::string> args = arguments;
     std::vector<char*> argv;

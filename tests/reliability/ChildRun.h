@@ -20,12 +20,20 @@ struct TChildRun {
     std::string Describe() const; // one line for failure messages
 };
 
+// Which of the child's outputs are pipes whose reader has already gone (as in `... | true`):
+// what the child writes there fails, and nothing of it comes back.
+struct TClosedOutputs {
+    bool Stdout = false;
+    bool Stderr = false;
+};
+
 // whileRunning, when given, is called about every 50 ms while the child runs (to answer a
 // message box it shows, for instance).
 TChildRun RunChildProcess(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment,
                           std::chrono::milliseconds deadline,
-                          const std::function<void()>& whileRunning = {});
+                          const std::function<void()>& whileRunning = {},
+                          TClosedOutputs closed = {});
 
 // This process's environment without the named variables, plus the NAME=value entries.
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& remove,

@@ -6,6 +6,7 @@
 // there is no display to show one, or with its message box on the display there is.
 
 #include "tests/reliability/ChildRun.h"
+#include "tests/reliability/VanishingDisplay.h"
 #include "tests/reliability/XClient.h"
 #include "tests/win32/support/XvfbServer.h"
 
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -195,6 +197,121 @@ INSTANTIATE_TEST_SUITE_P(
                       // Qt's platform plugin ends the process when the server is not there.
                       TCommandCase{"Setup", {"/c"}, "ostrelle: Setup needs a graphical display"}),
     [](const ::testing::TestParamInfo<TCommandCase>& row) { return row.param.Name; });
+
+// ---- closed pipes ----
+
+// Output into a pipe whose reader has gone (`ostrelle ... | true`): the write fails and the
+// program still ends with its own exit code, never by SIGPIPE.
+struct TClosedPipeCase {
+    std::string Name;
+    std::vector<std::string> Arguments;
+    TClosedOutputs Closed;
+    int ExitCode;
+};
+
+void PrintTo(const TClosedPipeCase& c, std::ostream* out) { *out << c.Name; }
+
+class ClosedPipe : public ::testing::TestWithParam<TClosedPipeCase> {};
+
+TEST_P(ClosedPipe, EndsWithItsOwnExitCode) {
+    const TClosedPipeCase& c = GetParam();
+    TConfigHome home;
+    const TChildRun run =
+        RunChildProcess(Command(c.Arguments), Environment(home, ""), Deadline, {}, c.Closed);
+    ASSERT_TRUE(run.Started);
+    EXPECT_FALSE(run.Hung) << run.Describe();
+    EXPECT_TRUE(run.Exited) << run.Describe();
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Describe();
+}
+
+constexpr TClosedOutputs Both{true, true};
+constexpr TClosedOutputs OnlyStdout{true, false};
+constexpr TClosedOutputs OnlyStderr{false, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClosedPipe,
+    ::testing::Values(TClosedPipeCase{"BadOption", {"--bogus"}, Both, 1},
+                      TClosedPipeCase{"BadOptionStderrOnly", {"--bogus"}, OnlyStderr, 1},
+                      TClosedPipeCase{"Help", {"--help"}, OnlyStdout, 0},
+                      TClosedPipeCase{"SaverWithoutDisplay", {"/s"}, Both, 0},
+                      TClosedPipeCase{"SetupWithoutDisplay", {"/c"}, Both, 0},
+                      TClosedPipeCase{"PreviewBadNumber", {"/p", "abc"}, Both, 0},
+                      TClosedPipeCase{"PasswordWithoutProvider", {"/a", "1234"}, Both, 0}),
+    [](const ::testing::TestParamInfo<TClosedPipeCase>& row) { return row.param.Name; });
+
+// ---- a display that goes away while the program starts ----
+
+// The real server is reached through a display of the test's own whose n-th connection is
+// passed on, refused or cut right after the server's greeting: the moment the server goes is
+// the same in every run. The saver's first connection is its claim on the display, SDL's
+// come next; Setup's first is its own look for a display, Qt's comes next. Every case ends
+// with 0 and one line on standard error saying why; a saver whose line goes into a closed
+// pipe still ends with 0.
+struct TVanishCase {
+    std::string Name;
+    std::vector<std::string> Arguments;
+    std::vector<TConnectionFate> Plan;
+    std::string Line; // what the one line on standard error holds
+    TClosedOutputs Closed = {};
+};
+
+void PrintTo(const TVanishCase& c, std::ostream* out) { *out << c.Name; }
+
+class VanishingServer : public ::testing::TestWithParam<TVanishCase> {
+protected:
+    static void SetUpTestSuite() {
+        FServer = std::make_unique<TXvfbServer>();
+        if (!FServer->Start("800x600x24")) FServer.reset();
+    }
+    static void TearDownTestSuite() { FServer.reset(); }
+
+    static inline std::unique_ptr<TXvfbServer> FServer;
+};
+
+const char* const LostConnection = "ostrelle: lost the connection to the display";
+const char* const SetupCannotConnect =
+    "ostrelle: Setup needs a graphical display (could not connect to display";
+
+TEST_P(VanishingServer, EndsWithZeroAndOneLine) {
+    if (!FServer) GTEST_SKIP() << "no Xvfb";
+    const TVanishCase& c = GetParam();
+    constexpr int Rounds = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TVanishingDisplay display(FServer->DisplayName(), c.Plan);
+        ASSERT_TRUE(display.Valid());
+        TConfigHome home;
+        // No session bus: its autolaunch would open a connection of its own to the display.
+        std::vector<std::string> environment = Environment(home, display.DisplayName());
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
+        environment.push_back("XDG_RUNTIME_DIR=" + home.Path());
+        const TChildRun run =
+            RunChildProcess(Command(c.Arguments), environment, Deadline, {}, c.Closed);
+        ExpectEndedWithZero(run);
+        EXPECT_GE(display.Connections(), int(c.Plan.size())) << "the plan was not reached";
+        if (!c.Closed.Stderr) {
+            EXPECT_NE(run.Stderr.find(c.Line), std::string::npos) << run.Describe();
+            EXPECT_EQ(std::count(run.Stderr.begin(), run.Stderr.end(), '\n'), 1) << run.Describe();
+        }
+    }
+}
+
+using enum TConnectionFate;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VanishingServer,
+    ::testing::Values(
+        // Qt's connection refused after the look passed: Qt's fatal message ended in abort().
+        TVanishCase{"SetupQtRefused", {"/c"}, {PassOn, Refuse}, SetupCannotConnect},
+        // The look's own connection cut: Xlib's handler ended with 1.
+        TVanishCase{"SetupLookCut", {"/c"}, {CutAfterSetup}, LostConnection},
+        TVanishCase{"SetupQtCut", {"/c"}, {PassOn, CutAfterSetup}, LostConnection},
+        // The claim's connection cut: Xlib's handler ended with 1 ("XIO: fatal IO error").
+        TVanishCase{"SaverClaimCut", {"/s"}, {CutAfterSetup}, LostConnection},
+        TVanishCase{"SaverClaimCutClosedPipe", {"/s"}, {CutAfterSetup}, LostConnection, Both},
+        TVanishCase{"SaverSdlRefused", {"/s"}, {PassOn, Refuse}, NoDisplayToShow},
+        TVanishCase{"SaverSdlCut", {"/s"}, {PassOn, CutAfterSetup}, LostConnection}),
+    [](const ::testing::TestParamInfo<TVanishCase>& row) { return row.param.Name; });
 
 // ---- two displays ----
 

@@ -80,6 +80,7 @@ struct TMatrixCase {
     std::function<void(TRig&)> AfterStart;  // FormCreate has run; no tick yet
     std::function<void(TRig&)> Check;       // extra checks once the case has ended
     bool FinishWithKey = true;              // else the close request
+    bool DisplayStarted = false; // StartUpRaises: the raise came after the display started
 };
 
 void PrintTo(const TMatrixCase& c, std::ostream* out) { *out << c.Name; }
@@ -297,6 +298,24 @@ std::vector<TMatrixCase> MatrixCases() {
         }
     }
 
+    // The sky picture's device context raises (a class library error while it is drawn):
+    // start-up stops there, and the sky surface made just before is held until the
+    // shutdown, which releases it second, after the primary (the release order check).
+    {
+        TMatrixCase c;
+        c.Name = "GetDCOfTheFirstPictureRaises";
+        c.Outcome = TOutcome::StartUpRaises;
+        c.Message = "device context raised";
+        c.DisplayStarted = true;
+        c.BeforeStart = [](TRig& rig) { rig.Driver.ScriptRaise("GetDC", "device context raised"); };
+        c.AfterStart = [](TRig& rig) {
+            EXPECT_NE(rig.Form->Scene().Display().SkySurface(), nullptr)
+                << "the sky surface was let go while the exception passed";
+            EXPECT_EQ(rig.Driver.Calls("Release"), 0);
+        };
+        cases.push_back(std::move(c));
+    }
+
     // A picture missing from the form.
     using TPictureOf = TImage TForm1::*;
     const TPictureOf images[] = {&TForm1::Image_ground, &TForm1::Image_sea, &TForm1::Image_stone,
@@ -494,7 +513,7 @@ TEST_P(FaultMatrix, GoesOnOrEndsInOrder) {
         ASSERT_EQ(Raised, std::vector<std::string>{c.Message});
         EXPECT_FALSE(form.IsShutDown());
         EXPECT_FALSE(form.Timer1.Enabled());
-        EXPECT_EQ(form.Scene().Display().DirectDraw(), nullptr);
+        EXPECT_EQ(form.Scene().Display().DirectDraw() != nullptr, c.DisplayStarted);
         EXPECT_EQ(Rig.Win32.CountOf("ShowCursor"), 0u);
         EXPECT_EQ(Rig.Win32.CountOf("PlaySoundA"), 0u);
         break;

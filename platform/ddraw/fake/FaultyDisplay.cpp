@@ -3,6 +3,8 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "ddraw/fake/FaultyObjects.h"
 
+#include <stdexcept>
+
 namespace {
 
 HRESULT FaultResult(TFault fault) {
@@ -45,7 +47,13 @@ void TFaultyDisplayDriver::Script(const std::string& operation, TFault fault, in
 
 void TFaultyDisplayDriver::ScriptResult(const std::string& operation, HRESULT result, int count) {
     if (count == 0) return;
-    FScripts[operation].push_back(TScript{result, count});
+    FScripts[operation].push_back(TScript{result, count, {}});
+}
+
+void TFaultyDisplayDriver::ScriptRaise(const std::string& operation, const std::string& message,
+                                       int count) {
+    if (count == 0) return;
+    FScripts[operation].push_back(TScript{DDERR_GENERIC, count, message});
 }
 
 void TFaultyDisplayDriver::ClearScripts() { FScripts.clear(); }
@@ -78,7 +86,9 @@ std::optional<HRESULT> TFaultyDisplayDriver::Enter(const char* operation, const 
     if (it == FScripts.end() || it->second.empty()) return std::nullopt;
     TScript& script = it->second.front();
     const HRESULT result = script.Result;
+    const std::string raise = script.Raise;
     if (script.Remaining > 0 && --script.Remaining == 0) it->second.pop_front();
+    if (!raise.empty()) throw std::runtime_error(raise);
     return result;
 }
 

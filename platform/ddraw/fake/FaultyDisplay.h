@@ -44,6 +44,9 @@ public:
     // order they were given.
     void Script(const std::string& operation, TFault fault, int count = 1);
     void ScriptResult(const std::string& operation, HRESULT result, int count = 1);
+    // The next count calls raise std::runtime_error(message) instead of answering, as a
+    // class library call made inside the operation would.
+    void ScriptRaise(const std::string& operation, const std::string& message, int count = 1);
     void ClearScripts();
 
     // Calls made so far, faulted ones included.
@@ -67,7 +70,8 @@ public:
 private:
     struct TScript {
         HRESULT Result;
-        int Remaining; // < 0: without end
+        int Remaining;     // < 0: without end
+        std::string Raise; // not empty: the call raises this instead
     };
 
     IDisplayDriver& FInner;

@@ -122,6 +122,7 @@ void TApplication::Initialize() {
         // its display, so an X error still queued then (a daemon's window destroyed under
         // us) is dropped instead of reaching Xlib's default handler, which calls exit().
         InstallXErrorHandler();
+        InstallDisplayLossHandler(); // a server going away while SDL connects
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             FVideo = true;
             FVideoError.clear();

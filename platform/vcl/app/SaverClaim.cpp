@@ -1,11 +1,15 @@
 #include "vcl/app/SaverClaim.h"
 
+#include "win32/DisplayLoss.h"
+
 #include <X11/Xlib.h>
 
 #include <string>
 #include <vector>
 
 TSaverClaim::TSaverClaim() {
+    // The saver's first connection: a server going away from here on ends it with one line.
+    InstallDisplayLossHandler();
     FDisplay = XOpenDisplay(nullptr);
     if (!FDisplay) return;
     // A standalone saver covers every screen of the display, so it claims each of them: a

@@ -34,6 +34,8 @@ void TSignalBridge::EndAtOnceWith(const char* message) { EndMessage.store(messag
 
 void TSignalBridge::InstallForProcess() { InstallNoteSignal(nullptr, nullptr); }
 
+void TSignalBridge::IgnoreClosedPipes() { signal(SIGPIPE, SIG_IGN); }
+
 void TSignalBridge::EndAtOnceFromNowOn() {
     Ending.store(true);
     InstallNoteSignal(nullptr, nullptr);

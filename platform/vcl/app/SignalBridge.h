@@ -16,6 +16,11 @@ public:
     // Installs the handler for the rest of the process (the first line of main), so that no
     // moment is left where a signal would end the program in the middle of something.
     static void InstallForProcess();
+    // A write to a pipe or socket whose reader has gone fails (EPIPE) instead of ending the
+    // process by SIGPIPE: a usage text piped into a closed pager, a last line on a closed
+    // standard error, a dead X server's socket. The ways out keep their exit codes.
+    // Programs we start get the default back (SpawnDetached resets every signal).
+    static void IgnoreClosedPipes();
     // Puts the previous handlers back.
     void Uninstall();
     // True once for every batch of signals received since the last call.
