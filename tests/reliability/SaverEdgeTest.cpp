@@ -90,6 +90,18 @@ protected:
         return up;
     }
 
+    // Waits until the saver holds the keyboard: a grab of the test's own is then refused.
+    // (Only where the test holds no grab itself: a grab of its own would be taken again.)
+    bool WaitForKeyboardHeld(unsigned long probe) {
+        return WaitUntil(
+            [&] {
+                if (!FClient->GrabKeyboard(probe)) return true;
+                FClient->UngrabKeyboard();
+                return false;
+            },
+            UpDeadline);
+    }
+
     static void ExpectEndedWithZero(const TSaverProcess::TEnd& end, TSaverProcess& process) {
         EXPECT_TRUE(end.Ended) << "still running; output:\n" << process.Output();
         EXPECT_FALSE(end.Signalled) << "ended by a signal; output:\n" << process.Output();
@@ -220,6 +232,8 @@ TEST_F(SaverEdges, FocusTakenByAnotherClientLeavesTheKeysWithTheSaver) {
     const unsigned long other = FClient->CreateKeyWindow(200, 200);
     auto saver = Start({"/s"});
     ASSERT_TRUE(WaitForSaver(*saver)) << saver->Output();
+    // On a loaded machine the saver's grab may come after its window is shown.
+    ASSERT_TRUE(WaitForKeyboardHeld(other)) << saver->Output();
     FClient->Focus(other);
     PressKey("a");
     ExpectEndedWithZero(saver->WaitForEnd(EndDeadline), *saver);
