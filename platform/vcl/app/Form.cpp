@@ -4,6 +4,8 @@
 #include "vcl/app/FormWindow.h"
 #include "vcl/app/MonitorWatch.h"
 #include "vcl/app/SysWmEvents.h"
+#include "vcl/app/WaylandClient.h"
+#include "vcl/app/WaylandOutputWindow.h"
 
 #include <SDL.h>
 
@@ -45,6 +47,10 @@ void TForm::CreateWindows() {
             std::fprintf(stderr, "ostrelle: cannot draw in the window 0x%lx: %s\n",
                          static_cast<unsigned long>(*foreign), error.c_str());
         }
+    } else if (TWaylandClient* wayland = Application.Wayland()) {
+        for (const TWaylandOutput* output : wayland->Outputs())
+            if (auto window = TWaylandOutputWindow::Create(*wayland, output->Name, FCaption))
+                FWaylandWindows.push_back(std::move(window));
     } else if (VideoDriverIsX11() && (FMonitors = TMonitorWatch::Open()) != nullptr) {
         FMonitors->TakeChange(); // what happened before this reading is in it
         for (const TMonitorArea& area : FMonitors->Monitors())
@@ -116,10 +122,22 @@ void TForm::FollowMonitors() {
 
 HWND TForm::Handle() {
     CreateWindows();
+    if (!FWaylandWindows.empty()) return HWND(FWaylandWindows.front()->Id());
     return FWindows.empty() ? 0 : FWindows.front()->Native();
 }
 
-bool TForm::HandleAllocated() const { return !FWindows.empty(); }
+bool TForm::HandleAllocated() const { return !FWindows.empty() || !FWaylandWindows.empty(); }
+
+const std::vector<std::unique_ptr<TWaylandOutputWindow>>& TForm::WaylandWindows() {
+    CreateWindows();
+    return FWaylandWindows;
+}
+
+bool TForm::WaylandWindowClosed() const {
+    for (const auto& w : FWaylandWindows)
+        if (w->Closed()) return true;
+    return false;
+}
 
 const std::vector<SDL_Window*>& TForm::SdlWindows() {
     CreateWindows();
@@ -130,6 +148,8 @@ bool TForm::OwnsWindow(HWND window) const {
     if (window == 0) return false;
     for (const auto& w : FWindows)
         if (w->Native() == window) return true;
+    for (const auto& w : FWaylandWindows)
+        if (HWND(w->Id()) == window) return true;
     return false;
 }
 
@@ -162,6 +182,7 @@ void TForm::Hide() {
     FVisible = false;
     if (FForeign) return;
     for (const auto& w : FWindows) w->Hide();
+    for (const auto& w : FWaylandWindows) w->Hide();
 }
 
 void TForm::Close() {
@@ -186,6 +207,7 @@ void TForm::DispatchDisplaysChanged() {
     if (OnWindowsChanging) OnWindowsChanging();
     FSdlWindows.clear();
     FWindows.clear();
+    FWaylandWindows.clear();
     FWindowsTried = false;
     CreateWindows();
     if (FVisible) Show();
