@@ -1,6 +1,7 @@
 // What the saver's own Wayland client works out without a compositor: the buffer size and
 // scale of a window on an output, and the keys a Wayland keyboard's codes stand for.
 
+#include "ddraw/sdl/WaylandSurface.h"
 #include "vcl/app/KeyMap.h"
 #include "vcl/app/WaylandOutputWindow.h"
 
@@ -53,6 +54,34 @@ TEST(WaylandSurfaceScale, TheBufferTakesTheOutputsRealPixels) {
         EXPECT_EQ(got.BufferScale, c.Expected.BufferScale);
         EXPECT_EQ(got.Viewport, c.Expected.Viewport);
     }
+}
+
+TEST(WaylandSurfaceScale, ALetterboxedPictureTakesABufferOfItsOwnSizeOnly) {
+    struct TCase {
+        const char* Name;
+        int FullWidth, FullHeight, Step;
+        int Width, Height; // expected
+    };
+    // The 800 x 600 scene.
+    const TCase cases[] = {
+        {"16:9 at scale 1: no bars left and right", 1920, 1080, 1, 1440, 1080},
+        {"16:9 at scale 2: the sides a multiple of 2", 3840, 2160, 2, 2880, 2160},
+        {"an odd side at scale 2 is rounded up", 1204, 1204, 2, 1204, 904},
+        {"4:3: the whole output", 1024, 768, 1, 1024, 768},
+        {"5:4: bars above and below", 1280, 1024, 1, 1280, 960},
+        {"under a viewport (step 0): the whole output", 1920, 1080, 0, 1920, 1080},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int width = 0, height = 0;
+        PictureBufferSize(c.FullWidth, c.FullHeight, 800, 600, c.Step, width, height);
+        EXPECT_EQ(width, c.Width);
+        EXPECT_EQ(height, c.Height);
+    }
+    int width = 0, height = 0;
+    PictureBufferSize(1920, 1080, 0, 0, 1, width, height); // no picture: the whole output
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
 }
 
 TEST(WaylandKeys, LinuxKeyCodesGiveTheSameKeysAsSdls) {

@@ -84,8 +84,8 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
     presenter->FPath = TSdlPresentPath::WindowSurface;
     for (const TWaylandTarget& target : targets) {
         TOutput output;
-        output.Wayland =
-            TWaylandSurface::ForSurface(target.Display, target.Surface, target.PixelSize);
+        output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
+                                                     target.PixelSize, target.CropStep);
         if (!output.Wayland) {
             error = "the Wayland compositor offers no shared memory";
             return nullptr;
@@ -232,6 +232,10 @@ bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int coun
 }
 
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
+    // Letterboxed, a surface that may be smaller than its output holds the picture only.
+    if (output.Wayland)
+        output.Wayland->SetPictureAspect(FFitMode == TFrameFitMode::Letterbox ? frame.Width : 0,
+                                         frame.Height);
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = SurfaceOf(output);
     if (!surface) return false;

@@ -19,7 +19,8 @@ std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client
     for (const auto& window : form.WaylandWindows()) {
         TWaylandOutputWindow* raw = window.get();
         targets.push_back({client.Display(), raw->Surface(),
-                           [raw](int& width, int& height) { raw->PixelSize(width, height); }});
+                           [raw](int& width, int& height) { raw->PixelSize(width, height); },
+                           [raw] { return raw->CropStep(); }});
     }
     return targets;
 }

@@ -41,6 +41,10 @@ public:
     // The size its buffers must have now, in pixels; 0x0 until the compositor configured it.
     // Sets the buffer scale or viewport to match, for the next commit.
     void PixelSize(int& width, int& height);
+    // Full screen, a smaller surface is centred by the compositor with black around it: the
+    // multiple its buffer's sides must keep for that (the buffer scale), or 0 while a
+    // viewport sets its size.
+    int CropStep() const { return FApplied.Viewport ? 0 : FApplied.BufferScale; }
     // The compositor asked it to close.
     bool Closed() const { return FClosed; }
     // An unmapped window is mapped again with its next buffer.
