@@ -215,6 +215,8 @@ void TForm::DispatchDisplaysChanged() {
 }
 
 void TForm::ApplyKeyboardGrab(bool grab) {
+    // Whichever of the client's windows has the focus holds the keyboard.
+    for (const auto& w : FWaylandWindows) w->HoldKeyboard(grab);
     if (FForeign || FWindows.empty()) return; // the daemon that owns the window owns the keyboard
     // One grab serves every window of ours: keys reach the first, and any key ends the saver.
     FWindows.front()->HoldKeyboard(grab);

@@ -1,5 +1,6 @@
 #include "vcl/app/WaylandClient.h"
 
+#include <keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h>
 #include <viewporter-client-protocol.h>
 #include <wayland-client.h>
 #include <xdg-shell-client-protocol.h>
@@ -76,6 +77,7 @@ TWaylandClient::~TWaylandClient() {
     if (FPointer) wl_pointer_destroy(FPointer);
     if (FSeat) wl_seat_destroy(FSeat);
     if (FViewporter) wp_viewporter_destroy(FViewporter);
+    if (FInhibitor) zwp_keyboard_shortcuts_inhibit_manager_v1_destroy(FInhibitor);
     if (FWmBase) xdg_wm_base_destroy(FWmBase);
     if (FCompositor) wl_compositor_destroy(FCompositor);
     if (FRegistry) wl_registry_destroy(FRegistry);
@@ -97,6 +99,10 @@ void TWaylandClient::Global(void* data, wl_registry* registry, uint32_t name, co
         xdg_wm_base_add_listener(client->FWmBase, &WmBaseListener, client);
     } else if (kind == wp_viewporter_interface.name && !client->FViewporter) {
         client->FViewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+    } else if (kind == zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name &&
+               !client->FInhibitor) {
+        client->FInhibitor = static_cast<zwp_keyboard_shortcuts_inhibit_manager_v1*>(
+            bind(&zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1));
     } else if (kind == wl_seat_interface.name && !client->FSeat) {
         static const wl_seat_listener SeatListener{SeatCapabilities, Ignore};
         client->FSeat = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));

@@ -21,6 +21,7 @@ struct wl_pointer;
 struct wl_surface;
 struct xdg_wm_base;
 struct wp_viewporter;
+struct zwp_keyboard_shortcuts_inhibit_manager_v1;
 
 // One output as the compositor described it.
 struct TWaylandOutput {
@@ -50,6 +51,10 @@ public:
     wl_compositor* Compositor() const { return FCompositor; }
     xdg_wm_base* WmBase() const { return FWmBase; }
     wp_viewporter* Viewporter() const { return FViewporter; }
+    // What holds the keyboard for a window of ours (the compositor's own shortcuts reach it
+    // too); null where the compositor offers none, or without a seat.
+    zwp_keyboard_shortcuts_inhibit_manager_v1* ShortcutsInhibitor() const { return FInhibitor; }
+    wl_seat* Seat() const { return FSeat; }
 
     // The outputs described so far, in the order they came.
     std::vector<const TWaylandOutput*> Outputs() const;
@@ -83,6 +88,7 @@ private:
     wl_compositor* FCompositor = nullptr;
     xdg_wm_base* FWmBase = nullptr;
     wp_viewporter* FViewporter = nullptr;
+    zwp_keyboard_shortcuts_inhibit_manager_v1* FInhibitor = nullptr;
     wl_seat* FSeat = nullptr;
     uint32_t FSeatName = 0;
     wl_keyboard* FKeyboard = nullptr;

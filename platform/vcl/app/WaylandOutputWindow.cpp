@@ -2,6 +2,7 @@
 
 #include "vcl/app/WaylandClient.h"
 
+#include <keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h>
 #include <viewporter-client-protocol.h>
 #include <wayland-client.h>
 #include <xdg-shell-client-protocol.h>
@@ -63,6 +64,7 @@ std::unique_ptr<TWaylandOutputWindow> TWaylandOutputWindow::Create(TWaylandClien
 }
 
 TWaylandOutputWindow::~TWaylandOutputWindow() {
+    HoldKeyboard(false);
     if (FViewport) wp_viewport_destroy(FViewport);
     if (FToplevel) xdg_toplevel_destroy(FToplevel);
     if (FXdgSurface) xdg_surface_destroy(FXdgSurface);
@@ -108,6 +110,16 @@ void TWaylandOutputWindow::PixelSize(int& width, int& height) {
     }
     width = wanted.PixelWidth;
     height = wanted.PixelHeight;
+}
+
+void TWaylandOutputWindow::HoldKeyboard(bool hold) {
+    if (!hold && FKeyboardHold) {
+        zwp_keyboard_shortcuts_inhibitor_v1_destroy(FKeyboardHold);
+        FKeyboardHold = nullptr;
+    } else if (hold && !FKeyboardHold && FClient->ShortcutsInhibitor() && FClient->Seat()) {
+        FKeyboardHold = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(
+            FClient->ShortcutsInhibitor(), FSurface, FClient->Seat());
+    }
 }
 
 void TWaylandOutputWindow::Hide() {

@@ -11,6 +11,7 @@ struct wl_surface;
 struct xdg_surface;
 struct xdg_toplevel;
 struct wp_viewport;
+struct zwp_keyboard_shortcuts_inhibitor_v1;
 
 // How a surface of logical size (the compositor's configure) shows on an output of that
 // integer scale and current mode: the buffer's size in pixels, the buffer scale, and whether
@@ -49,6 +50,9 @@ public:
     bool Closed() const { return FClosed; }
     // An unmapped window is mapped again with its next buffer.
     void Hide();
+    // While it has the focus, every key comes to it, the compositor's shortcuts too (the
+    // nearest a Wayland client comes to a keyboard grab); nothing where not offered.
+    void HoldKeyboard(bool hold);
 
 private:
     TWaylandOutputWindow() = default;
@@ -64,6 +68,7 @@ private:
     xdg_surface* FXdgSurface = nullptr;
     xdg_toplevel* FToplevel = nullptr;
     wp_viewport* FViewport = nullptr;
+    zwp_keyboard_shortcuts_inhibitor_v1* FKeyboardHold = nullptr;
     int32_t FLogicalWidth = 0;  // from the last configure
     int32_t FLogicalHeight = 0; // (0: the compositor leaves it to us)
     bool FConfigured = false;
