@@ -29,6 +29,7 @@ void TForm::SetCaption(const std::string& caption) {
     FCaption = caption;
     for (const auto& window : FWindows)
         if (!window->Foreign()) SDL_SetWindowTitle(window->Sdl(), caption.c_str());
+    for (const auto& window : FWaylandWindows) window->SetTitle(caption);
 }
 
 void TForm::CreateWindows() {

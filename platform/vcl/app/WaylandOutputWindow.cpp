@@ -122,6 +122,10 @@ void TWaylandOutputWindow::HoldKeyboard(bool hold) {
     }
 }
 
+void TWaylandOutputWindow::SetTitle(const std::string& title) {
+    xdg_toplevel_set_title(FToplevel, title.c_str());
+}
+
 void TWaylandOutputWindow::Hide() {
     // A null buffer unmaps it; xdg-shell then wants a fresh configure before the next one.
     wl_surface_attach(FSurface, nullptr, 0, 0);

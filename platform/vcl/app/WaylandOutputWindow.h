@@ -53,6 +53,7 @@ public:
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
     // nearest a Wayland client comes to a keyboard grab); nothing where not offered.
     void HoldKeyboard(bool hold);
+    void SetTitle(const std::string& title);
 
 private:
     TWaylandOutputWindow() = default;
