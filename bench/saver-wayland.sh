@@ -6,6 +6,9 @@
 # saver, of sway and (through Xwayland) of Xwayland over the span, as % of one core, and the
 # saver's peak resident size (VmHWM). sway refuses root, so as root everything runs as
 # "nobody" with a private home and runtime folder.
+# SWAY_DEBUG=noscanout makes sway composite every frame as it must on a real screen: on its
+# headless back end it otherwise shows a full-screen buffer covering the output as it is
+# (direct scan-out), which wlroots' DRM back end cannot do with a shared-memory buffer.
 set -euo pipefail
 program="$(realpath "${1:-$(dirname "$0")/../build/bin/ostrelle}")"
 span="${2:-12}"
@@ -59,7 +62,7 @@ for size in "${sizes[@]}"; do
         chmod 644 "$root/config"
         env=(env -i HOME="$root/home" XDG_RUNTIME_DIR="$root/run" PATH=/usr/bin:/bin
              WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 SDL_AUDIODRIVER=dummy)
-        "${as[@]}" "${env[@]}" sway -c "$root/config" >"$root/sway.log" 2>&1 &
+        "${as[@]}" "${env[@]}" sway ${SWAY_DEBUG:+-D "$SWAY_DEBUG"} -c "$root/config" >"$root/sway.log" 2>&1 &
         sway=$!
         for _ in $(seq 100); do [ -S "$root/run/wayland-1" ] && break; sleep 0.1; done
         swaypid=$(own "$sway" sway)

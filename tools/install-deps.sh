@@ -24,10 +24,10 @@ packages=(
     mate-screensaver dbus-daemon dbus-x11 libglib2.0-bin dconf-gsettings-backend util-linux mount
     # More of the desktop's own savers, which bench/saver-side-by-side.sh measures Ostrelle beside.
     xscreensaver-data-extra
-    # Native Wayland: the client library the presenter shares memory with the compositor
-    # through, and the tests' headless compositor, screenshots, keys, idle daemon and the
-    # Setup dialog's Qt plug-in.
-    libwayland-dev wayland-protocols
+    # Native Wayland: the client library of the saver's own windows, wayland-scanner and the
+    # protocol files their xdg-shell and viewporter code is generated from; the tests'
+    # headless compositor, screenshots, keys, idle daemon and the Setup dialog's Qt plug-in.
+    libwayland-dev libwayland-bin wayland-protocols
     sway grim wtype swayidle qt6-wayland
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland

@@ -118,6 +118,43 @@ TEST(WaylandSaverTest, AtScaleTwoAndOneAndAHalfTheSkyIsDrawnForTheRealPixels) {
     }
 }
 
+TEST(WaylandSaverTest, AScaleChangedWhileItRunsIsFollowedAtTheRealPixels) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({});
+    std::string mismatch;
+    ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    std::this_thread::sleep_for(300ms);
+    const TImage before = session.Capture("HEADLESS-1").Crop(0, 0, 1024, 768 / 4);
+    ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "scale", "2"}));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    const TImage after = session.Capture("HEADLESS-1").Crop(0, 0, 1024, 768 / 4);
+    ASSERT_EQ(before.Pixels.size(), after.Pixels.size());
+    EXPECT_LT(MeanDifference(before, after), 0.0005);
+    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+}
+
+TEST(WaylandSaverTest, TheRunningSaverMapsNoGlNoEglAndNoMesa) {
+    // The picture is drawn on the CPU into shared memory: a GL stack would only cost memory
+    // (Mesa's software rasterizer and LLVM alone are some 60 MB) on a machine without a GPU.
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({});
+    std::string mismatch;
+    ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    const pid_t pid = session.SaverPid("saver");
+    ASSERT_GT(pid, 0);
+    const std::string maps = ReadText("/proc/" + std::to_string(pid) + "/maps");
+    ASSERT_NE(maps.find("ostrelle"), std::string::npos) << "not the saver's maps";
+    // (Debian's SDL links libgbm and libwayland-egl itself; both are small and load no
+    // driver unless asked to.)
+    for (const char* library :
+         {"libEGL", "libGL", "libGLX", "_dri.so", "libLLVM", "libgallium", "libvulkan"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped:\n" << maps;
+    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+}
+
 TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {
     struct TCase {
         const char* Name;

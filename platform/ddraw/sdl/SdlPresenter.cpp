@@ -74,6 +74,28 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
     return presenter;
 }
 
+std::unique_ptr<TSdlPresenter>
+TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::string& error) {
+    if (targets.empty()) {
+        error = "no window to show the saver in";
+        return nullptr;
+    }
+    std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
+    presenter->FPath = TSdlPresentPath::WindowSurface;
+    for (const TWaylandTarget& target : targets) {
+        TOutput output;
+        output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
+                                                     target.PixelSize, target.CropStep);
+        if (!output.Wayland) {
+            error = "the Wayland compositor offers no shared memory";
+            return nullptr;
+        }
+        output.UsesSurface = true;
+        presenter->FOutputs.push_back(std::move(output));
+    }
+    return presenter;
+}
+
 bool TSdlPresenter::AddOutput(SDL_Window* window, std::string& error) {
     TOutput output;
     output.Window = window;
@@ -114,7 +136,8 @@ void TSdlPresenter::ReleaseOutputs() {
 TSdlPresenter::~TSdlPresenter() { ReleaseOutputs(); }
 
 bool TSdlPresenter::WindowGone(const TOutput& output) const {
-    return SDL_GetWindowFromID(output.WindowId) != output.Window;
+    // A surface of our own Wayland client has no SDL window to lose.
+    return output.Window && SDL_GetWindowFromID(output.WindowId) != output.Window;
 }
 
 bool TSdlPresenter::IsLost() {
@@ -209,6 +232,10 @@ bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int coun
 }
 
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
+    // Letterboxed, a surface that may be smaller than its output holds the picture only.
+    if (output.Wayland)
+        output.Wayland->SetPictureAspect(FFitMode == TFrameFitMode::Letterbox ? frame.Width : 0,
+                                         frame.Height);
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = SurfaceOf(output);
     if (!surface) return false;

@@ -22,6 +22,7 @@
 #include "ddraw/sdl/FrameFit.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,18 @@ struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Rect;
 class TWaylandSurface;
+struct wl_display;
+struct wl_surface;
+
+// A surface of the saver's own Wayland client, and how large its buffers must be now.
+struct TWaylandTarget {
+    wl_display* Display = nullptr;
+    wl_surface* Surface = nullptr;
+    std::function<void(int& width, int& height)> PixelSize;
+    // Where set, the surface may be smaller than its output (the compositor centres it): the
+    // multiple its sides must keep, 0 while it may not.
+    std::function<int()> CropStep;
+};
 
 // How the frames reach the windows; chosen once, before the first frame, because SDL2 does
 // not let one window have both a renderer and a window surface.
@@ -49,6 +62,10 @@ public:
     static std::unique_ptr<TSdlPresenter> Create(const std::vector<SDL_Window*>& windows,
                                                  std::string& error,
                                                  TSdlPresentPath path = TSdlPresentPath::Automatic);
+    // On the surfaces of our own Wayland client, drawn on the CPU into shared memory; SDL's
+    // video subsystem is not needed. Null, with error set, when one cannot be drawn on.
+    static std::unique_ptr<TSdlPresenter>
+    CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::string& error);
     // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
     // in a software rasterizer (llvmpipe, softpipe, swrast); false as well when there is no
     // GL or SDL_RENDER_DRIVER asks for the software renderer. Where the machine has no GPU

@@ -1,5 +1,7 @@
 #include "ddraw/sdl/WaylandSurface.h"
 
+#include "ddraw/sdl/FrameFit.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -40,27 +42,51 @@ void PixelSize(SDL_Window* window, int& width, int& height) {
 
 } // namespace
 
+void PictureBufferSize(int fullWidth, int fullHeight, int pictureWidth, int pictureHeight, int step,
+                       int& width, int& height) {
+    width = fullWidth;
+    height = fullHeight;
+    if (step <= 0 || pictureWidth <= 0 || pictureHeight <= 0 || fullWidth <= 0 || fullHeight <= 0)
+        return;
+    const TFrameFit fit = FitFrame(pictureWidth, pictureHeight, fullWidth, fullHeight);
+    const auto roundUp = [step](int value) { return (value + step - 1) / step * step; };
+    width = std::min(fullWidth, roundUp(fit.Width));
+    height = std::min(fullHeight, roundUp(fit.Height));
+}
+
 std::unique_ptr<TWaylandSurface> TWaylandSurface::ForWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
         return nullptr;
-    std::unique_ptr<TWaylandSurface> surface(new TWaylandSurface());
-    surface->FWindow = window;
-    surface->FDisplay = info.info.wl.display;
-    surface->FSurface = info.info.wl.surface;
-    // Our own queue: SDL dispatches its own and never sees the buffer releases.
-    surface->FQueue = wl_display_create_queue(surface->FDisplay);
-    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(surface->FDisplay));
-    if (!surface->FQueue || !wrapper) return nullptr;
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), surface->FQueue);
-    surface->FRegistry = wl_display_get_registry(wrapper);
+    return ForSurface(info.info.wl.display, info.info.wl.surface,
+                      [window](int& width, int& height) { PixelSize(window, width, height); });
+}
+
+std::unique_ptr<TWaylandSurface> TWaylandSurface::ForSurface(wl_display* display,
+                                                             wl_surface* surface,
+                                                             TPixelSize pixelSize,
+                                                             std::function<int()> cropStep) {
+    std::unique_ptr<TWaylandSurface> made(new TWaylandSurface());
+    made->FPixelSize = std::move(pixelSize);
+    made->FCropStep = std::move(cropStep);
+    if (!display || !surface || !made->Connect(display, surface)) return nullptr;
+    return made;
+}
+
+bool TWaylandSurface::Connect(wl_display* display, wl_surface* surface) {
+    FDisplay = display;
+    FSurface = surface;
+    // Our own queue: whoever dispatches the display's own queue never sees the releases.
+    FQueue = wl_display_create_queue(FDisplay);
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(FDisplay));
+    if (!FQueue || !wrapper) return false;
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), FQueue);
+    FRegistry = wl_display_get_registry(wrapper);
     wl_proxy_wrapper_destroy(wrapper);
-    if (!surface->FRegistry) return nullptr;
-    wl_registry_add_listener(surface->FRegistry, &RegistryListener, &surface->FShm);
-    if (wl_display_roundtrip_queue(surface->FDisplay, surface->FQueue) < 0 || !surface->FShm)
-        return nullptr;
-    return surface;
+    if (!FRegistry) return false;
+    wl_registry_add_listener(FRegistry, &RegistryListener, &FShm);
+    return wl_display_roundtrip_queue(FDisplay, FQueue) >= 0 && FShm;
 }
 
 TWaylandSurface::~TWaylandSurface() {
@@ -123,7 +149,9 @@ TWaylandSurface::TBuffer* TWaylandSurface::MakeBuffer() {
 
 SDL_Surface* TWaylandSurface::Acquire() {
     int width = 0, height = 0;
-    PixelSize(FWindow, width, height);
+    FPixelSize(width, height);
+    if (FCropStep)
+        PictureBufferSize(width, height, FAspectWidth, FAspectHeight, FCropStep(), width, height);
     if (width <= 0 || height <= 0) return nullptr;
     if ((width != FWidth || height != FHeight || !FView) && !Resize(width, height)) return nullptr;
     wl_display_dispatch_queue_pending(FDisplay, FQueue); // the releases SDL's reads brought

@@ -1,13 +1,14 @@
 #pragma once
-// The picture of one SDL window on SDL's Wayland driver, in shared-memory buffers of our own
-// attached to the window's Wayland surface. SDL2 has no window surface of its own there:
-// it would make one through a GL renderer, loading Mesa even where no GPU exists. The
-// buffers are as large as the output's real pixels (SDL sets the surface's buffer scale for
-// a window that allows high DPI), so the compositor shows them unscaled.
+// The picture of one Wayland surface (one of our own client's, or an SDL window's on SDL's
+// Wayland driver) in shared-memory buffers of our own attached to it. SDL2 has no window surface of
+// its own there: it would make one through a GL renderer, loading Mesa even where no GPU exists.
+// The buffers are as large as the output's real pixels (SDL sets the surface's buffer scale for a
+// window that allows high DPI), so the compositor shows them unscaled.
 
 #include <SDL_rect.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,10 +21,33 @@ struct wl_registry;
 struct wl_shm;
 struct wl_buffer;
 
+// The buffer for a letterboxed picture of pictureWidth x pictureHeight on a surface of
+// fullWidth x fullHeight pixels that may be smaller than its output (a full-screen xdg
+// toplevel, which the compositor centres and surrounds with black): only the part the picture
+// covers, its sides a multiple of step (the buffer scale). With step 0 or no picture, the
+// whole surface.
+void PictureBufferSize(int fullWidth, int fullHeight, int pictureWidth, int pictureHeight, int step,
+                       int& width, int& height);
+
 class TWaylandSurface {
 public:
     // Null when the window is not a Wayland window or the compositor offers no shared memory.
     static std::unique_ptr<TWaylandSurface> ForWindow(SDL_Window* window);
+    // For a surface of the saver's own client; pixelSize tells the size the buffers must
+    // have now (0x0: none can be shown yet). Null when the compositor offers no shared memory.
+    using TPixelSize = std::function<void(int& width, int& height)>;
+    // cropStep, where set, says the surface may be smaller than its output and the multiple
+    // its sides must keep (0 while it may not be, as under a viewport).
+    static std::unique_ptr<TWaylandSurface> ForSurface(wl_display* display, wl_surface* surface,
+                                                       TPixelSize pixelSize,
+                                                       std::function<int()> cropStep = {});
+    // The picture to be shown letterboxed at this aspect: a surface that may be smaller than
+    // its output then takes only the picture's part (no memory for the bars). 0 x 0: the
+    // whole surface.
+    void SetPictureAspect(int width, int height) {
+        FAspectWidth = width;
+        FAspectHeight = height;
+    }
     ~TWaylandSurface();
     TWaylandSurface(const TWaylandSurface&) = delete;
     TWaylandSurface& operator=(const TWaylandSurface&) = delete;
@@ -48,12 +72,16 @@ private:
     };
 
     TWaylandSurface() = default;
+    bool Connect(wl_display* display, wl_surface* surface);
     static void Released(void* data, wl_buffer* buffer);
     bool Resize(int width, int height);
     void FreeBuffers();
     TBuffer* MakeBuffer();
 
-    SDL_Window* FWindow = nullptr;
+    TPixelSize FPixelSize;
+    std::function<int()> FCropStep;
+    int FAspectWidth = 0;
+    int FAspectHeight = 0;
     wl_display* FDisplay = nullptr;
     wl_surface* FSurface = nullptr;
     wl_event_queue* FQueue = nullptr;

@@ -7,10 +7,14 @@
 #include "vcl/app/SysWmEvents.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
+#include "vcl/app/WaylandClient.h"
 #include "win32/DisplayLoss.h"
 #include "win32/XErrorTrap.h"
 
 #include <SDL.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +29,6 @@ constexpr int kSignalPollMs = 100;
 // How often the saver takes the keyboard back while it holds it: another client may have
 // grabbed it before our grab began, or made our window lose it.
 constexpr Uint32 kKeyboardRetakeMs = 250;
-// How often a Wayland saver counts the outputs: SDL 2.26 tells of a new one, not always of
-// one that went.
-constexpr Uint32 kDisplayCountMs = 500;
 
 // Hints SDL reads when its parts start.
 void SetSdlHints(TDisplayServer server) {
@@ -41,14 +42,8 @@ void SetSdlHints(TDisplayServer server) {
     // Window handles are X11 window ids, and without a display SDL would fall back to an
     // off-screen driver that shows nothing. SDL_VIDEODRIVER in the environment still wins
     // (tests use the dummy driver).
-    if (server == TDisplayServer::Wayland) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-        // Full-screen windows have no decorations, and libdecor's plug-ins would load a
-        // toolkit for them.
-        SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    } else {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    }
+    // On Wayland SDL's video part is not started at all (our own client makes the windows).
+    if (server != TDisplayServer::Wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
 // Mouse input does nothing here; ignoring it saves waking the loop.
@@ -71,10 +66,19 @@ std::string NoVideoReason(const char* sdlError) {
 
 TApplication::TApplication() : FSignals(std::make_unique<TSignalBridge>()) {}
 
-TApplication::~TApplication() { Shutdown(); }
+TApplication::~TApplication() {
+    Shutdown();
+    if (FWakeFd >= 0) close(FWakeFd.exchange(-1));
+}
+
+void TApplication::WakeLoop() {
+    const int fd = FWakeFd.load();
+    if (fd >= 0) eventfd_write(fd, 1);
+}
 
 void TApplication::Shutdown() {
     DestroyForms();
+    FWayland.reset(); // after the windows made on it
     FSignals->Uninstall();
     // The state says "stopped" before SDL stops: should anything end the process from inside
     // SDL_Quit, the exit-time destructor then finds nothing left to stop a second time.
@@ -105,17 +109,21 @@ void TApplication::Initialize() {
     EnsureEvents();
     if (!FVideo && FDisplayServer.Server == TDisplayServer::Wayland) {
         // No X11 piece is needed here: no error trap, no connection-loss handler.
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        std::string error;
+        if ((FWayland = TWaylandClient::Connect(error)) != nullptr) {
             FVideo = true;
             FVideoError.clear();
+            FWayland->OnKey = [this](uint32_t code, uint32_t modifiers) {
+                DispatchWaylandKey(code, modifiers);
+            };
+            if (FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         } else if (FDisplayServer.MayFallBackToX11) {
             // WAYLAND_DISPLAY names a compositor that does not answer: X11 may still.
             FDisplayServer = {TDisplayServer::X11, false};
             SetSdlHints(TDisplayServer::X11);
         } else {
-            FVideoError = NoVideoReason(SDL_GetError());
+            FVideoError = NoVideoReason(error.c_str());
         }
-        if (FVideo) IgnoreMouse();
     }
     if (!FVideo && FDisplayServer.Server == TDisplayServer::X11) {
         // Ours before SDL's: SDL keeps the handler it finds and puts it back when it closes
@@ -159,9 +167,7 @@ void TApplication::Run() {
         }
     }
     Uint32 keyboardTaken = SDL_GetTicks();
-    Uint32 displaysCounted = SDL_GetTicks();
-    if (FDisplayServer.Server == TDisplayServer::Wayland && FVideo)
-        FDisplayCount = SDL_GetNumVideoDisplays();
+    if (FWayland) FOutputChanges = FWayland->OutputChanges();
     while (!FTerminated) {
         DispatchSignal();
         if (FTerminated) break;
@@ -170,10 +176,9 @@ void TApplication::Run() {
             keyboardTaken = SDL_GetTicks();
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
         }
-        if (FDisplayServer.Server == TDisplayServer::Wayland && FVideo &&
-            SDL_GetTicks() - displaysCounted >= kDisplayCountMs) {
-            displaysCounted = SDL_GetTicks();
-            if (SDL_GetNumVideoDisplays() != FDisplayCount) DisplaysChanged();
+        if (FWayland) {
+            WaitOnWayland();
+            continue;
         }
         SDL_Event event;
         if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs))
@@ -183,9 +188,38 @@ void TApplication::Run() {
     }
 }
 
+void TApplication::WaitOnWayland() {
+    SDL_PumpEvents();
+    const bool posted =
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+    // Keys are handled as they are read; a closed window or a changed set of outputs after.
+    FWayland->Dispatch(posted || !FEventsStarted ? 0 : kSignalPollMs, FWakeFd);
+    if (FWayland->OutputChanges() != FOutputChanges) DisplaysChanged();
+    for (const auto& form : FForms)
+        if (form->WaylandWindowClosed()) form->DispatchWindowLost();
+    if (!FEventsStarted) {
+        FTerminated = true; // nothing could ever arrive
+        return;
+    }
+    // Only what is waiting now, so the compositor is heard again soon.
+    SDL_Event event;
+    for (int i = 0; i < 64 && !FTerminated && SDL_PollEvent(&event); ++i) Dispatch(event);
+}
+
+void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
+    try {
+        // One client window per output, all of the main form: any key goes to it.
+        if (FMainForm)
+            FMainForm->DispatchKeyDown(VirtualKeyFromLinux(code), ShiftStateFromXkb(modifiers));
+    } catch (...) {
+        HandleException();
+    }
+}
+
 void TApplication::ProcessMessages() {
     if (!FEventsStarted) return;
     DispatchSignal();
+    if (FWayland) FWayland->Dispatch(0, -1);
     SDL_PumpEvents();
     // Only what is waiting now: a handler that keeps posting cannot hold us here.
     const int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -269,9 +303,9 @@ void TApplication::FollowMonitors() {
 }
 
 void TApplication::DisplaysChanged() {
-    // Wayland's outputs, as SDL sees them; on X11 FollowMonitors reads RandR instead.
-    if (FDisplayServer.Server != TDisplayServer::Wayland || !FVideo) return;
-    FDisplayCount = SDL_GetNumVideoDisplays();
+    // Wayland's outputs, as our client sees them; on X11 FollowMonitors reads RandR instead.
+    if (!FWayland) return;
+    FOutputChanges = FWayland->OutputChanges();
     for (const auto& form : FForms) form->DispatchDisplaysChanged();
 }
 

@@ -8,6 +8,7 @@
 #include "vcl/app/Form.h"
 #include "win32/WindowApplication.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -18,6 +19,7 @@
 
 class TSignalBridge;
 class TTimer;
+class TWaylandClient;
 struct TTimerChannel;
 union SDL_Event;
 
@@ -29,12 +31,16 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     // Starts SDL's video, timer and event parts and takes over SIGTERM and SIGINT. Without
-    // a display the video part stays down (see VideoError) and the rest still works.
+    // a display the video part stays down (see VideoError) and the rest still works. On
+    // Wayland the windows come from a client of our own (WaylandClient.h) instead, and
+    // SDL's video part is never started.
     void Initialize();
     // The server the video part opens (X11 unless set); set before Initialize.
     void SetDisplayServer(TDisplayServerChoice choice) { FDisplayServer = choice; }
     TDisplayServer DisplayServer() const { return FDisplayServer.Server; }
     bool VideoAvailable() const { return FVideo; }
+    // The connection to the Wayland compositor the windows are on; null on X11.
+    TWaylandClient* Wayland() const { return FWayland.get(); }
     // One line naming why there is no video; empty while there is.
     const std::string& VideoError() const { return FVideoError; }
 
@@ -98,12 +104,19 @@ public:
     uint32_t TimerEventType() const { return FEventBase; }
     TTimerChannel* AcquireTimerChannel(TTimer* owner);
     void ReleaseTimerChannel(TTimerChannel* channel);
+    // From any thread, after posting an event: a loop waiting on the compositor looks at
+    // SDL's queue at once.
+    void WakeLoop();
 
 private:
     void AddForm(std::unique_ptr<TForm> form);
     void Dispatch(const SDL_Event& event);
     void DispatchTimer(const SDL_Event& event);
     void DispatchSignal();
+    // One turn of the loop on Wayland: waits for the compositor, a posted event or at most
+    // the signal poll, then handles what came from either.
+    void WaitOnWayland();
+    void DispatchWaylandKey(uint32_t code, uint32_t modifiers);
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.
     void FollowMonitors();
@@ -126,7 +139,9 @@ private:
     bool FKeyboardGrab = false;
     std::optional<HWND> FTargetWindow;
     TDisplayServerChoice FDisplayServer;
-    int FDisplayCount = 0; // the outputs the forms' windows were last made for (Wayland)
+    std::unique_ptr<TWaylandClient> FWayland;
+    uint64_t FOutputChanges = 0;  // the client's count the forms' windows were last made for
+    std::atomic<int> FWakeFd{-1}; // an eventfd the Wayland loop waits on, kept till the end
 };
 
 extern TApplication Application;

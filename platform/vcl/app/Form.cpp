@@ -4,6 +4,8 @@
 #include "vcl/app/FormWindow.h"
 #include "vcl/app/MonitorWatch.h"
 #include "vcl/app/SysWmEvents.h"
+#include "vcl/app/WaylandClient.h"
+#include "vcl/app/WaylandOutputWindow.h"
 
 #include <SDL.h>
 
@@ -27,6 +29,7 @@ void TForm::SetCaption(const std::string& caption) {
     FCaption = caption;
     for (const auto& window : FWindows)
         if (!window->Foreign()) SDL_SetWindowTitle(window->Sdl(), caption.c_str());
+    for (const auto& window : FWaylandWindows) window->SetTitle(caption);
 }
 
 void TForm::CreateWindows() {
@@ -45,6 +48,10 @@ void TForm::CreateWindows() {
             std::fprintf(stderr, "ostrelle: cannot draw in the window 0x%lx: %s\n",
                          static_cast<unsigned long>(*foreign), error.c_str());
         }
+    } else if (TWaylandClient* wayland = Application.Wayland()) {
+        for (const TWaylandOutput* output : wayland->Outputs())
+            if (auto window = TWaylandOutputWindow::Create(*wayland, output->Name, FCaption))
+                FWaylandWindows.push_back(std::move(window));
     } else if (VideoDriverIsX11() && (FMonitors = TMonitorWatch::Open()) != nullptr) {
         FMonitors->TakeChange(); // what happened before this reading is in it
         for (const TMonitorArea& area : FMonitors->Monitors())
@@ -116,10 +123,22 @@ void TForm::FollowMonitors() {
 
 HWND TForm::Handle() {
     CreateWindows();
+    if (!FWaylandWindows.empty()) return HWND(FWaylandWindows.front()->Id());
     return FWindows.empty() ? 0 : FWindows.front()->Native();
 }
 
-bool TForm::HandleAllocated() const { return !FWindows.empty(); }
+bool TForm::HandleAllocated() const { return !FWindows.empty() || !FWaylandWindows.empty(); }
+
+const std::vector<std::unique_ptr<TWaylandOutputWindow>>& TForm::WaylandWindows() {
+    CreateWindows();
+    return FWaylandWindows;
+}
+
+bool TForm::WaylandWindowClosed() const {
+    for (const auto& w : FWaylandWindows)
+        if (w->Closed()) return true;
+    return false;
+}
 
 const std::vector<SDL_Window*>& TForm::SdlWindows() {
     CreateWindows();
@@ -130,6 +149,8 @@ bool TForm::OwnsWindow(HWND window) const {
     if (window == 0) return false;
     for (const auto& w : FWindows)
         if (w->Native() == window) return true;
+    for (const auto& w : FWaylandWindows)
+        if (HWND(w->Id()) == window) return true;
     return false;
 }
 
@@ -162,6 +183,7 @@ void TForm::Hide() {
     FVisible = false;
     if (FForeign) return;
     for (const auto& w : FWindows) w->Hide();
+    for (const auto& w : FWaylandWindows) w->Hide();
 }
 
 void TForm::Close() {
@@ -186,6 +208,7 @@ void TForm::DispatchDisplaysChanged() {
     if (OnWindowsChanging) OnWindowsChanging();
     FSdlWindows.clear();
     FWindows.clear();
+    FWaylandWindows.clear();
     FWindowsTried = false;
     CreateWindows();
     if (FVisible) Show();
@@ -193,6 +216,8 @@ void TForm::DispatchDisplaysChanged() {
 }
 
 void TForm::ApplyKeyboardGrab(bool grab) {
+    // Whichever of the client's windows has the focus holds the keyboard.
+    for (const auto& w : FWaylandWindows) w->HoldKeyboard(grab);
     if (FForeign || FWindows.empty()) return; // the daemon that owns the window owns the keyboard
     // One grab serves every window of ours: keys reach the first, and any key ends the saver.
     FWindows.front()->HoldKeyboard(grab);

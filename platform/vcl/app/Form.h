@@ -16,6 +16,7 @@
 struct SDL_Window;
 class TFormWindow;
 class TMonitorWatch;
+class TWaylandOutputWindow;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -55,6 +56,11 @@ public:
     bool IsForeignWindow() const { return FForeign; }
     bool OwnsWindow(HWND window) const;
     bool OwnsSdlWindowId(uint32_t sdlWindowId) const;
+    // On Wayland, the windows of the application's own client, one per output, in place of
+    // SDL windows; created on first request.
+    const std::vector<std::unique_ptr<TWaylandOutputWindow>>& WaylandWindows();
+    // The compositor asked one of them to close.
+    bool WaylandWindowClosed() const;
 
     void Show();
     void Hide();
@@ -113,6 +119,7 @@ private:
     std::vector<std::unique_ptr<TFormWindow>> FRetired;
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
+    std::vector<std::unique_ptr<TWaylandOutputWindow>> FWaylandWindows;
     bool FWindowsTried = false;
     bool FForeign = false;
     bool FVisible = false;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string_view>
+
 WORD VirtualKeyFromSdl(int32_t key) {
     if (key >= SDLK_a && key <= SDLK_z) return WORD('A' + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return WORD(key);
@@ -42,5 +44,65 @@ TShiftState ShiftStateFromSdl(uint16_t mod) {
     if (mod & KMOD_SHIFT) bits |= ssShift;
     if (mod & KMOD_ALT) bits |= ssAlt;
     if (mod & KMOD_CTRL) bits |= ssCtrl;
+    return TShiftState(bits);
+}
+
+namespace {
+
+// The letters' rows as the keys lie from their first code on.
+struct TKeyRow {
+    uint32_t First;
+    const char* Keys;
+};
+constexpr TKeyRow LetterRows[] = {
+    {2, "1234567890"}, {16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
+
+} // namespace
+
+WORD VirtualKeyFromLinux(uint32_t code) {
+    for (const TKeyRow& row : LetterRows) {
+        const std::string_view keys(row.Keys);
+        if (code >= row.First && code < row.First + keys.size())
+            return WORD(keys[code - row.First]);
+    }
+    if (code >= 59 && code <= 68) return WORD(0x70 + (code - 59)); // F1 to F10
+    switch (code) {
+    case 87: return 0x7A; // F11
+    case 88: return 0x7B; // F12
+    case 14: return 0x08; // backspace
+    case 15: return 0x09; // tab
+    case 28:
+    case 96: return 0x0D; // enter, keypad enter
+    case 42:
+    case 54: return 0x10; // shift
+    case 29:
+    case 97: return 0x11; // control
+    case 56:
+    case 100: return 0x12; // alt
+    case 119: return 0x13; // pause
+    case 58: return 0x14;  // caps lock
+    case 1: return 0x1B;   // escape
+    case 57: return 0x20;  // space
+    case 104: return 0x21; // page up
+    case 109: return 0x22; // page down
+    case 107: return 0x23; // end
+    case 102: return 0x24; // home
+    case 105: return 0x25; // left
+    case 103: return 0x26; // up
+    case 106: return 0x27; // right
+    case 108: return 0x28; // down
+    case 110: return 0x2D; // insert
+    case 111: return 0x2E; // delete
+    case 125: return 0x5B; // left meta
+    case 126: return 0x5C; // right meta
+    default: return 0;
+    }
+}
+
+TShiftState ShiftStateFromXkb(uint32_t mask) {
+    uint8_t bits = 0;
+    if (mask & 0x01) bits |= ssShift;
+    if (mask & 0x04) bits |= ssCtrl;
+    if (mask & 0x08) bits |= ssAlt;
     return TShiftState(bits);
 }

@@ -2,6 +2,8 @@
 
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
+#include "vcl/app/WaylandClient.h"
+#include "vcl/app/WaylandOutputWindow.h"
 
 #include <SDL.h>
 
@@ -10,6 +12,25 @@
 namespace {
 
 class TFormPresenter;
+
+// The surfaces of a form's windows on our own Wayland client.
+std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client) {
+    std::vector<TWaylandTarget> targets;
+    for (const auto& window : form.WaylandWindows()) {
+        TWaylandOutputWindow* raw = window.get();
+        targets.push_back({client.Display(), raw->Surface(),
+                           [raw](int& width, int& height) { raw->PixelSize(width, height); },
+                           [raw] { return raw->CropStep(); }});
+    }
+    return targets;
+}
+
+// The presenter for the form's windows, wherever they are.
+std::unique_ptr<TSdlPresenter> PresenterFor(TForm& form, std::string& error, TSdlPresentPath path) {
+    if (TWaylandClient* client = Application.Wayland())
+        return TSdlPresenter::CreateOnWayland(WaylandTargetsOf(form, *client), error);
+    return TSdlPresenter::Create(form.SdlWindows(), error, path);
+}
 
 // Shared by the form's hooks and the presenter handed out: whichever of the two goes first,
 // the other never reaches a dead object.
@@ -41,11 +62,11 @@ public:
         if (FPresenter) FPresenter->RedrawWhole();
     }
     void LetGoOfWindows() { FPresenter.reset(); }
-    void TakeWindows(const std::vector<SDL_Window*>& windows) {
+    void TakeWindows(TForm& form) {
         FPresenter.reset();
-        if (windows.empty()) return;
+        if (form.SdlWindows().empty() && form.WaylandWindows().empty()) return;
         std::string error;
-        FPresenter = TSdlPresenter::Create(windows, error, FPath);
+        FPresenter = PresenterFor(form, error, FPath);
         if (!FPresenter) {
             std::fprintf(stderr, "ostrelle: cannot show the display on the monitors: %s\n",
                          error.c_str());
@@ -65,6 +86,10 @@ private:
 } // namespace
 
 std::string TSdlPresenterFactory::DisplayUnavailableReason() {
+    if (TWaylandClient* client = FApplication.Wayland()) {
+        if (client->Outputs().empty()) return "no display found: the compositor has no output";
+        return {};
+    }
     if (!FApplication.VideoAvailable() || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         const std::string& reason = FApplication.VideoError();
         return reason.empty() ? std::string("no display") : reason;
@@ -85,12 +110,11 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
         error = text;
         return nullptr;
     }
-    const std::vector<SDL_Window*>& windows = form->SdlWindows();
-    if (windows.empty()) {
+    if (form->SdlWindows().empty() && form->WaylandWindows().empty()) {
         error = "the form has no window to present on";
         return nullptr;
     }
-    auto sdl = TSdlPresenter::Create(windows, error);
+    auto sdl = PresenterFor(*form, error, TSdlPresentPath::Automatic);
     if (!sdl) return nullptr;
     sdl->SetFitMode(FFit);
     auto link = std::make_shared<TFormLink>();
@@ -109,7 +133,7 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
         if (previous) previous();
     };
     form->OnWindowsChanged = [link, form, previous = std::move(form->OnWindowsChanged)] {
-        if (link->Presenter) link->Presenter->TakeWindows(form->SdlWindows());
+        if (link->Presenter) link->Presenter->TakeWindows(*form);
         if (previous) previous();
     };
     return presenter;

@@ -15,7 +15,10 @@ Uint32 PostTick(Uint32 interval, void* param) {
         event.type = channel.EventType;
         event.user.code = channel.Id;
         event.user.data1 = reinterpret_cast<void*>(uintptr_t(channel.Epoch.load()));
-        if (SDL_PushEvent(&event) != 1) channel.Pending = false;
+        if (SDL_PushEvent(&event) != 1)
+            channel.Pending = false;
+        else
+            Application.WakeLoop();
     }
     return interval;
 }

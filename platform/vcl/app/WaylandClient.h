@@ -1,0 +1,99 @@
+#pragma once
+// The saver's own connection to a Wayland compositor: the globals its windows need
+// (compositor, shared memory, xdg-shell, the viewporter where offered), every output as it
+// comes and goes, and the seat's keyboard and pointer. SDL's Wayland driver would do this
+// too, but it makes every window an EGL window and so loads Mesa for a picture that is
+// drawn on the CPU anyway.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_output;
+struct wl_seat;
+struct wl_keyboard;
+struct wl_pointer;
+struct wl_surface;
+struct xdg_wm_base;
+struct wp_viewporter;
+struct zwp_keyboard_shortcuts_inhibit_manager_v1;
+
+// One output as the compositor described it.
+struct TWaylandOutput {
+    uint32_t Name = 0; // the global's name
+    wl_output* Output = nullptr;
+    int32_t Scale = 1;
+    int32_t PixelWidth = 0; // its current mode
+    int32_t PixelHeight = 0;
+    bool Described = false; // its first "done" came
+};
+
+class TWaylandClient {
+public:
+    // Null, with error set, when no compositor answers or it lacks what the windows need.
+    static std::unique_ptr<TWaylandClient> Connect(std::string& error);
+    ~TWaylandClient();
+    TWaylandClient(const TWaylandClient&) = delete;
+    TWaylandClient& operator=(const TWaylandClient&) = delete;
+
+    // Sends what is queued, waits up to timeoutMs for the compositor (or for wakeFd, when it
+    // is not -1, to become readable) and handles whatever came. False once the connection
+    // is broken (the compositor ended or refused a request); it then returns at once.
+    bool Dispatch(int timeoutMs, int wakeFd);
+    bool Broken() const;
+
+    wl_display* Display() const { return FDisplay; }
+    wl_compositor* Compositor() const { return FCompositor; }
+    xdg_wm_base* WmBase() const { return FWmBase; }
+    wp_viewporter* Viewporter() const { return FViewporter; }
+    // What holds the keyboard for a window of ours (the compositor's own shortcuts reach it
+    // too); null where the compositor offers none, or without a seat.
+    zwp_keyboard_shortcuts_inhibit_manager_v1* ShortcutsInhibitor() const { return FInhibitor; }
+    wl_seat* Seat() const { return FSeat; }
+
+    // The outputs described so far, in the order they came.
+    std::vector<const TWaylandOutput*> Outputs() const;
+    // Counts every output described or removed: a change of it means the set changed.
+    uint64_t OutputChanges() const { return FOutputChanges; }
+    // The output of that global name; null once it went.
+    const TWaylandOutput* FindOutput(uint32_t name) const;
+
+    // A key was pressed: its Linux input code and the modifiers' xkb mask.
+    std::function<void(uint32_t code, uint32_t modifiers)> OnKey;
+
+private:
+    struct TOutputEntry;
+    TWaylandClient() = default;
+    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                       uint32_t version);
+    static void GlobalRemoved(void* data, wl_registry* registry, uint32_t name);
+    static void SeatCapabilities(void* data, wl_seat* seat, uint32_t capabilities);
+    static void PointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
+                             int32_t x, int32_t y);
+    static void KeyPressed(void* data, wl_keyboard* keyboard, uint32_t serial, uint32_t time,
+                           uint32_t key, uint32_t state);
+    static void Modifiers(void* data, wl_keyboard* keyboard, uint32_t serial, uint32_t depressed,
+                          uint32_t latched, uint32_t locked, uint32_t group);
+    static void KeymapGiven(void* data, wl_keyboard* keyboard, uint32_t format, int32_t fd,
+                            uint32_t size);
+    void AddOutput(uint32_t name, uint32_t version);
+
+    wl_display* FDisplay = nullptr;
+    wl_registry* FRegistry = nullptr;
+    wl_compositor* FCompositor = nullptr;
+    xdg_wm_base* FWmBase = nullptr;
+    wp_viewporter* FViewporter = nullptr;
+    zwp_keyboard_shortcuts_inhibit_manager_v1* FInhibitor = nullptr;
+    wl_seat* FSeat = nullptr;
+    uint32_t FSeatName = 0;
+    wl_keyboard* FKeyboard = nullptr;
+    wl_pointer* FPointer = nullptr;
+    uint32_t FModifiers = 0;
+    std::vector<std::unique_ptr<TOutputEntry>> FOutputs;
+    uint64_t FOutputChanges = 0;
+};

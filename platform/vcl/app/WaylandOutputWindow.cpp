@@ -1,0 +1,137 @@
+#include "vcl/app/WaylandOutputWindow.h"
+
+#include "vcl/app/WaylandClient.h"
+
+#include <keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h>
+#include <viewporter-client-protocol.h>
+#include <wayland-client.h>
+#include <xdg-shell-client-protocol.h>
+
+namespace {
+
+uint32_t LastId = 0;
+
+// For the events of a listener nothing here needs; the pointer's type picks the arguments.
+template <class... TArgs>
+void Ignore(void*, TArgs...) {}
+
+} // namespace
+
+TSurfaceScale ScaleForOutput(int32_t logicalWidth, int32_t logicalHeight, int32_t outputScale,
+                             int32_t modeWidth, int32_t modeHeight, bool viewporter) {
+    const int32_t scale = outputScale > 0 ? outputScale : 1;
+    if (logicalWidth <= 0 || logicalHeight <= 0) {
+        // Full screen at whatever size we choose: the output's own.
+        if (modeWidth <= 0 || modeHeight <= 0) return {};
+        return {modeWidth / scale * scale, modeHeight / scale * scale, scale, false};
+    }
+    const TSurfaceScale whole{logicalWidth * scale, logicalHeight * scale, scale, false};
+    const bool fractional = modeWidth > 0 && modeHeight > 0 &&
+                            (whole.PixelWidth != modeWidth || whole.PixelHeight != modeHeight);
+    // At a fractional scale the compositor reports the next whole one; a buffer of the real
+    // pixels, shown at the logical size, is then drawn one to one.
+    if (fractional && viewporter) return {modeWidth, modeHeight, 1, true};
+    return whole;
+}
+
+std::unique_ptr<TWaylandOutputWindow> TWaylandOutputWindow::Create(TWaylandClient& client,
+                                                                   uint32_t outputName,
+                                                                   const std::string& title) {
+    const TWaylandOutput* output = client.FindOutput(outputName);
+    if (!output) return nullptr;
+    std::unique_ptr<TWaylandOutputWindow> window(new TWaylandOutputWindow());
+    window->FClient = &client;
+    window->FOutputName = outputName;
+    window->FId = ++LastId;
+    window->FSurface = wl_compositor_create_surface(client.Compositor());
+    if (!window->FSurface) return nullptr;
+    window->FXdgSurface = xdg_wm_base_get_xdg_surface(client.WmBase(), window->FSurface);
+    static const xdg_surface_listener SurfaceListener{SurfaceConfigure};
+    xdg_surface_add_listener(window->FXdgSurface, &SurfaceListener, window.get());
+    window->FToplevel = xdg_surface_get_toplevel(window->FXdgSurface);
+    static const xdg_toplevel_listener ToplevelListener{ToplevelConfigure, ToplevelClose, Ignore,
+                                                        Ignore};
+    xdg_toplevel_add_listener(window->FToplevel, &ToplevelListener, window.get());
+    xdg_toplevel_set_title(window->FToplevel, title.c_str());
+    xdg_toplevel_set_app_id(window->FToplevel, "ostrelle");
+    xdg_toplevel_set_fullscreen(window->FToplevel, output->Output);
+    if (client.Viewporter())
+        window->FViewport = wp_viewporter_get_viewport(client.Viewporter(), window->FSurface);
+    // The first commit has no buffer: the compositor answers with the size to take.
+    wl_surface_commit(window->FSurface);
+    wl_display_flush(client.Display());
+    return window;
+}
+
+TWaylandOutputWindow::~TWaylandOutputWindow() {
+    HoldKeyboard(false);
+    if (FViewport) wp_viewport_destroy(FViewport);
+    if (FToplevel) xdg_toplevel_destroy(FToplevel);
+    if (FXdgSurface) xdg_surface_destroy(FXdgSurface);
+    if (FSurface) wl_surface_destroy(FSurface);
+    if (FClient) wl_display_flush(FClient->Display());
+}
+
+void TWaylandOutputWindow::SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
+    auto* window = static_cast<TWaylandOutputWindow*>(data);
+    xdg_surface_ack_configure(surface, serial);
+    window->FConfigured = true;
+}
+
+void TWaylandOutputWindow::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width,
+                                             int32_t height, wl_array*) {
+    auto* window = static_cast<TWaylandOutputWindow*>(data);
+    window->FLogicalWidth = width;
+    window->FLogicalHeight = height;
+}
+
+void TWaylandOutputWindow::ToplevelClose(void* data, xdg_toplevel*) {
+    static_cast<TWaylandOutputWindow*>(data)->FClosed = true;
+}
+
+void TWaylandOutputWindow::PixelSize(int& width, int& height) {
+    width = height = 0;
+    const TWaylandOutput* output = FClient->FindOutput(FOutputName);
+    if (!FConfigured || !output) return;
+    const TSurfaceScale wanted =
+        ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
+                       output->PixelHeight, FViewport != nullptr);
+    if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0) return;
+    if (!(wanted == FApplied)) {
+        // Both take effect with the commit of the buffer of that size.
+        wl_surface_set_buffer_scale(FSurface, wanted.BufferScale);
+        if (FViewport) {
+            if (wanted.Viewport)
+                wp_viewport_set_destination(FViewport, FLogicalWidth, FLogicalHeight);
+            else
+                wp_viewport_set_destination(FViewport, -1, -1);
+        }
+        FApplied = wanted;
+    }
+    width = wanted.PixelWidth;
+    height = wanted.PixelHeight;
+}
+
+void TWaylandOutputWindow::HoldKeyboard(bool hold) {
+    if (!hold && FKeyboardHold) {
+        zwp_keyboard_shortcuts_inhibitor_v1_destroy(FKeyboardHold);
+        FKeyboardHold = nullptr;
+    } else if (hold && !FKeyboardHold && FClient->ShortcutsInhibitor() && FClient->Seat()) {
+        FKeyboardHold = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(
+            FClient->ShortcutsInhibitor(), FSurface, FClient->Seat());
+    }
+}
+
+void TWaylandOutputWindow::SetTitle(const std::string& title) {
+    xdg_toplevel_set_title(FToplevel, title.c_str());
+}
+
+void TWaylandOutputWindow::Hide() {
+    // A null buffer unmaps it; xdg-shell then wants a fresh configure before the next one.
+    wl_surface_attach(FSurface, nullptr, 0, 0);
+    wl_surface_commit(FSurface);
+    FConfigured = false;
+    FApplied = {};
+    wl_surface_commit(FSurface);
+    wl_display_flush(FClient->Display());
+}

@@ -1,0 +1,130 @@
+// What the saver's own Wayland client works out without a compositor: the buffer size and
+// scale of a window on an output, and the keys a Wayland keyboard's codes stand for.
+
+#include "ddraw/sdl/WaylandSurface.h"
+#include "vcl/app/KeyMap.h"
+#include "vcl/app/WaylandOutputWindow.h"
+
+#include <gtest/gtest.h>
+
+TEST(WaylandSurfaceScale, TheBufferTakesTheOutputsRealPixels) {
+    struct TCase {
+        const char* Name;
+        int32_t LogicalWidth, LogicalHeight, OutputScale, ModeWidth, ModeHeight;
+        bool Viewporter;
+        TSurfaceScale Expected;
+    };
+    const TCase cases[] = {
+        {"scale 1", 1920, 1080, 1, 1920, 1080, true, {1920, 1080, 1, false}},
+        {"scale 2: a buffer scale, no viewport",
+         1920,
+         1080,
+         2,
+         3840,
+         2160,
+         true,
+         {3840, 2160, 2, false}},
+        // sway reports 2 for 1.5; the logical size is the mode divided by 1.5.
+        {"scale 1.5: the mode's pixels shown at the logical size",
+         1024,
+         768,
+         2,
+         1536,
+         1152,
+         true,
+         {1536, 1152, 1, true}},
+        {"scale 1.5 without a viewporter: the next whole scale",
+         1024,
+         768,
+         2,
+         1536,
+         1152,
+         false,
+         {2048, 1536, 2, false}},
+        {"the compositor leaves the size to us", 0, 0, 2, 3840, 2160, true, {3840, 2160, 2, false}},
+        {"no mode told yet", 1280, 720, 1, 0, 0, true, {1280, 720, 1, false}},
+        {"nothing known", 0, 0, 1, 0, 0, true, {0, 0, 1, false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSurfaceScale got = ScaleForOutput(c.LogicalWidth, c.LogicalHeight, c.OutputScale,
+                                                 c.ModeWidth, c.ModeHeight, c.Viewporter);
+        EXPECT_EQ(got.PixelWidth, c.Expected.PixelWidth);
+        EXPECT_EQ(got.PixelHeight, c.Expected.PixelHeight);
+        EXPECT_EQ(got.BufferScale, c.Expected.BufferScale);
+        EXPECT_EQ(got.Viewport, c.Expected.Viewport);
+    }
+}
+
+TEST(WaylandSurfaceScale, ALetterboxedPictureTakesABufferOfItsOwnSizeOnly) {
+    struct TCase {
+        const char* Name;
+        int FullWidth, FullHeight, Step;
+        int Width, Height; // expected
+    };
+    // The 800 x 600 scene.
+    const TCase cases[] = {
+        {"16:9 at scale 1: no bars left and right", 1920, 1080, 1, 1440, 1080},
+        {"16:9 at scale 2: the sides a multiple of 2", 3840, 2160, 2, 2880, 2160},
+        {"an odd side at scale 2 is rounded up", 1204, 1204, 2, 1204, 904},
+        {"4:3: the whole output", 1024, 768, 1, 1024, 768},
+        {"5:4: bars above and below", 1280, 1024, 1, 1280, 960},
+        {"under a viewport (step 0): the whole output", 1920, 1080, 0, 1920, 1080},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int width = 0, height = 0;
+        PictureBufferSize(c.FullWidth, c.FullHeight, 800, 600, c.Step, width, height);
+        EXPECT_EQ(width, c.Width);
+        EXPECT_EQ(height, c.Height);
+    }
+    int width = 0, height = 0;
+    PictureBufferSize(1920, 1080, 0, 0, 1, width, height); // no picture: the whole output
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+}
+
+TEST(WaylandKeys, LinuxKeyCodesGiveTheSameKeysAsSdls) {
+    struct TCase {
+        uint32_t Code;
+        WORD Key;
+    };
+    const TCase cases[] = {
+        {30, 'A'},
+        {16, 'Q'},
+        {25, 'P'},
+        {38, 'L'},
+        {44, 'Z'},
+        {50, 'M'},
+        {2, '1'},
+        {11, '0'},
+        {1, 0x1B},
+        {28, 0x0D},
+        {96, 0x0D},
+        {57, 0x20},
+        {59, 0x70},
+        {68, 0x79},
+        {87, 0x7A},
+        {88, 0x7B},
+        {42, 0x10},
+        {97, 0x11},
+        {56, 0x12},
+        {103, 0x26},
+        {111, 0x2E},
+        {125, 0x5B},
+        // Keys without a virtual-key code still reach the form (any key ends the saver).
+        {51, 0},
+        {240, 0},
+        {0, 0},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(VirtualKeyFromLinux(c.Code), c.Key) << "code " << c.Code;
+}
+
+TEST(WaylandKeys, TheXkbMaskGivesTheShiftState) {
+    EXPECT_TRUE(ShiftStateFromXkb(0).Empty());
+    EXPECT_TRUE(ShiftStateFromXkb(0x01).Contains(ssShift));
+    EXPECT_TRUE(ShiftStateFromXkb(0x04).Contains(ssCtrl));
+    EXPECT_TRUE(ShiftStateFromXkb(0x08).Contains(ssAlt));
+    // Caps lock (0x02) and num lock (0x10) are no shift keys.
+    EXPECT_TRUE(ShiftStateFromXkb(0x12).Empty());
+}
