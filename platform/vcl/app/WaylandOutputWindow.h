@@ -43,9 +43,14 @@ public:
     // Sets the buffer scale or viewport to match, for the next commit.
     void PixelSize(int& width, int& height);
     // Full screen, a smaller surface is centred by the compositor with black around it: the
-    // multiple its buffer's sides must keep for that (the buffer scale), or 0 while a
-    // viewport sets its size.
-    int CropStep() const { return FApplied.Viewport ? 0 : FApplied.BufferScale; }
+    // multiple its buffer's sides must keep for that, or 0 for buffers of the whole output.
+    // Only at scale 1: there the bars' memory is the saving that keeps the saver small; at a
+    // higher scale a buffer of the whole output can go to the screen as it is, which costs
+    // the compositor less than centring a smaller one (bench/saver-wayland.sh), and under a
+    // viewport the viewport sets the size.
+    int CropStep() const {
+        return FApplied.Viewport || FApplied.BufferScale > 1 ? 0 : FApplied.BufferScale;
+    }
     // The compositor asked it to close.
     bool Closed() const { return FClosed; }
     // An unmapped window is mapped again with its next buffer.
