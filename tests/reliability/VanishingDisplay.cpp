@@ -130,6 +130,8 @@ void TVanishingDisplay::Serve() {
             return;
         }
         if (waits[0].revents) return;
+        // A link accepted below has no entry in waits until the next turn.
+        const size_t polled = links.size();
         if (waits[1].revents & POLLIN) {
             const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
@@ -142,7 +144,7 @@ void TVanishingDisplay::Serve() {
                 // A refused connection (or one the server would not take) closes here.
             }
         }
-        for (size_t i = 0; i < links.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             TLink& link = *links[i];
             const short fromClient = waits[2 + 2 * i].revents;
             const short fromServer = waits[3 + 2 * i].revents;
