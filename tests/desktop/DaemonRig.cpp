@@ -1,5 +1,6 @@
 #include "tests/desktop/DaemonRig.h"
 
+#include "tests/desktop/DesktopSupport.h"
 #include "tests/desktop/SaverProcess.h"
 
 #include <pwd.h>
@@ -48,27 +49,11 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A sanitized program reads its leak suppressions from a file named in LSAN_OPTIONS, which
-// may lie in a folder the daemon's user cannot read (a clone under /root): the wrapper hands
-// the saver a readable copy. Empty when there is nothing to hand on.
+// The wrapper's line that hands the saver readable leak suppressions; empty when there is
+// nothing to hand on.
 std::string SanitizerOptionsLine(const fs::path& root) {
-    const char* options = std::getenv("LSAN_OPTIONS");
-    if (!options) return {};
-    std::string text = options;
-    const std::string key = "suppressions=";
-    if (const auto at = text.find(key); at != std::string::npos) {
-        const auto from = at + key.size();
-        const auto to = text.find(':', from);
-        const fs::path copy = root / "lsan.supp";
-        std::error_code failed;
-        fs::copy_file(text.substr(from, to - from), copy, fs::copy_options::overwrite_existing,
-                      failed);
-        if (failed) return {};
-        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write |
-                                  fs::perms::group_read | fs::perms::others_read);
-        text.replace(from, to == std::string::npos ? std::string::npos : to - from, copy.string());
-    }
-    if (text.find('\'') != std::string::npos) return {};
+    const std::string text = ReadableLeakOptions(root);
+    if (text.empty() || text.find('\'') != std::string::npos) return {};
     return "LSAN_OPTIONS='" + text + "'\nexport LSAN_OPTIONS\n";
 }
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -34,4 +35,24 @@ std::string ReadText(const fs::path& path) {
 int CountLines(const std::string& text) {
     const auto newlines = int(std::count(text.begin(), text.end(), '\n'));
     return newlines + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+std::string ReadableLeakOptions(const fs::path& folder) {
+    const char* options = std::getenv("LSAN_OPTIONS");
+    if (!options) return {};
+    std::string text = options;
+    const std::string key = "suppressions=";
+    if (const auto at = text.find(key); at != std::string::npos) {
+        const auto from = at + key.size();
+        const auto to = text.find(':', from);
+        const fs::path copy = folder / "lsan.supp";
+        std::error_code failed;
+        fs::copy_file(text.substr(from, to - from), copy, fs::copy_options::overwrite_existing,
+                      failed);
+        if (failed) return {};
+        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+        text.replace(from, to == std::string::npos ? std::string::npos : to - from, copy.string());
+    }
+    return text;
 }

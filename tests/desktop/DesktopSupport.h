@@ -41,6 +41,11 @@ std::string Hex(unsigned long value);
 
 std::string ReadText(const std::filesystem::path& path);
 
+// A sanitized program reads its leak suppressions from a file named in LSAN_OPTIONS, which
+// may lie in a folder another user cannot read (a clone under /root): the options with a
+// readable copy of that file in folder. Empty when there are none to hand on.
+std::string ReadableLeakOptions(const std::filesystem::path& folder);
+
 // The lines of text (a last line without its newline counts too).
 int CountLines(const std::string& text);
 

@@ -73,6 +73,10 @@ TSwaySession::TSwaySession(const std::string& firstMode) {
     FRuntime = (root / "run").string();
     fs::create_directories(FHome);
     fs::create_directories(FRuntime);
+    // libwayland-client keeps no frame pointers: the slower unwinder reaches the Qt frames
+    // that the suppressions name for what Qt's Wayland plug-in keeps until exit.
+    FLeakOptions = ReadableLeakOptions(root);
+    if (!FLeakOptions.empty()) FLeakOptions += ":fast_unwind_on_malloc=0";
     fs::permissions(FRuntime, fs::perms::owner_all);
     if (chown(FHome.c_str(), user, group) != 0 || chown(FRuntime.c_str(), user, group) != 0) {
         FProblem = "cannot hand the session's folders to its user";
@@ -115,6 +119,7 @@ std::vector<std::string> TSwaySession::Environment(const std::vector<std::string
                                             "SDL_AUDIODRIVER=dummy",
                                             "PATH=/usr/local/bin:/usr/bin:/bin"};
     if (!FSwaySocket.empty()) environment.push_back("SWAYSOCK=" + FSwaySocket);
+    if (!FLeakOptions.empty()) environment.push_back("LSAN_OPTIONS=" + FLeakOptions);
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }

@@ -62,6 +62,7 @@ private:
     TTempDir FDir;
     std::string FHome;
     std::string FRuntime;
+    std::string FLeakOptions; // LSAN_OPTIONS for the session's programs, "" where none
     std::string FProblem;
     bool FAsNobody = false;
     std::unique_ptr<TSaverProcess> FSway;
