@@ -254,6 +254,14 @@ TEST(MonitorChangeTest, StandaloneSaverFollowsMonitorsSwitchedOffOnMovedAndSetBy
 
 // --- Every X screen -----------------------------------------------------------------------
 
+// One display with two X screens of different sizes, and a connection to each.
+struct TTwoScreens {
+    TXServer Server{
+        "Xvfb", {"-screen", "0", "800x600x24", "-screen", "1", "1024x768x24", "-nolisten", "tcp"}};
+    TXSession First{Server.Display() + ".0"};
+    TXSession Second{Server.Display() + ".1"};
+};
+
 struct TScreenCase {
     const char* Name;
     const char* Screen; // what DISPLAY names after the display number
@@ -264,11 +272,11 @@ void PrintTo(const TScreenCase& c, std::ostream* out) { *out << c.Name; }
 class EveryScreenTest : public testing::TestWithParam<TScreenCase> {};
 
 TEST_P(EveryScreenTest, StandaloneSaverCoversBothScreensAndASecondOneEndsAtOnce) {
-    TXServer server(
-        "Xvfb", {"-screen", "0", "800x600x24", "-screen", "1", "1024x768x24", "-nolisten", "tcp"});
-    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
-    TXSession screen0(server.Display() + ".0");
-    TXSession screen1(server.Display() + ".1");
+    TTwoScreens screens;
+    if (!screens.Server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
+    TXServer& server = screens.Server;
+    TXSession& screen0 = screens.First;
+    TXSession& screen1 = screens.Second;
     ASSERT_TRUE(screen0.Valid());
     ASSERT_TRUE(screen1.Valid());
     TTempDir home;
@@ -316,11 +324,11 @@ INSTANTIATE_TEST_SUITE_P(Displays, EveryScreenTest,
 // A daemon's window on the second screen: drawn in, and nothing of the saver's own appears
 // on either screen.
 TEST(EveryScreenTest, DaemonWindowOnTheSecondScreenShowsTheScene) {
-    TXServer server(
-        "Xvfb", {"-screen", "0", "800x600x24", "-screen", "1", "1024x768x24", "-nolisten", "tcp"});
-    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
-    TXSession screen0(server.Display() + ".0");
-    TXSession screen1(server.Display() + ".1");
+    TTwoScreens screens;
+    if (!screens.Server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
+    TXServer& server = screens.Server;
+    TXSession& screen0 = screens.First;
+    TXSession& screen1 = screens.Second;
     ASSERT_TRUE(screen0.Valid());
     ASSERT_TRUE(screen1.Valid());
     TTempDir home;
