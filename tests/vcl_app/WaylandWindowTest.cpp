@@ -32,7 +32,7 @@ TEST(WaylandSurfaceScale, TheBufferTakesTheOutputsRealPixels) {
          1536,
          1152,
          true,
-         {1536, 1152, 1, true}},
+         {1536, 1152, 1, true, 1024, 768}},
         {"scale 1.5 without a viewporter: the next whole scale",
          1024,
          768,
@@ -53,7 +53,58 @@ TEST(WaylandSurfaceScale, TheBufferTakesTheOutputsRealPixels) {
         EXPECT_EQ(got.PixelHeight, c.Expected.PixelHeight);
         EXPECT_EQ(got.BufferScale, c.Expected.BufferScale);
         EXPECT_EQ(got.Viewport, c.Expected.Viewport);
+        EXPECT_EQ(got.DestinationWidth, c.Expected.DestinationWidth);
+        EXPECT_EQ(got.DestinationHeight, c.Expected.DestinationHeight);
     }
+}
+
+TEST(WaylandSurfaceScale, UnderAViewportTheBufferHoldsThePictureAtItsOwnSize) {
+    struct TCase {
+        const char* Name;
+        int32_t LogicalWidth, LogicalHeight;
+        TFrameFitMode Fit;
+        TSurfaceScale Expected;
+    };
+    // The 800 x 600 scene; the logical size is the same at every output scale.
+    const TCase cases[] = {
+        {"letterboxed on 16:9: shown at the picture's logical size, centred by the compositor",
+         1920,
+         1080,
+         TFrameFitMode::Letterbox,
+         {800, 600, 1, true, 1440, 1080}},
+        {"letterboxed on 4:3: the whole surface",
+         1024,
+         768,
+         TFrameFitMode::Letterbox,
+         {800, 600, 1, true, 1024, 768}},
+        {"fill on 16:9: the whole surface from the rows left below the top's cut",
+         1920,
+         1080,
+         TFrameFitMode::Fill,
+         {800, 450, 1, true, 1920, 1080}},
+        {"fill on a portrait output: columns cut from both sides",
+         1200,
+         1920,
+         TFrameFitMode::Fill,
+         {375, 600, 1, true, 1200, 1920}},
+        {"fill on 4:3: all of the picture",
+         1024,
+         768,
+         TFrameFitMode::Fill,
+         {800, 600, 1, true, 1024, 768}},
+        {"the compositor leaves the size to us", 0, 0, TFrameFitMode::Letterbox, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSurfaceScale got = ScaleForPicture(c.LogicalWidth, c.LogicalHeight, 800, 600, c.Fit);
+        EXPECT_EQ(got.PixelWidth, c.Expected.PixelWidth);
+        EXPECT_EQ(got.PixelHeight, c.Expected.PixelHeight);
+        EXPECT_EQ(got.BufferScale, c.Expected.BufferScale);
+        EXPECT_EQ(got.Viewport, c.Expected.Viewport);
+        EXPECT_EQ(got.DestinationWidth, c.Expected.DestinationWidth);
+        EXPECT_EQ(got.DestinationHeight, c.Expected.DestinationHeight);
+    }
+    EXPECT_EQ(ScaleForPicture(1920, 1080, 0, 0, TFrameFitMode::Letterbox), TSurfaceScale{});
 }
 
 TEST(WaylandSurfaceScale, ALetterboxedPictureTakesABufferOfItsOwnSizeOnly) {

@@ -232,10 +232,8 @@ bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int coun
 }
 
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
-    // Letterboxed, a surface that may be smaller than its output holds the picture only.
-    if (output.Wayland)
-        output.Wayland->SetPictureAspect(FFitMode == TFrameFitMode::Letterbox ? frame.Width : 0,
-                                         frame.Height);
+    // The picture's size and fit decide the buffer's: under a viewport the frame's own size.
+    if (output.Wayland) output.Wayland->SetPicture(frame.Width, frame.Height, FFitMode);
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = SurfaceOf(output);
     if (!surface) return false;

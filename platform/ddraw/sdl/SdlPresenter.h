@@ -36,11 +36,14 @@ class TWaylandSurface;
 struct wl_display;
 struct wl_surface;
 
-// A surface of the saver's own Wayland client, and how large its buffers must be now.
+// A surface of the saver's own Wayland client, and how large its buffers must be now for a
+// picture of that size and fit.
 struct TWaylandTarget {
     wl_display* Display = nullptr;
     wl_surface* Surface = nullptr;
-    std::function<void(int& width, int& height)> PixelSize;
+    std::function<void(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
+                       int& height)>
+        PixelSize;
     // Where set, the surface may be smaller than its output (the compositor centres it): the
     // multiple its sides must keep, 0 while it may not.
     std::function<int()> CropStep;

@@ -60,7 +60,9 @@ std::unique_ptr<TWaylandSurface> TWaylandSurface::ForWindow(SDL_Window* window) 
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
         return nullptr;
     return ForSurface(info.info.wl.display, info.info.wl.surface,
-                      [window](int& width, int& height) { PixelSize(window, width, height); });
+                      [window](int, int, TFrameFitMode, int& width, int& height) {
+                          PixelSize(window, width, height);
+                      });
 }
 
 std::unique_ptr<TWaylandSurface> TWaylandSurface::ForSurface(wl_display* display,
@@ -149,9 +151,9 @@ TWaylandSurface::TBuffer* TWaylandSurface::MakeBuffer() {
 
 SDL_Surface* TWaylandSurface::Acquire() {
     int width = 0, height = 0;
-    FPixelSize(width, height);
-    if (FCropStep)
-        PictureBufferSize(width, height, FAspectWidth, FAspectHeight, FCropStep(), width, height);
+    FPixelSize(FPictureWidth, FPictureHeight, FFit, width, height);
+    if (FCropStep && FFit == TFrameFitMode::Letterbox)
+        PictureBufferSize(width, height, FPictureWidth, FPictureHeight, FCropStep(), width, height);
     if (width <= 0 || height <= 0) return nullptr;
     if ((width != FWidth || height != FHeight || !FView) && !Resize(width, height)) return nullptr;
     wl_display_dispatch_queue_pending(FDisplay, FQueue); // the releases SDL's reads brought

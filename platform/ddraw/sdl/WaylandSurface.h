@@ -2,8 +2,11 @@
 // The picture of one Wayland surface (one of our own client's, or an SDL window's on SDL's
 // Wayland driver) in shared-memory buffers of our own attached to it. SDL2 has no window surface of
 // its own there: it would make one through a GL renderer, loading Mesa even where no GPU exists.
-// The buffers are as large as the output's real pixels (SDL sets the surface's buffer scale for a
-// window that allows high DPI), so the compositor shows them unscaled.
+// The buffers take the size the window asks for the picture: the frame's own under a viewport
+// of our own client's (the compositor scales), else the output's real pixels (SDL sets the
+// surface's buffer scale for a window that allows high DPI).
+
+#include "ddraw/sdl/FrameFit.h"
 
 #include <SDL_rect.h>
 
@@ -34,19 +37,21 @@ public:
     // Null when the window is not a Wayland window or the compositor offers no shared memory.
     static std::unique_ptr<TWaylandSurface> ForWindow(SDL_Window* window);
     // For a surface of the saver's own client; pixelSize tells the size the buffers must
-    // have now (0x0: none can be shown yet). Null when the compositor offers no shared memory.
-    using TPixelSize = std::function<void(int& width, int& height)>;
+    // have now for a picture of that size and fit (0x0: none can be shown yet). Null when the
+    // compositor offers no shared memory.
+    using TPixelSize = std::function<void(int pictureWidth, int pictureHeight, TFrameFitMode fit,
+                                          int& width, int& height)>;
     // cropStep, where set, says the surface may be smaller than its output and the multiple
     // its sides must keep (0 while it may not be, as under a viewport).
     static std::unique_ptr<TWaylandSurface> ForSurface(wl_display* display, wl_surface* surface,
                                                        TPixelSize pixelSize,
                                                        std::function<int()> cropStep = {});
-    // The picture to be shown letterboxed at this aspect: a surface that may be smaller than
-    // its output then takes only the picture's part (no memory for the bars). 0 x 0: the
-    // whole surface.
-    void SetPictureAspect(int width, int height) {
-        FAspectWidth = width;
-        FAspectHeight = height;
+    // The picture to be shown and how. Letterboxed, a surface that may be smaller than its
+    // output takes only the picture's part (no memory for the bars).
+    void SetPicture(int width, int height, TFrameFitMode fit) {
+        FPictureWidth = width;
+        FPictureHeight = height;
+        FFit = fit;
     }
     ~TWaylandSurface();
     TWaylandSurface(const TWaylandSurface&) = delete;
@@ -80,8 +85,9 @@ private:
 
     TPixelSize FPixelSize;
     std::function<int()> FCropStep;
-    int FAspectWidth = 0;
-    int FAspectHeight = 0;
+    int FPictureWidth = 0;
+    int FPictureHeight = 0;
+    TFrameFitMode FFit = TFrameFitMode::Letterbox;
     wl_display* FDisplay = nullptr;
     wl_surface* FSurface = nullptr;
     wl_event_queue* FQueue = nullptr;

@@ -19,7 +19,10 @@ std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client
     for (const auto& window : form.WaylandWindows()) {
         TWaylandOutputWindow* raw = window.get();
         targets.push_back({client.Display(), raw->Surface(),
-                           [raw](int& width, int& height) { raw->PixelSize(width, height); },
+                           [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
+                                 int& height) {
+                               raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
+                           },
                            [raw] { return raw->CropStep(); }});
     }
     return targets;

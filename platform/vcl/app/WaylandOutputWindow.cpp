@@ -30,8 +30,19 @@ TSurfaceScale ScaleForOutput(int32_t logicalWidth, int32_t logicalHeight, int32_
                             (whole.PixelWidth != modeWidth || whole.PixelHeight != modeHeight);
     // At a fractional scale the compositor reports the next whole one; a buffer of the real
     // pixels, shown at the logical size, is then drawn one to one.
-    if (fractional && viewporter) return {modeWidth, modeHeight, 1, true};
+    if (fractional && viewporter)
+        return {modeWidth, modeHeight, 1, true, logicalWidth, logicalHeight};
     return whole;
+}
+
+TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
+                              int32_t pictureHeight, TFrameFitMode fit) {
+    if (logicalWidth <= 0 || logicalHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+        return {};
+    const TFrameFit place = FitFrame(pictureWidth, pictureHeight, logicalWidth, logicalHeight, fit);
+    // A cropped buffer, not the viewport's source rectangle: sway 1.7's software renderer
+    // showed the top rows whatever the rectangle's offset, and the cut part costs no memory.
+    return {place.SourceWidth, place.SourceHeight, 1, true, place.Width, place.Height};
 }
 
 std::unique_ptr<TWaylandOutputWindow> TWaylandOutputWindow::Create(TWaylandClient& client,
@@ -89,23 +100,24 @@ void TWaylandOutputWindow::ToplevelClose(void* data, xdg_toplevel*) {
     static_cast<TWaylandOutputWindow*>(data)->FClosed = true;
 }
 
-void TWaylandOutputWindow::PixelSize(int& width, int& height) {
+void TWaylandOutputWindow::PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit,
+                                     int& width, int& height) {
     width = height = 0;
     const TWaylandOutput* output = FClient->FindOutput(FOutputName);
     if (!FConfigured || !output) return;
-    const TSurfaceScale wanted =
-        ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
-                       output->PixelHeight, FViewport != nullptr);
+    TSurfaceScale wanted;
+    if (FViewport)
+        wanted = ScaleForPicture(FLogicalWidth, FLogicalHeight, pictureWidth, pictureHeight, fit);
+    if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0)
+        wanted = ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
+                                output->PixelHeight, FViewport != nullptr);
     if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0) return;
     if (!(wanted == FApplied)) {
         // Both take effect with the commit of the buffer of that size.
         wl_surface_set_buffer_scale(FSurface, wanted.BufferScale);
-        if (FViewport) {
-            if (wanted.Viewport)
-                wp_viewport_set_destination(FViewport, FLogicalWidth, FLogicalHeight);
-            else
-                wp_viewport_set_destination(FViewport, -1, -1);
-        }
+        if (FViewport)
+            wp_viewport_set_destination(FViewport, wanted.Viewport ? wanted.DestinationWidth : -1,
+                                        wanted.Viewport ? wanted.DestinationHeight : -1);
         FApplied = wanted;
     }
     width = wanted.PixelWidth;

@@ -1,6 +1,9 @@
 #pragma once
 // One full-screen window of the saver's own Wayland client on one output: a wl_surface as an
-// xdg toplevel, full screen on that output, its picture at the output's real pixels.
+// xdg toplevel, full screen on that output; a viewport lets the compositor scale the picture to
+// the output's real pixels.
+
+#include "ddraw/sdl/FrameFit.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,19 +16,31 @@ struct xdg_toplevel;
 struct wp_viewport;
 struct zwp_keyboard_shortcuts_inhibitor_v1;
 
-// How a surface of logical size (the compositor's configure) shows on an output of that
-// integer scale and current mode: the buffer's size in pixels, the buffer scale, and whether
-// a viewport must shrink the buffer to the logical size (a fractional scale, where no whole
-// buffer scale meets the real pixels).
+// How a surface of logical size (the compositor's configure) shows on an output: the buffer's
+// size in pixels, the buffer scale, and whether a viewport shows the buffer at the logical
+// size Destination.
 struct TSurfaceScale {
     int32_t PixelWidth = 0;
     int32_t PixelHeight = 0;
     int32_t BufferScale = 1;
     bool Viewport = false;
+    int32_t DestinationWidth = 0;
+    int32_t DestinationHeight = 0;
     bool operator==(const TSurfaceScale&) const = default;
 };
+// Without a viewport, the buffer is drawn for the output's real pixels: the integer scale
+// times the logical size, or at a fractional scale (where no whole buffer scale meets the
+// real pixels) the mode's pixels shrunk to the logical size by a viewport.
 TSurfaceScale ScaleForOutput(int32_t logicalWidth, int32_t logicalHeight, int32_t outputScale,
                              int32_t modeWidth, int32_t modeHeight, bool viewporter);
+// With a viewport the compositor scales: the buffer holds the picture at its own size and
+// the viewport shows it at the logical size it takes there (letterboxed: a surface smaller
+// than the output, which the compositor centres on black; fill: the whole surface, the buffer
+// holding only the part of the picture left in view, which the presenter then cuts the same
+// way one to one). Cheaper in all than scaling on the CPU, at every output size and scale
+// (bench/saver-wayland.sh). 0 x 0 when either size is not known.
+TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
+                              int32_t pictureHeight, TFrameFitMode fit);
 
 class TWaylandOutputWindow {
 public:
@@ -39,9 +54,10 @@ public:
     wl_surface* Surface() const { return FSurface; }
     // A number of this process's own that stands for the window as its handle.
     uint32_t Id() const { return FId; }
-    // The size its buffers must have now, in pixels; 0x0 until the compositor configured it.
-    // Sets the buffer scale or viewport to match, for the next commit.
-    void PixelSize(int& width, int& height);
+    // The size its buffers must have now for a picture of that size and fit, in pixels; 0x0
+    // until the compositor configured it. Sets the buffer scale or viewport to match, for the
+    // next commit.
+    void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height);
     // Full screen, a smaller surface is centred by the compositor with black around it: the
     // multiple its buffer's sides must keep for that, or 0 for buffers of the whole output.
     // Only at scale 1: there the bars' memory is the saving that keeps the saver small; at a
