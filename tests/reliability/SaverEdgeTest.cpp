@@ -235,6 +235,11 @@ TEST_F(SaverEdges, FocusTakenByAnotherClientLeavesTheKeysWithTheSaver) {
     // On a loaded machine the saver's grab may come after its window is shown.
     ASSERT_TRUE(WaitForKeyboardHeld(other)) << saver->Output();
     FClient->Focus(other);
+    // SDL lets every grab of its connection go when its window loses the focus, and the
+    // saver takes the keyboard back at once: the key comes once the saver has seen the focus
+    // go and holds the keyboard again.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitForKeyboardHeld(other)) << saver->Output();
     PressKey("a");
     ExpectEndedWithZero(saver->WaitForEnd(EndDeadline), *saver);
     EXPECT_EQ(FClient->KeyPresses(other), 0) << "a key reached the window under the saver";
