@@ -105,8 +105,7 @@ bool TSdlPresenter::AddOutput(SDL_Window* window, std::string& error) {
         return false;
     }
     if (FPath == TSdlPresentPath::WindowSurface) {
-        output.Wayland = TWaylandSurface::ForWindow(window);
-        if (output.Wayland || SDL_GetWindowSurface(window)) {
+        if (SDL_GetWindowSurface(window)) {
             output.UsesSurface = true;
             FOutputs.push_back(std::move(output));
             return true;

@@ -3,8 +3,6 @@
 #include "ddraw/sdl/FrameFit.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -31,15 +29,6 @@ void GlobalRemoved(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener RegistryListener{Global, GlobalRemoved};
 
-// The buffer size SDL told the compositor to expect: for a window that allows high DPI, SDL
-// sets either the surface's buffer scale or (where the compositor has wp_viewporter, also for
-// fractional scales) a viewport whose source is this size, shown at the window's logical
-// size. SDL reckons it from the size the window was made with (its display's bounds), times
-// its scale.
-void PixelSize(SDL_Window* window, int& width, int& height) {
-    SDL_GetWindowSizeInPixels(window, &width, &height);
-}
-
 } // namespace
 
 void PictureBufferSize(int fullWidth, int fullHeight, int pictureWidth, int pictureHeight, int step,
@@ -52,17 +41,6 @@ void PictureBufferSize(int fullWidth, int fullHeight, int pictureWidth, int pict
     const auto roundUp = [step](int value) { return (value + step - 1) / step * step; };
     width = std::min(fullWidth, roundUp(fit.Width));
     height = std::min(fullHeight, roundUp(fit.Height));
-}
-
-std::unique_ptr<TWaylandSurface> TWaylandSurface::ForWindow(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
-        return nullptr;
-    return ForSurface(info.info.wl.display, info.info.wl.surface,
-                      [window](int, int, TFrameFitMode, int& width, int& height) {
-                          PixelSize(window, width, height);
-                      });
 }
 
 std::unique_ptr<TWaylandSurface> TWaylandSurface::ForSurface(wl_display* display,

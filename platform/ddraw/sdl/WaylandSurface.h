@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-struct SDL_Window;
 struct SDL_Surface;
 struct wl_display;
 struct wl_surface;
@@ -34,8 +33,6 @@ void PictureBufferSize(int fullWidth, int fullHeight, int pictureWidth, int pict
 
 class TWaylandSurface {
 public:
-    // Null when the window is not a Wayland window or the compositor offers no shared memory.
-    static std::unique_ptr<TWaylandSurface> ForWindow(SDL_Window* window);
     // For a surface of the saver's own client; pixelSize tells the size the buffers must
     // have now for a picture of that size and fit (0x0: none can be shown yet). Null when the
     // compositor offers no shared memory.

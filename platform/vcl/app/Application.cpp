@@ -264,10 +264,6 @@ void TApplication::Dispatch(const SDL_Event& event) {
             if (form)
                 form->DispatchKeyDown(VirtualKeyFromSdl(event.key.keysym.sym),
                                       ShiftStateFromSdl(event.key.keysym.mod));
-        } else if (event.type == SDL_DISPLAYEVENT &&
-                   (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
-                    event.display.event == SDL_DISPLAYEVENT_DISCONNECTED)) {
-            DisplaysChanged();
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
         } else if (event.type == SDL_WINDOWEVENT &&

@@ -120,7 +120,7 @@ private:
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.
     void FollowMonitors();
-    // A Wayland output came or went (SDL's display events, or the count every 500 ms).
+    // A Wayland output came or went (our client saw a global come or go).
     void DisplaysChanged();
     TForm* FormOfSdlWindow(uint32_t sdlWindowId) const;
     uint32_t QuitEventType() const { return FEventBase + 1; }

@@ -20,11 +20,6 @@ struct TNativeWindow {
     Display* X11Display = nullptr;
 };
 
-bool OnWayland() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::string_view(driver) == "wayland";
-}
-
 TNativeWindow NativeOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -324,16 +319,10 @@ std::vector<std::unique_ptr<TFormWindow>> TFormWindow::CoverDisplays(const std::
         SDL_Rect bounds{};
         if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
         // At the display's bounds in its own mode (never a mode change), full screen above
-        // panels once a window manager maps it. A Wayland compositor places windows itself
-        // and gives their size in logical units: the window goes full screen on the display
-        // given by number, and asks for the output's real pixels.
-        const bool wayland = OnWayland();
-        const int x = wayland ? int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(i)) : bounds.x;
-        const int y = wayland ? int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(i)) : bounds.y;
+        // panels once a window manager maps it.
         SDL_Window* window =
-            SDL_CreateWindow(title.c_str(), x, y, bounds.w, bounds.h,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
-                                 (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+            SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
         if (!window) {
             error = SDL_GetError();
             continue;
