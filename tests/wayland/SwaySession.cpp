@@ -50,7 +50,7 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-TSwaySession::TSwaySession(const std::string& firstMode) {
+TSwaySession::TSwaySession(const std::string& firstMode, TSwayOutputs outputs, int outputCount) {
     if (FindProgram("sway").empty()) {
         FProblem = "sway is not installed (tools/install-deps.sh installs it)";
         return;
@@ -83,23 +83,63 @@ TSwaySession::TSwaySession(const std::string& firstMode) {
         return;
     }
     const std::string config = (root / "sway.config").string();
-    std::ofstream(config) << "xwayland disable\n"
-                          << "output HEADLESS-1 mode " << firstMode << "\n";
+    if (outputs == TSwayOutputs::Headless) {
+        std::ofstream(config) << "xwayland disable\n"
+                              << "output HEADLESS-1 mode " << firstMode << "\n";
+        fs::permissions(config, Open());
+        FSway = StartSway(config, {}, "sway");
+        return;
+    }
+    const std::string outerConfig = (root / "outer-sway.config").string();
+    std::ofstream(outerConfig) << "xwayland disable\n"
+                               << "output HEADLESS-1 mode " << firstMode << "\n";
+    std::ofstream(config) << "xwayland disable\n";
+    fs::permissions(outerConfig, Open());
     fs::permissions(config, Open());
-    FSway = std::make_unique<TSaverProcess>(As({"sway", "-c", config}, {}), Environment({}),
-                                            Log("sway"));
+    FOuterSway = StartSway(outerConfig, {}, "outer-sway");
+    if (!FOuterSway) return;
+    FOuterSocket = FSwaySocket;
+    const std::string outer = FWaylandDisplay;
+    FSway = StartSway(config,
+                      {"WAYLAND_DISPLAY=" + outer, "WLR_BACKENDS=wayland",
+                       "WLR_WL_OUTPUTS=" + std::to_string(outputCount)},
+                      "sway");
+    if (FSway && ActiveOutputs().size() != size_t(outputCount) &&
+        !WaitUntil([&] { return ActiveOutputs().size() == size_t(outputCount); }, 5s))
+        FProblem = "the inner sway did not make its outputs: " + ReadText(Log("sway"));
+}
+
+std::unique_ptr<TSaverProcess> TSwaySession::StartSway(const std::string& config,
+                                                       const std::vector<std::string>& extra,
+                                                       const std::string& logName) {
+    // Its sockets are the ones in the runtime folder that no sway before it made.
+    const std::string takenIpc = FSwaySocket;
+    const std::string takenDisplay = FSway || FOuterSway ? FWaylandDisplay : "";
+    auto sway = std::make_unique<TSaverProcess>(As({"sway", "-c", config}, extra),
+                                                Environment(extra), Log(logName));
+    std::string ipc, display;
     const bool up = WaitUntil(
         [&] {
             std::error_code ignored;
             for (const auto& entry : fs::directory_iterator(FRuntime, ignored)) {
                 const std::string name = entry.path().filename().string();
-                if (name.rfind("sway-ipc.", 0) == 0) FSwaySocket = entry.path().string();
+                if (name.rfind("sway-ipc.", 0) == 0 && entry.path().string() != takenIpc)
+                    ipc = entry.path().string();
+                else if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos &&
+                         name != takenDisplay)
+                    display = name;
             }
-            return !FSwaySocket.empty() && fs::exists(fs::path(FRuntime) / "wayland-1") &&
-                   !ActiveOutputs().empty();
+            if (ipc.empty() || display.empty()) return false;
+            FSwaySocket = ipc;
+            FWaylandDisplay = display;
+            return !ActiveOutputs().empty();
         },
         10s);
-    if (!up) FProblem = "sway did not start: " + ReadText(Log("sway"));
+    if (!up) {
+        FProblem = "sway did not start: " + ReadText(Log(logName));
+        return nullptr;
+    }
+    return sway;
 }
 
 TSwaySession::~TSwaySession() {
@@ -107,12 +147,22 @@ TSwaySession::~TSwaySession() {
         Run({"swaymsg", "exit"});
         if (!FSway->WaitForEnd(3s).Ended) FSway->Terminate(3s);
     }
+    if (FOuterSway && FOuterSway->Running()) {
+        Run({"swaymsg", "-s", FOuterSocket, "exit"});
+        if (!FOuterSway->WaitForEnd(3s).Ended) FOuterSway->Terminate(3s);
+    }
+}
+
+bool TSwaySession::Unplug(const std::string& output) const {
+    // wlroots names an output's window after it; closing the window destroys the output.
+    return !FOuterSocket.empty() &&
+           Run({"swaymsg", "-s", FOuterSocket, "[title=\"^wlroots - " + output + "$\"]", "kill"});
 }
 
 std::vector<std::string> TSwaySession::Environment(const std::vector<std::string>& extra) const {
     std::vector<std::string> environment = {"HOME=" + FHome,
                                             "XDG_RUNTIME_DIR=" + FRuntime,
-                                            "WAYLAND_DISPLAY=wayland-1",
+                                            "WAYLAND_DISPLAY=" + FWaylandDisplay,
                                             "WLR_BACKENDS=headless",
                                             "WLR_RENDERER=pixman",
                                             "WLR_LIBINPUT_NO_DEVICES=1",

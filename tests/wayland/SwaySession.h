@@ -13,10 +13,22 @@
 // The full path of an installed program; empty when it is not installed.
 std::string FindProgram(const std::string& name);
 
+// Where the session's outputs come from.
+enum class TSwayOutputs {
+    // sway's headless back end: outputs can be added but never taken away (sway 1.7 fails to
+    // commit an output turned off there).
+    Headless,
+    // Each output a window of another headless sway (wlroots' Wayland back end): closing that
+    // window unplugs the output, as pulling a monitor's cable would.
+    Windows,
+};
+
 class TSwaySession {
 public:
-    // The first output's mode, "WIDTHxHEIGHT".
-    explicit TSwaySession(const std::string& firstMode = "1024x768");
+    // Headless: the first output's mode, "WIDTHxHEIGHT". Windows: the outer sway's output, which
+    // the session's outputs share as tiled windows.
+    explicit TSwaySession(const std::string& firstMode = "1024x768",
+                          TSwayOutputs outputs = TSwayOutputs::Headless, int outputCount = 1);
     ~TSwaySession();
     TSwaySession(const TSwaySession&) = delete;
     TSwaySession& operator=(const TSwaySession&) = delete;
@@ -37,6 +49,9 @@ public:
     std::string Message(const std::vector<std::string>& words) const;
     // The names of the active outputs.
     std::vector<std::string> ActiveOutputs() const;
+    // Takes the output away as if its monitor were unplugged (Windows sessions only); true when
+    // the outer sway closed its window.
+    bool Unplug(const std::string& output) const;
     // How many windows with app_id "ostrelle" the compositor shows.
     int SaverWindows() const;
     // Ends the compositor at once (SIGTERM), as a crash or the end of the session would.
@@ -59,12 +74,20 @@ public:
 
 private:
     std::vector<std::string> Environment(const std::vector<std::string>& extra) const;
+    // Starts a sway and waits for its sockets and first output, which it records; null, with
+    // FProblem set, when it did not come up.
+    std::unique_ptr<TSaverProcess> StartSway(const std::string& config,
+                                             const std::vector<std::string>& extra,
+                                             const std::string& logName);
     TTempDir FDir;
     std::string FHome;
     std::string FRuntime;
     std::string FLeakOptions; // LSAN_OPTIONS for the session's programs, "" where none
     std::string FProblem;
     bool FAsNobody = false;
+    std::unique_ptr<TSaverProcess> FOuterSway; // Windows sessions: the sway that holds the outputs
+    std::string FOuterSocket;
     std::unique_ptr<TSaverProcess> FSway;
     std::string FSwaySocket;
+    std::string FWaylandDisplay = "wayland-1";
 };

@@ -72,17 +72,53 @@ TEST(WaylandSaverTest, CoversEveryOutputAndOneAddedWhileItRuns) {
         << mismatch;
     EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
 
-    // It goes again. sway 1.7 on its headless back end cannot always turn an output off
-    // ("Failed to commit output"); then there is nothing to follow.
-    session.Run({"swaymsg", "output", "HEADLESS-3", "disable"});
-    if (WaitUntil([&] { return session.ActiveOutputs().size() == 2; }, 2s)) {
-        EXPECT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, 1500ms))
-            << session.SaverWindows() << " saver windows";
-        EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
-    } else {
-        std::printf("note: this sway could not turn HEADLESS-3 off\n");
-    }
     EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0) << ReadText(session.Log("saver"));
+}
+
+TEST(WaylandSaverTest, AnUnpluggedOutputsWindowGoesAndTheSceneGoesOn) {
+    // Outputs that are windows of an outer sway, so that one can be taken away while the saver
+    // runs; the one left then grows into the room the other had.
+    TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({});
+    ASSERT_TRUE(saver->Started());
+    ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, kDrawDeadline));
+    std::string mismatch;
+    for (const std::string output : {"WL-1", "WL-2"}) {
+        const TImage before = session.Capture(output);
+        EXPECT_TRUE(ShowsScene(session, output, before.Width, before.Height, mismatch))
+            << output << ": " << mismatch;
+    }
+
+    ASSERT_TRUE(session.Unplug("WL-2"));
+    ASSERT_TRUE(WaitUntil([&] { return session.ActiveOutputs().size() == 1; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return session.SaverWindows() == 1; }, 1500ms))
+        << session.SaverWindows() << " saver windows";
+    // WL-1 now holds the outer output's whole width: the scene follows the new size too.
+    EXPECT_TRUE(WaitUntil([&] { return session.Capture("WL-1").Width > 1000; }, 5s));
+    const TImage grown = session.Capture("WL-1");
+    EXPECT_TRUE(ShowsScene(session, "WL-1", grown.Width, grown.Height, mismatch)) << mismatch;
+
+    // Every output gone: nothing to draw on, but the saver waits; the next one is covered.
+    ASSERT_TRUE(session.Unplug("WL-1"));
+    ASSERT_TRUE(WaitUntil([&] { return session.ActiveOutputs().empty(); }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return session.SaverWindows() == 0; }, 1500ms));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(session.SaverStatus("saver").has_value()) << ReadText(session.Log("saver"));
+    ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
+    ASSERT_TRUE(WaitUntil([&] { return session.ActiveOutputs().size() == 1; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return session.SaverWindows() == 1; }, 1500ms));
+    const std::string back = session.ActiveOutputs().front();
+    const TImage fresh = session.Capture(back);
+    EXPECT_TRUE(ShowsScene(session, back, fresh.Width, fresh.Height, mismatch)) << mismatch;
+
+    // wtype's keyboard is new to the seat: it waits for the saver to take it on first.
+    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "q"}));
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); },
+                          kEndDeadline));
+    EXPECT_EQ(status, 0) << ReadText(session.Log("saver"));
+    EXPECT_EQ(ReadText(session.Log("saver")), "");
 }
 
 TEST(WaylandSaverTest, AtScaleTwoAndOneAndAHalfTheSkyIsDrawnForTheRealPixels) {
