@@ -3,7 +3,6 @@
 #include "tests/desktop/DesktopSupport.h"
 #include "tests/desktop/SaverProcess.h"
 
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,15 +18,6 @@ int CycleCount() {
     const char* text = std::getenv("OSTRELLE_DAEMON_CYCLES");
     const int asked = text ? std::atoi(text) : 0;
     return asked > 0 ? asked : 10;
-}
-
-std::string ProgramPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(std::string(path ? path : "") + ":/usr/sbin:/sbin");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
-            return folder + "/" + name;
-    return {};
 }
 
 bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
@@ -60,15 +50,9 @@ std::string SanitizerOptionsLine(const fs::path& root) {
 } // namespace
 
 TDaemonRig::TDaemonRig() {
-    FAsNobody = geteuid() == 0;
-    if (FAsNobody) {
-        const passwd* nobody = getpwnam("nobody");
-        if (!nobody || ProgramPath("runuser").empty()) {
-            FProblem = "running as root, and no way to become \"nobody\"";
-            return;
-        }
-        FUser = nobody->pw_uid;
-        FGroup = nobody->pw_gid;
+    if (!FUser.Problem.empty()) {
+        FProblem = FUser.Problem;
+        return;
     }
     const fs::path root = FDir.Path();
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -83,7 +67,7 @@ TDaemonRig::TDaemonRig() {
     fs::create_directories(root / "state");
     fs::create_directories(root / "home");
     fs::permissions(root / "state", fs::perms::all);
-    if (FAsNobody && chown((root / "home").c_str(), FUser, FGroup) != 0) {
+    if (!FUser.HandOver((root / "home").string())) {
         FProblem = "cannot hand the home folder to nobody";
         return;
     }
@@ -111,14 +95,11 @@ TDaemonRig::TDaemonRig() {
                                    fs::perms::others_exec);
 }
 
-bool TDaemonRig::HandOver(const std::string& path) const {
-    return !FAsNobody || chown(path.c_str(), FUser, FGroup) == 0;
-}
+bool TDaemonRig::HandOver(const std::string& path) const { return FUser.HandOver(path); }
 
 std::vector<std::string> TDaemonRig::As(const std::vector<std::string>& environment,
                                         const std::vector<std::string>& command) const {
-    std::vector<std::string> words;
-    if (FAsNobody) words = {ProgramPath("runuser"), "-u", "nobody", "--"};
+    std::vector<std::string> words = FUser.RunAs();
     words.push_back(ProgramPath("env"));
     words.insert(words.end(), environment.begin(), environment.end());
     words.push_back(ProgramPath(command.front())); // the user's PATH may differ

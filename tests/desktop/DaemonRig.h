@@ -15,9 +15,6 @@
 // Activate/deactivate cycles per run; OSTRELLE_DAEMON_CYCLES asks for more (a measurement).
 int CycleCount();
 
-// The program's full path on PATH (or in /usr/sbin, /sbin); empty when there is none.
-std::string ProgramPath(const std::string& name);
-
 bool Alive(pid_t pid);
 
 // Whether the process catches SIGTERM now (/proc's SigCgt mask): from the moment the saver's
@@ -58,8 +55,6 @@ public:
 
 private:
     TTempDir FDir;
-    bool FAsNobody = false;
-    uid_t FUser = 0;
-    gid_t FGroup = 0;
+    TSessionUser FUser = SessionUser();
     std::string FProblem;
 };

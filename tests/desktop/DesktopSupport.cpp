@@ -1,6 +1,8 @@
 #include "tests/desktop/DesktopSupport.h"
 
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,4 +57,38 @@ std::string ReadableLeakOptions(const fs::path& folder) {
         text.replace(from, to == std::string::npos ? std::string::npos : to - from, copy.string());
     }
     return text;
+}
+
+std::string ProgramPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(std::string(path ? path : "") + ":/usr/sbin:/sbin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0)
+            return folder + "/" + name;
+    return {};
+}
+
+TSessionUser SessionUser() {
+    TSessionUser user;
+    user.Uid = geteuid();
+    user.Gid = getegid();
+    user.AsNobody = user.Uid == 0;
+    if (!user.AsNobody) return user;
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || ProgramPath("runuser").empty()) {
+        user.Problem = "running as root, and no way to become \"nobody\"";
+        return user;
+    }
+    user.Uid = nobody->pw_uid;
+    user.Gid = nobody->pw_gid;
+    return user;
+}
+
+std::vector<std::string> TSessionUser::RunAs() const {
+    if (!AsNobody) return {};
+    return {ProgramPath("runuser"), "-u", "nobody", "--"};
+}
+
+bool TSessionUser::HandOver(const std::string& path) const {
+    return !AsNobody || chown(path.c_str(), Uid, Gid) == 0;
 }

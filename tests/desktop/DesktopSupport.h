@@ -5,9 +5,12 @@
 #include "tests/desktop/SaverProcess.h"
 #include "tests/desktop/SceneCheck.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Start-up decodes the pictures and the sound; a loaded machine may take a while.
 inline constexpr auto kDrawDeadline = std::chrono::seconds(20);
@@ -45,6 +48,24 @@ std::string ReadText(const std::filesystem::path& path);
 // may lie in a folder another user cannot read (a clone under /root): the options with a
 // readable copy of that file in folder. Empty when there are none to hand on.
 std::string ReadableLeakOptions(const std::filesystem::path& folder);
+
+// The program's full path on PATH (or in /usr/sbin, /sbin); empty when there is none.
+std::string ProgramPath(const std::string& name);
+
+// Whom a test's desktop programs run as: the test's own user, or "nobody" when the test runs
+// as root (the daemons and sway refuse root).
+struct TSessionUser {
+    uid_t Uid = 0;
+    gid_t Gid = 0;
+    bool AsNobody = false;
+    std::string Problem; // why no such user can be had; empty when there is one
+
+    // The words that put a command in that user's hands: runuser's, or none.
+    std::vector<std::string> RunAs() const;
+    // Makes path that user's; false when that failed.
+    bool HandOver(const std::string& path) const;
+};
+TSessionUser SessionUser();
 
 // The lines of text (a last line without its newline counts too).
 int CountLines(const std::string& text);

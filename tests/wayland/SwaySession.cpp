@@ -1,10 +1,5 @@
 #include "tests/wayland/SwaySession.h"
 
-#include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,30 +37,14 @@ TImage ReadPpm(const std::string& path) {
 
 } // namespace
 
-std::string FindProgram(const std::string& name) {
-    for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-        const fs::path path = fs::path(folder) / name;
-        if (access(path.c_str(), X_OK) == 0) return path.string();
-    }
-    return {};
-}
-
 TSwaySession::TSwaySession(const std::string& firstMode, TSwayOutputs outputs, int outputCount) {
-    if (FindProgram("sway").empty()) {
+    if (ProgramPath("sway").empty()) {
         FProblem = "sway is not installed (tools/install-deps.sh installs it)";
         return;
     }
-    uid_t user = geteuid();
-    gid_t group = getegid();
-    FAsNobody = user == 0;
-    if (FAsNobody) {
-        const passwd* nobody = getpwnam("nobody");
-        if (!nobody || FindProgram("runuser").empty()) {
-            FProblem = "running as root, and no way to become \"nobody\"";
-            return;
-        }
-        user = nobody->pw_uid;
-        group = nobody->pw_gid;
+    if (!FUser.Problem.empty()) {
+        FProblem = FUser.Problem;
+        return;
     }
     const fs::path root = FDir.Path();
     fs::permissions(root, Open());
@@ -78,7 +57,7 @@ TSwaySession::TSwaySession(const std::string& firstMode, TSwayOutputs outputs, i
     FLeakOptions = ReadableLeakOptions(root);
     if (!FLeakOptions.empty()) FLeakOptions += ":fast_unwind_on_malloc=0";
     fs::permissions(FRuntime, fs::perms::owner_all);
-    if (chown(FHome.c_str(), user, group) != 0 || chown(FRuntime.c_str(), user, group) != 0) {
+    if (!FUser.HandOver(FHome) || !FUser.HandOver(FRuntime)) {
         FProblem = "cannot hand the session's folders to its user";
         return;
     }
@@ -176,14 +155,13 @@ std::vector<std::string> TSwaySession::Environment(const std::vector<std::string
 
 std::vector<std::string> TSwaySession::As(const std::vector<std::string>& command,
                                           const std::vector<std::string>& extra) const {
-    std::vector<std::string> words;
-    if (FAsNobody) words = {FindProgram("runuser"), "-u", "nobody", "--"};
-    words.push_back(FindProgram("env"));
+    std::vector<std::string> words = FUser.RunAs();
+    words.push_back(ProgramPath("env"));
     words.push_back("-i");
     const auto environment = Environment(extra);
     words.insert(words.end(), environment.begin(), environment.end());
     const std::string program = command.front().find('/') == std::string::npos
-                                    ? FindProgram(command.front())
+                                    ? ProgramPath(command.front())
                                     : command.front();
     words.push_back(program);
     words.insert(words.end(), command.begin() + 1, command.end());

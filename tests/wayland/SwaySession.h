@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-// The full path of an installed program; empty when it is not installed.
-std::string FindProgram(const std::string& name);
-
 // Where the session's outputs come from.
 enum class TSwayOutputs {
     // sway's headless back end: outputs can be added but never taken away (sway 1.7 fails to
@@ -84,7 +81,7 @@ private:
     std::string FRuntime;
     std::string FLeakOptions; // LSAN_OPTIONS for the session's programs, "" where none
     std::string FProblem;
-    bool FAsNobody = false;
+    TSessionUser FUser = SessionUser();
     std::unique_ptr<TSaverProcess> FOuterSway; // Windows sessions: the sway that holds the outputs
     std::string FOuterSocket;
     std::unique_ptr<TSaverProcess> FSway;

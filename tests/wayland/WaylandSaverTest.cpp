@@ -280,7 +280,7 @@ TEST(WaylandSaverTest, ASecondSaverEndsAtOnceAndLeavesTheFirstAlone) {
 TEST(WaylandSaverTest, SwayidleStartsItAndTheSceneShows) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
-    if (FindProgram("swayidle").empty()) GTEST_SKIP() << "swayidle is not installed";
+    if (ProgramPath("swayidle").empty()) GTEST_SKIP() << "swayidle is not installed";
     TSaverProcess idle(
         session.As({"swayidle", "-w", "timeout", "1", "/bin/sh " + session.SaverCommand("idle"),
                     "resume", "pkill -x ostrelle"}),
