@@ -22,6 +22,7 @@ struct wl_event_queue;
 struct wl_registry;
 struct wl_shm;
 struct wl_buffer;
+struct wl_callback;
 
 // The buffer for a letterboxed picture of pictureWidth x pictureHeight on a surface of
 // fullWidth x fullHeight pixels that may be smaller than its output (a full-screen xdg
@@ -63,6 +64,10 @@ public:
     // The connection to the compositor failed (it ended, or refused a request): nothing
     // shown here will be seen again.
     bool Broken() const;
+    // Whether the compositor wants the next picture: true until the first is sent, then
+    // only once the frame callback asked for with the last commit came. It does not come
+    // while nothing of the surface can be seen (another workspace, covered, the output off).
+    bool WantsFrame();
 
 private:
     struct TBuffer {
@@ -76,6 +81,7 @@ private:
     TWaylandSurface() = default;
     bool Connect(wl_display* display, wl_surface* surface);
     static void Released(void* data, wl_buffer* buffer);
+    static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     bool Resize(int width, int height);
     void FreeBuffers();
     TBuffer* MakeBuffer();
@@ -90,6 +96,8 @@ private:
     wl_event_queue* FQueue = nullptr;
     wl_registry* FRegistry = nullptr;
     wl_shm* FShm = nullptr;
+    wl_surface* FQueuedSurface = nullptr; // the surface, its new objects on FQueue
+    wl_callback* FFrame = nullptr;        // the frame callback asked for, not yet come
     int FWidth = 0;
     int FHeight = 0;
     std::vector<std::unique_ptr<TBuffer>> FBuffers;

@@ -146,6 +146,12 @@ bool TSdlPresenter::IsLost() {
     return FLost;
 }
 
+bool TSdlPresenter::WantsFrame() {
+    bool wanted = FOutputs.empty();
+    for (TOutput& output : FOutputs) wanted = wanted || !output.Wayland || output.Wayland->WantsFrame();
+    return wanted;
+}
+
 bool TSdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
     // The ramp maps 8-bit channel values through its high bytes; a ramp that maps every
     // value to itself (any full-brightness straight line) costs nothing.
@@ -339,7 +345,9 @@ bool TSdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
         RedrawWhole();
     }
     for (TOutput& output : FOutputs) {
-        if (output.UsesSurface) {
+        if (output.Wayland && !output.Wayland->WantsFrame()) {
+            output.SurfaceCurrent = false; // unseen now: it takes the whole picture next time
+        } else if (output.UsesSurface) {
             ShowOnSurface(output, frame);
         } else {
             FillStaging(frame);

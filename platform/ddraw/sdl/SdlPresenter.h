@@ -94,6 +94,9 @@ public:
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override;
     // True once MarkLost was called or one of the windows no longer exists.
     bool IsLost() override;
+    // On Wayland, while no surface's compositor wants a frame; elsewhere always (the window's
+    // visibility is the form's to know).
+    bool WantsFrame() override;
     void MarkLost() { FLost = true; }
     // The windows' content was damaged (exposed): the next frame is sent whole.
     void RedrawWhole() {

@@ -215,6 +215,25 @@ void TForm::DispatchDisplaysChanged() {
     if (OnWindowsChanged) OnWindowsChanged();
 }
 
+void TForm::DispatchSightChange(const TSightChange& change) {
+    for (const auto& window : FWindows)
+        if (window->Native() == change.Window) window->NoteSight(change);
+}
+
+bool TForm::WindowsSeen() {
+    if (FWindows.empty()) return true;
+    constexpr uint32_t DpmsReadEveryMs = 500;
+    const uint32_t now = SDL_GetTicks();
+    if (!FDpmsRead || now - FDpmsReadAt >= DpmsReadEveryMs) {
+        FMonitorsOff = MonitorsPoweredOff(FWindows.front()->ReadDpms());
+        FDpmsReadAt = now;
+        FDpmsRead = true;
+    }
+    for (const auto& window : FWindows)
+        if (WindowShowsFrames(window->Sight(), FMonitorsOff)) return true;
+    return false;
+}
+
 void TForm::ApplyKeyboardGrab(bool grab) {
     // Whichever of the client's windows has the focus holds the keyboard.
     for (const auto& w : FWaylandWindows) w->HoldKeyboard(grab);

@@ -17,6 +17,7 @@ struct SDL_Window;
 class TFormWindow;
 class TMonitorWatch;
 class TWaylandOutputWindow;
+struct TSightChange;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -102,6 +103,12 @@ public:
     // (OnWindowsChanging and OnWindowsChanged run around it); a form in an adopted window
     // keeps it.
     void DispatchDisplaysChanged();
+    // The server told what can be seen of one of the form's windows now.
+    void DispatchSightChange(const TSightChange& change);
+    // Whether a frame drawn now could be seen in any of the form's windows: mapped, not fully
+    // covered, the monitors not powered off (the compositor's own frame callbacks say it for
+    // the windows of our Wayland client, and the presenter asks them).
+    bool WindowsSeen();
     // Keyboard grab on the form's own windows (never on an adopted one), held whatever
     // window has the focus; applying it again takes it back from whoever took it.
     void ApplyKeyboardGrab(bool grab);
@@ -121,6 +128,9 @@ private:
     std::vector<SDL_Window*> FSdlWindows;
     std::vector<std::unique_ptr<TWaylandOutputWindow>> FWaylandWindows;
     bool FWindowsTried = false;
+    bool FMonitorsOff = false;  // DPMS, read at most every half second
+    uint32_t FDpmsReadAt = 0;
+    bool FDpmsRead = false;
     bool FForeign = false;
     bool FVisible = false;
 };

@@ -46,9 +46,9 @@ struct TFormLink {
 // once its window is gone) and a new one takes the new set, the way chosen first.
 class TFormPresenter : public IPresenter {
 public:
-    TFormPresenter(std::unique_ptr<TSdlPresenter> presenter, TFrameFitMode fit,
+    TFormPresenter(TForm& form, std::unique_ptr<TSdlPresenter> presenter, TFrameFitMode fit,
                    std::shared_ptr<TFormLink> link)
-        : FPresenter(std::move(presenter)), FPath(FPresenter->Path()), FFit(fit),
+        : FForm(form), FPresenter(std::move(presenter)), FPath(FPresenter->Path()), FFit(fit),
           FLink(std::move(link)) {
         FLink->Presenter = this;
     }
@@ -59,6 +59,10 @@ public:
         return !FPresenter || FPresenter->Present(frame, ramp); // no window for a while
     }
     bool IsLost() override { return FLost || (FPresenter && FPresenter->IsLost()); }
+    // The form goes after its display, and with it this presenter.
+    bool WantsFrame() override {
+        return FForm.WindowsSeen() && (!FPresenter || FPresenter->WantsFrame());
+    }
 
     void MarkLost() { FLost = true; }
     void RedrawWhole() {
@@ -79,6 +83,7 @@ public:
     }
 
 private:
+    TForm& FForm;
     std::unique_ptr<TSdlPresenter> FPresenter;
     TSdlPresentPath FPath;
     TFrameFitMode FFit;
@@ -121,7 +126,7 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
     if (!sdl) return nullptr;
     sdl->SetFitMode(FFit);
     auto link = std::make_shared<TFormLink>();
-    auto presenter = std::make_unique<TFormPresenter>(std::move(sdl), FFit, link);
+    auto presenter = std::make_unique<TFormPresenter>(*form, std::move(sdl), FFit, link);
     // Whatever else listened keeps listening.
     form->OnWindowLost = [link, previous = std::move(form->OnWindowLost)] {
         if (link->Presenter) link->Presenter->MarkLost();
