@@ -7,6 +7,8 @@
 #include <wayland-client.h>
 #include <xdg-shell-client-protocol.h>
 
+#include <algorithm>
+
 namespace {
 
 uint32_t LastId = 0;
@@ -106,8 +108,15 @@ void TWaylandOutputWindow::PixelSize(int pictureWidth, int pictureHeight, TFrame
     const TWaylandOutput* output = FClient->FindOutput(FOutputName);
     if (!FConfigured || !output) return;
     TSurfaceScale wanted;
-    if (FViewport)
-        wanted = ScaleForPicture(FLogicalWidth, FLogicalHeight, pictureWidth, pictureHeight, fit);
+    if (FViewport) {
+        // A first configure of 0 x 0 leaves the size to us: full screen, the output's logical
+        // size. Never a buffer of the whole output's pixels for a picture the viewport scales.
+        const bool chosen = FLogicalWidth > 0 && FLogicalHeight > 0;
+        const int32_t scale = std::max(output->Scale, 1);
+        wanted = ScaleForPicture(chosen ? FLogicalWidth : output->PixelWidth / scale,
+                                 chosen ? FLogicalHeight : output->PixelHeight / scale,
+                                 pictureWidth, pictureHeight, fit);
+    }
     if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0)
         wanted = ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
                                 output->PixelHeight, FViewport != nullptr);

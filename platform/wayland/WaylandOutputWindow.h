@@ -54,6 +54,8 @@ public:
     wl_surface* Surface() const { return FSurface; }
     // A number of this process's own that stands for the window as its handle.
     uint32_t Id() const { return FId; }
+    // The global name of the output it is full screen on.
+    uint32_t OutputName() const { return FOutputName; }
     // The size its buffers must have now for a picture of that size and fit, in pixels; 0x0
     // until the compositor configured it. Sets the buffer scale or viewport to match, for the
     // next commit.

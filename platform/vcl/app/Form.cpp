@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -205,13 +206,32 @@ void TForm::DispatchWindowLost() {
 
 void TForm::DispatchDisplaysChanged() {
     if (FForeign || !FWindowsTried) return;
+    TWaylandClient* wayland = Application.Wayland();
+    if (!wayland) return;
+    // The windows of outputs still there stay as they are (their keyboard and their place
+    // on the compositor's workspaces); only a new output gets a new one.
+    std::vector<std::unique_ptr<TWaylandOutputWindow>> next;
+    bool changed = false;
+    for (const TWaylandOutput* output : wayland->Outputs()) {
+        auto kept = std::find_if(FWaylandWindows.begin(), FWaylandWindows.end(), [&](auto& w) {
+            return w && w->OutputName() == output->Name;
+        });
+        if (kept != FWaylandWindows.end()) {
+            next.push_back(std::move(*kept));
+        } else if (auto window = TWaylandOutputWindow::Create(*wayland, output->Name, FCaption)) {
+            next.push_back(std::move(window));
+            changed = true;
+        }
+    }
+    for (const auto& window : FWaylandWindows) changed = changed || window != nullptr;
+    if (!changed) {
+        FWaylandWindows.swap(next);
+        return;
+    }
     if (OnWindowsChanging) OnWindowsChanging();
-    FSdlWindows.clear();
-    FWindows.clear();
-    FWaylandWindows.clear();
-    FWindowsTried = false;
-    CreateWindows();
-    if (FVisible) Show();
+    FWaylandWindows.swap(next); // the windows of outputs that went go with next
+    next.clear();
+    ApplyKeyboardGrab(Application.KeyboardGrab());
     if (OnWindowsChanged) OnWindowsChanged();
 }
 

@@ -1,0 +1,125 @@
+// What the Wayland saver sends while nothing of it can be seen, and its windows as the
+// outputs change: under a headless sway of the test's own, the saver's requests read from
+// its own WAYLAND_DEBUG log (every request it sends, one line each).
+
+#include "tests/wayland/SwaySession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+#define SKIP_WITHOUT_SWAY(session)                                                                 \
+    if (!(session).Problem().empty()) GTEST_SKIP() << (session).Problem()
+
+// How many lines of the saver's log hold the request.
+int CountRequests(const TSwaySession& session, const std::string& name,
+                  const std::string& request) {
+    const std::string log = ReadText(session.Log(name));
+    int count = 0;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string_view line(log.data() + at, end - at);
+        if (line.find(" -> ") != std::string_view::npos &&
+            line.find(request) != std::string_view::npos)
+            ++count;
+    }
+    return count;
+}
+
+int Commits(const TSwaySession& session) {
+    return CountRequests(session, "saver", ".commit(");
+}
+
+std::optional<int> PressKeyAndWait(const TSwaySession& session) {
+    // wtype's keyboard is new to the seat: it waits for the saver to take it on first.
+    session.Run({"wtype", "-s", "700", "-k", "q"});
+    std::optional<int> status;
+    WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); }, kEndDeadline);
+    return status;
+}
+
+} // namespace
+
+// On a workspace that is not shown the compositor asks for no frame, and the saver sends
+// none; shown again, the scene goes on (the pause is no stalled timer) and a key ends it.
+TEST(WaylandPacingTest, AHiddenWorkspaceGetsNoFramesAndTheSceneGoesOnWhenShown) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(saver->Started());
+    std::string mismatch;
+    ASSERT_TRUE(WaitForScene([&] { return session.Capture("HEADLESS-1"); }, 1024, 768,
+                             kDrawDeadline, mismatch))
+        << mismatch;
+    const int shown = Commits(session);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_GE(Commits(session), shown + 5) << "the saver draws while it can be seen";
+
+    session.Message({"workspace", "2"});
+    std::this_thread::sleep_for(300ms); // a frame already asked for may still come
+    const int hidden = Commits(session);
+    std::this_thread::sleep_for(3s); // longer than the tick's watchdog
+    EXPECT_LE(Commits(session), hidden + 1) << "frames were sent to a hidden workspace";
+
+    session.Message({"workspace", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return Commits(session) >= hidden + 5; }, 5s))
+        << "the scene did not go on once shown again";
+    EXPECT_TRUE(WaitForScene([&] { return session.Capture("HEADLESS-1"); }, 1024, 768,
+                             kDrawDeadline, mismatch))
+        << mismatch;
+    EXPECT_FALSE(session.SaverStatus("saver").has_value()) << "the pause ended the saver";
+    EXPECT_EQ(PressKeyAndWait(session), 0);
+}
+
+// Outputs plugged in one by one: one new window for each, those of the others kept.
+TEST(WaylandPacingTest, EachOutputAddedGetsOneWindowAndTheOthersKeepTheirs) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(saver->Started());
+    ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 1; }, kDrawDeadline));
+    for (int outputs = 2; outputs <= 5; ++outputs) {
+        ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
+        ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == outputs; }, 5s))
+            << session.SaverWindows() << " saver windows for " << outputs << " outputs";
+    }
+    EXPECT_EQ(CountRequests(session, "saver", ".get_toplevel("), 5);
+    EXPECT_EQ(PressKeyAndWait(session), 0);
+}
+
+// A key pressed while an output is being unplugged (the keyboard may be on no window of
+// ours for that moment) still ends the saver.
+TEST(WaylandPacingTest, AKeyWhileAnOutputIsUnpluggedEndsTheSaver) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
+        SKIP_WITHOUT_SWAY(session);
+        auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+        ASSERT_TRUE(saver->Started());
+        ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, kDrawDeadline));
+        std::this_thread::sleep_for(1s);
+        std::thread unplug([&] { session.Unplug(run % 2 == 0 ? "WL-2" : "WL-1"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * run));
+        std::optional<int> status = PressKeyAndWait(session);
+        unplug.join();
+        if (status != 0) {
+            std::string log = ReadText(session.Log("saver"));
+            std::string keys;
+            for (size_t at = 0, end; at < log.size(); at = end + 1) {
+                end = log.find('\n', at);
+                if (end == std::string::npos) end = log.size();
+                std::string line = log.substr(at, end - at);
+                if (line.find("keyboard") != std::string::npos || line.find("output") != std::string::npos || line.find("toplevel") != std::string::npos || line.find("global") != std::string::npos) keys += line + "\n";
+            }
+            ADD_FAILURE() << keys;
+        }
+    }
+}
