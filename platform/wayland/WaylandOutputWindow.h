@@ -71,6 +71,9 @@ public:
     }
     // The compositor asked it to close.
     bool Closed() const { return FClosed; }
+    // A picture was committed since the last configure: the window is on screen.
+    bool Shown() const { return FShown; }
+    void NoteShown() { FShown = FConfigured; }
     // An unmapped window is mapped again with its next buffer.
     void Hide();
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
@@ -97,5 +100,6 @@ private:
     int32_t FLogicalHeight = 0; // (0: the compositor leaves it to us)
     bool FConfigured = false;
     bool FClosed = false;
+    bool FShown = false;
     TSurfaceScale FApplied; // what the surface was last told
 };

@@ -205,7 +205,9 @@ bool TWaylandSurface::Send(const SDL_Rect* rects, int count) {
         const int bottom = std::clamp(rects[i].y + rects[i].h, y, FHeight);
         FShownRects.push_back({x, y, right - x, bottom - y});
     }
-    return wl_display_flush(FDisplay) >= 0 || errno == EAGAIN;
+    const bool sent = wl_display_flush(FDisplay) >= 0 || errno == EAGAIN;
+    if (OnSent) OnSent();
+    return sent;
 }
 
 bool TWaylandSurface::Broken() const { return wl_display_get_error(FDisplay) != 0; }

@@ -68,6 +68,8 @@ public:
     // only once the frame callback asked for with the last commit came. It does not come
     // while nothing of the surface can be seen (another workspace, covered, the output off).
     bool WantsFrame();
+    // Runs after each picture committed.
+    std::function<void()> OnSent;
 
 private:
     struct TBuffer {

@@ -95,31 +95,30 @@ TEST(WaylandPacingTest, EachOutputAddedGetsOneWindowAndTheOthersKeepTheirs) {
     EXPECT_EQ(PressKeyAndWait(session), 0);
 }
 
-// A key pressed while an output is being unplugged (the keyboard may be on no window of
-// ours for that moment) still ends the saver.
+// A key pressed while an output is being unplugged (for a moment the keyboard may be on no
+// window of ours, and come back with the key already held) still ends the saver. The key comes
+// from a keyboard already on the seat, at moments around the unplugging.
 TEST(WaylandPacingTest, AKeyWhileAnOutputIsUnpluggedEndsTheSaver) {
-    for (int run = 0; run < 3; ++run) {
-        SCOPED_TRACE(run);
+    for (const int keyAfterMs : {-150, -40, 0, 0, 40, 150}) {
+        SCOPED_TRACE(keyAfterMs);
         TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
         SKIP_WITHOUT_SWAY(session);
-        auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+        auto saver = session.StartSaver({});
         ASSERT_TRUE(saver->Started());
         ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, kDrawDeadline));
         std::this_thread::sleep_for(1s);
-        std::thread unplug([&] { session.Unplug(run % 2 == 0 ? "WL-2" : "WL-1"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * run));
-        std::optional<int> status = PressKeyAndWait(session);
-        unplug.join();
-        if (status != 0) {
-            std::string log = ReadText(session.Log("saver"));
-            std::string keys;
-            for (size_t at = 0, end; at < log.size(); at = end + 1) {
-                end = log.find('\n', at);
-                if (end == std::string::npos) end = log.size();
-                std::string line = log.substr(at, end - at);
-                if (line.find("keyboard") != std::string::npos || line.find("output") != std::string::npos || line.find("toplevel") != std::string::npos || line.find("global") != std::string::npos) keys += line + "\n";
-            }
-            ADD_FAILURE() << keys;
-        }
+        // wtype's keyboard joins the seat at once and presses its key after the delay.
+        constexpr int KeyDelayMs = 1500;
+        std::thread key([&] {
+            session.Run({"wtype", "-s", std::to_string(KeyDelayMs), "-k", "q"});
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(KeyDelayMs - keyAfterMs));
+        // The focused window's output: the compositor moves its workspace onto the other.
+        session.Unplug("WL-1");
+        key.join();
+        std::optional<int> status;
+        WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); },
+                  kEndDeadline);
+        EXPECT_EQ(status, 0) << ReadText(session.Log("saver"));
     }
 }

@@ -86,6 +86,7 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
         TOutput output;
         output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
                                                      target.PixelSize, target.CropStep);
+        if (output.Wayland) output.Wayland->OnSent = target.Shown;
         if (!output.Wayland) {
             error = "the Wayland compositor offers no shared memory";
             return nullptr;

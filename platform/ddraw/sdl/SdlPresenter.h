@@ -47,6 +47,8 @@ struct TWaylandTarget {
     // Where set, the surface may be smaller than its output (the compositor centres it): the
     // multiple its sides must keep, 0 while it may not.
     std::function<int()> CropStep;
+    // Runs after each picture committed.
+    std::function<void()> Shown;
 };
 
 // How the frames reach the windows; chosen once, before the first frame, because SDL2 does

@@ -75,6 +75,13 @@ void TForm::RefreshSdlWindows() {
 
 void TForm::FollowMonitors() {
     if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
+    if (!FRetiredWayland.empty()) {
+        // A compositor that never shows the new windows lets the old ones go after a second.
+        constexpr uint32_t RetiredAtMostMs = 1000;
+        const bool shown = std::all_of(FWaylandWindows.begin(), FWaylandWindows.end(),
+                                       [](auto& w) { return w->Shown(); });
+        if (shown || SDL_GetTicks() - FWaylandRetiredAt >= RetiredAtMostMs) FRetiredWayland.clear();
+    }
     if (FForeign || !FMonitors || !FMonitors->TakeChange()) return;
     const std::vector<TMonitorArea> wanted = FMonitors->Monitors();
     std::vector<TMonitorArea> current;
@@ -208,8 +215,26 @@ void TForm::DispatchDisplaysChanged() {
     if (FForeign || !FWindowsTried) return;
     TWaylandClient* wayland = Application.Wayland();
     if (!wayland) return;
-    // The windows of outputs still there stay as they are (their keyboard and their place
-    // on the compositor's workspaces); only a new output gets a new one.
+    // An output added: the windows of the others stay as they are (their keyboard and their
+    // place on the compositor's workspaces), and only the new one gets a window. An output
+    // gone: the compositor moves its workspaces, our window with them, onto the others, where
+    // the one moved may now be shown in place of ours and keep the keyboard. Only a window
+    // made now is sure to come full screen on the shown workspace, so every window is made
+    // anew; the old ones stay (undrawn, still taking keys) until the new ones are on screen,
+    // so that no key falls in between.
+    const bool outputGone =
+        std::any_of(FWaylandWindows.begin(), FWaylandWindows.end(),
+                    [&](auto& w) { return !wayland->FindOutput(w->OutputName()); });
+    if (outputGone) {
+        if (OnWindowsChanging) OnWindowsChanging();
+        for (auto& window : FWaylandWindows) FRetiredWayland.push_back(std::move(window));
+        FWaylandWindows.clear();
+        FWaylandRetiredAt = SDL_GetTicks();
+        FWindowsTried = false;
+        CreateWindows();
+        if (OnWindowsChanged) OnWindowsChanged();
+        return;
+    }
     std::vector<std::unique_ptr<TWaylandOutputWindow>> next;
     bool changed = false;
     for (const TWaylandOutput* output : wayland->Outputs()) {

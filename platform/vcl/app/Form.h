@@ -127,6 +127,9 @@ private:
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
     std::vector<std::unique_ptr<TWaylandOutputWindow>> FWaylandWindows;
+    // Windows of a set of outputs that changed, until the new ones are on screen.
+    std::vector<std::unique_ptr<TWaylandOutputWindow>> FRetiredWayland;
+    uint32_t FWaylandRetiredAt = 0;
     bool FWindowsTried = false;
     bool FMonitorsOff = false;  // DPMS, read at most every half second
     uint32_t FDpmsReadAt = 0;
