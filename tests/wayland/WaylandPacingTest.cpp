@@ -99,7 +99,7 @@ TEST(WaylandPacingTest, EachOutputAddedGetsOneWindowAndTheOthersKeepTheirs) {
 // window of ours, and come back with the key already held) still ends the saver. The key comes
 // from a keyboard already on the seat, at moments around the unplugging.
 TEST(WaylandPacingTest, AKeyWhileAnOutputIsUnpluggedEndsTheSaver) {
-    for (const int keyAfterMs : {-150, -40, 0, 0, 40, 150}) {
+    for (const int keyAfterMs : {-150, 0, 50, 150, 300}) {
         SCOPED_TRACE(keyAfterMs);
         TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
         SKIP_WITHOUT_SWAY(session);
