@@ -3,8 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 
+static_assert(DpmsOn == DPMSModeOn && DpmsStandby == DPMSModeStandby &&
+              DpmsSuspend == DPMSModeSuspend && DpmsOff == DPMSModeOff);
+
 bool MonitorsPoweredOff(const TDpmsReading& dpms) {
-    return dpms.Present && dpms.Enabled && dpms.PowerLevel != DPMSModeOn;
+    return dpms.Present && dpms.Enabled && dpms.PowerLevel != DpmsOn;
 }
 
 bool WindowShowsFrames(const TWindowSight& sight, bool monitorsOff) {

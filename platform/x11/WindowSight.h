@@ -16,11 +16,14 @@ struct TWindowSight {
     TWindowVisibility Visibility = TWindowVisibility::Unobscured;
 };
 
+// The DPMS extension's power levels, as its protocol numbers them.
+enum TDpmsLevel : uint16_t { DpmsOn = 0, DpmsStandby = 1, DpmsSuspend = 2, DpmsOff = 3 };
+
 // What the DPMS extension reports; Present false where the server has none.
 struct TDpmsReading {
     bool Present = false;
     bool Enabled = false;   // DPMS is in force (DPMSInfo's state)
-    uint16_t PowerLevel = 0; // DPMSModeOn, Standby, Suspend or Off
+    uint16_t PowerLevel = DpmsOn;
 };
 
 // True while the monitors show nothing: DPMS present, in force and at any level but on.
