@@ -294,7 +294,10 @@ void TApplication::Dispatch(const SDL_Event& event) {
 
 void TApplication::FollowMonitors() {
     try {
-        for (const auto& form : FForms) form->FollowMonitors();
+        for (const auto& form : FForms) {
+            form->FollowMonitors();
+            form->FollowFramesWanted();
+        }
     } catch (...) {
         HandleException();
     }

@@ -73,6 +73,13 @@ void TForm::RefreshSdlWindows() {
     for (const auto& window : FWindows) FSdlWindows.push_back(window->Sdl());
 }
 
+void TForm::FollowFramesWanted() {
+    if (!FFramesAwaited || !OnFramesWanted) return;
+    if (!WindowsSeen() || (PresenterWantsFrame && !PresenterWantsFrame())) return;
+    FFramesAwaited = false;
+    OnFramesWanted();
+}
+
 void TForm::FollowMonitors() {
     if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
     if (!FRetiredWayland.empty()) {
@@ -263,6 +270,7 @@ void TForm::DispatchDisplaysChanged() {
 void TForm::DispatchSightChange(const TSightChange& change) {
     for (const auto& window : FWindows)
         if (window->Native() == change.Window) window->NoteSight(change);
+    FollowFramesWanted();
 }
 
 bool TForm::WindowsSeen() {

@@ -81,6 +81,12 @@ public:
     // set in SdlWindows.
     std::function<void()> OnWindowsChanging;
     std::function<void()> OnWindowsChanged;
+    // After AwaitFramesWanted: runs once, as soon as a frame drawn now could be seen again
+    // (a window uncovered or mapped, the monitors on, the compositor asking for a frame).
+    std::function<void()> OnFramesWanted;
+    void AwaitFramesWanted() { FFramesAwaited = true; }
+    // Whether a frame is wanted now, as the form's presenter knows it (set by the presenter).
+    std::function<bool()> PresenterWantsFrame;
 
     // While the form covers the monitors itself: when the server reported a change of them,
     // a window for each monitor added, moved or resized, none left for one that went, the
@@ -109,6 +115,8 @@ public:
     // covered, the monitors not powered off (the compositor's own frame callbacks say it for
     // the windows of our Wayland client, and the presenter asks them).
     bool WindowsSeen();
+    // Runs OnFramesWanted when awaited and a frame is wanted now; the loop asks every turn.
+    void FollowFramesWanted();
     // Keyboard grab on the form's own windows (never on an adopted one), held whatever
     // window has the focus; applying it again takes it back from whoever took it.
     void ApplyKeyboardGrab(bool grab);
@@ -131,6 +139,7 @@ private:
     std::vector<std::unique_ptr<TWaylandOutputWindow>> FRetiredWayland;
     uint32_t FWaylandRetiredAt = 0;
     bool FWindowsTried = false;
+    bool FFramesAwaited = false;
     bool FMonitorsOff = false;  // DPMS, read at most every half second
     uint32_t FDpmsReadAt = 0;
     bool FDpmsRead = false;

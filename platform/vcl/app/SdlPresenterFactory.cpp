@@ -140,6 +140,7 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
         if (link->Presenter) link->Presenter->LetGoOfWindows();
         if (previous) previous();
     };
+    form->PresenterWantsFrame = [link] { return !link->Presenter || link->Presenter->WantsFrame(); };
     form->OnWindowsChanged = [link, form, previous = std::move(form->OnWindowsChanged)] {
         if (link->Presenter) link->Presenter->TakeWindows(*form);
         if (previous) previous();
