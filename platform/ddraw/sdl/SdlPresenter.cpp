@@ -85,7 +85,7 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
     for (const TWaylandTarget& target : targets) {
         TOutput output;
         output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
-                                                     target.PixelSize, target.CropStep);
+                                                     target.PixelSize);
         if (!output.Wayland) {
             error = "the Wayland compositor offers no shared memory";
             return nullptr;

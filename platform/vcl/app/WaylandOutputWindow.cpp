@@ -7,6 +7,8 @@
 #include <wayland-client.h>
 #include <xdg-shell-client-protocol.h>
 
+#include <algorithm>
+
 namespace {
 
 uint32_t LastId = 0;
@@ -40,9 +42,20 @@ TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32
     if (logicalWidth <= 0 || logicalHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
         return {};
     const TFrameFit place = FitFrame(pictureWidth, pictureHeight, logicalWidth, logicalHeight, fit);
-    // A cropped buffer, not the viewport's source rectangle: sway 1.7's software renderer
-    // showed the top rows whatever the rectangle's offset, and the cut part costs no memory.
-    return {place.SourceWidth, place.SourceHeight, 1, true, place.Width, place.Height};
+    if (fit == TFrameFitMode::Fill)
+        // A cropped buffer, not the viewport's source rectangle: sway 1.7's software renderer
+        // showed the top rows whatever the rectangle's offset, and the cut part costs no memory.
+        return {place.SourceWidth, place.SourceHeight, 1, true, logicalWidth, logicalHeight};
+    // Letterboxed, the buffer takes the surface's shape at the picture's own scale, the bars
+    // inside it: a full-screen surface must cover its size itself (KWin, phoc and cage put a
+    // smaller one at the corner), and the bars cost only a third more of a small buffer.
+    int32_t width = pictureWidth, height = pictureHeight;
+    if (place.Width >= logicalWidth) // bars above and below
+        height = int32_t((int64_t(logicalHeight) * pictureWidth + logicalWidth / 2) / logicalWidth);
+    else // bars left and right
+        width = int32_t((int64_t(logicalWidth) * pictureHeight + logicalHeight / 2) / logicalHeight);
+    return {std::max(width, pictureWidth), std::max(height, pictureHeight), 1, true, logicalWidth,
+            logicalHeight};
 }
 
 std::unique_ptr<TWaylandOutputWindow> TWaylandOutputWindow::Create(TWaylandClient& client,
