@@ -29,9 +29,8 @@ const wl_registry_listener RegistryListener{Global, GlobalRemoved};
 
 } // namespace
 
-std::unique_ptr<TWaylandSurface> TWaylandSurface::ForSurface(wl_display* display,
-                                                             wl_surface* surface,
-                                                             TPixelSize pixelSize) {
+std::unique_ptr<TWaylandSurface>
+TWaylandSurface::ForSurface(wl_display* display, wl_surface* surface, TPixelSize pixelSize) {
     std::unique_ptr<TWaylandSurface> made(new TWaylandSurface());
     made->FPixelSize = std::move(pixelSize);
     if (!display || !surface || !made->Connect(display, surface)) return nullptr;

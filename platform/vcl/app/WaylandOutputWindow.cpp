@@ -53,8 +53,13 @@ TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32
     if (place.Width >= logicalWidth) // bars above and below
         height = int32_t((int64_t(logicalHeight) * pictureWidth + logicalWidth / 2) / logicalWidth);
     else // bars left and right
-        width = int32_t((int64_t(logicalWidth) * pictureHeight + logicalHeight / 2) / logicalHeight);
-    return {std::max(width, pictureWidth), std::max(height, pictureHeight), 1, true, logicalWidth,
+        width =
+            int32_t((int64_t(logicalWidth) * pictureHeight + logicalHeight / 2) / logicalHeight);
+    return {std::max(width, pictureWidth),
+            std::max(height, pictureHeight),
+            1,
+            true,
+            logicalWidth,
             logicalHeight};
 }
 
