@@ -8,10 +8,17 @@
 #include <xdg-shell-client-protocol.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
 uint32_t LastId = 0;
+
+uint64_t MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+}
 
 // For the events of a listener nothing here needs; the pointer's type picks the arguments.
 template <class... TArgs>
@@ -63,6 +70,17 @@ TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32
             logicalHeight};
 }
 
+bool TFullScreenWatch::Configured(bool fullScreen, uint64_t nowMs) {
+    if (fullScreen) {
+        FSeen = true;
+        FLostAt.reset();
+        return false;
+    }
+    if (!FSeen) return false;
+    if (!FLostAt) FLostAt = nowMs;
+    return true;
+}
+
 std::unique_ptr<TWaylandOutputWindow> TWaylandOutputWindow::Create(TWaylandClient& client,
                                                                    uint32_t outputName,
                                                                    const std::string& title) {
@@ -108,11 +126,20 @@ void TWaylandOutputWindow::SurfaceConfigure(void* data, xdg_surface* surface, ui
 }
 
 void TWaylandOutputWindow::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width,
-                                             int32_t height, wl_array*) {
+                                             int32_t height, wl_array* states) {
     auto* window = static_cast<TWaylandOutputWindow*>(data);
     window->FLogicalWidth = width;
     window->FLogicalHeight = height;
+    bool fullScreen = false;
+    const auto* state = static_cast<const uint32_t*>(states->data);
+    for (size_t i = 0; i < states->size / sizeof(uint32_t); ++i)
+        fullScreen = fullScreen || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+    if (window->FFullScreen.Configured(fullScreen, MonotonicMs()))
+        if (const TWaylandOutput* output = window->FClient->FindOutput(window->FOutputName))
+            xdg_toplevel_set_fullscreen(window->FToplevel, output->Output);
 }
+
+bool TWaylandOutputWindow::Closed() const { return FClosed || FFullScreen.GivenUp(MonotonicMs()); }
 
 void TWaylandOutputWindow::ToplevelClose(void* data, xdg_toplevel*) {
     static_cast<TWaylandOutputWindow*>(data)->FClosed = true;

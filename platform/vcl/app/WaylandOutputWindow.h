@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TWaylandClient;
@@ -42,6 +43,23 @@ TSurfaceScale ScaleForOutput(int32_t logicalWidth, int32_t logicalHeight, int32_
 TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
                               int32_t pictureHeight, TFrameFitMode fit);
 
+// Whether a full-screen toplevel still has its full screen, from the states of its
+// configures: once it had it, a configure without it means another client took it (the
+// window is then hidden or tiled, and the keys go elsewhere), so it asks again; lost for
+// GiveUpMs in spite of that, it gives up.
+class TFullScreenWatch {
+public:
+    static constexpr uint64_t GiveUpMs = 3000;
+    // A configure came; true when the window must ask for full screen again. A compositor
+    // that never says full screen is left alone.
+    bool Configured(bool fullScreen, uint64_t nowMs);
+    bool GivenUp(uint64_t nowMs) const { return FLostAt && nowMs - *FLostAt >= GiveUpMs; }
+
+private:
+    bool FSeen = false;              // a configure said full screen once
+    std::optional<uint64_t> FLostAt; // since when it went without; none while it is held
+};
+
 class TWaylandOutputWindow {
 public:
     // Null when the output is gone or the surface cannot be made.
@@ -58,8 +76,10 @@ public:
     // until the compositor configured it. Sets the buffer scale or viewport to match, for the
     // next commit.
     void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height);
-    // The compositor asked it to close.
-    bool Closed() const { return FClosed; }
+    // The compositor asked it to close, or kept its full screen from it (TFullScreenWatch):
+    // hidden, the saver would still hold the one-saver claim and keep every later saver from
+    // covering the screen; ending leaves the session to one that can.
+    bool Closed() const;
     // An unmapped window is mapped again with its next buffer.
     void Hide();
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
@@ -86,5 +106,6 @@ private:
     int32_t FLogicalHeight = 0; // (0: the compositor leaves it to us)
     bool FConfigured = false;
     bool FClosed = false;
+    TFullScreenWatch FFullScreen;
     TSurfaceScale FApplied; // what the surface was last told
 };
