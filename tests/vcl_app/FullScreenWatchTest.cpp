@@ -1,7 +1,7 @@
 // When a full-screen window of the saver's own Wayland client asks for full screen again and
 // when it gives up, from the states of the compositor's configures alone.
 
-#include "vcl/app/WaylandOutputWindow.h"
+#include "wayland/WaylandOutputWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ddraw/sdl/WaylandSurface.h"
+#include "wayland/WaylandSurface.h"
 
 #include <SDL.h>
 #include <wayland-client.h>
