@@ -3,10 +3,10 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
-#include "x11/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
 #include "wayland/WaylandSaverClaim.h"
+#include "x11/SaverClaim.h"
 
 #include <optional>
 

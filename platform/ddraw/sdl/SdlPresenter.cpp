@@ -1,7 +1,7 @@
 #include "ddraw/sdl/SdlPresenter.h"
 
-#include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/pixels/FrameFit.h"
+#include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/GpuDevice.h"
 #include "wayland/WaylandSurface.h"
 
@@ -84,8 +84,8 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
     presenter->FPath = TSdlPresentPath::WindowSurface;
     for (const TWaylandTarget& target : targets) {
         TOutput output;
-        output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
-                                                     target.PixelSize);
+        output.Wayland =
+            TWaylandSurface::ForSurface(target.Display, target.Surface, target.PixelSize);
         if (!output.Wayland) {
             error = "the Wayland compositor offers no shared memory";
             return nullptr;

@@ -1,15 +1,15 @@
 #include "vcl/app/Application.h"
 
-#include "x11/FormWindow.h"
 #include "vcl/app/KeyMap.h"
 #include "vcl/app/MessageBox.h"
 #include "vcl/app/SignalBridge.h"
-#include "x11/SysWmEvents.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
 #include "wayland/WaylandClient.h"
 #include "win32/DisplayLoss.h"
 #include "win32/XErrorTrap.h"
+#include "x11/FormWindow.h"
+#include "x11/SysWmEvents.h"
 
 #include <SDL.h>
 
