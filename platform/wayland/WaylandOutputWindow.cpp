@@ -151,8 +151,14 @@ void TWaylandOutputWindow::PixelSize(int pictureWidth, int pictureHeight, TFrame
     const TWaylandOutput* output = FClient->FindOutput(FOutputName);
     if (!FConfigured || !output) return;
     TSurfaceScale wanted;
+    // A first configure of 0 x 0 (sway's) leaves the size to us: full screen, the output's.
+    // Drawn at the mode's pixels instead, that one buffer alone would be the saver's peak
+    // memory (33 MB at 3840 x 2160).
+    const bool sized = FLogicalWidth > 0 && FLogicalHeight > 0;
+    const int32_t logicalWidth = sized ? FLogicalWidth : output->PixelWidth / output->Scale;
+    const int32_t logicalHeight = sized ? FLogicalHeight : output->PixelHeight / output->Scale;
     if (FViewport)
-        wanted = ScaleForPicture(FLogicalWidth, FLogicalHeight, pictureWidth, pictureHeight, fit);
+        wanted = ScaleForPicture(logicalWidth, logicalHeight, pictureWidth, pictureHeight, fit);
     if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0)
         wanted = ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
                                 output->PixelHeight, FViewport != nullptr);

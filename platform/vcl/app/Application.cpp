@@ -148,10 +148,10 @@ void TApplication::Initialize() {
             InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
             IgnoreMouse();
         } else {
-            FVideoError = NoVideoReason(SDL_GetError());
-            if (!waylandError.empty())
-                FVideoError = WaylandThenX11Reason(waylandError, std::getenv("WAYLAND_DISPLAY"),
-                                                   SDL_GetError());
+            FVideoError = waylandError.empty()
+                              ? NoVideoReason(SDL_GetError())
+                              : WaylandThenX11Reason(waylandError, std::getenv("WAYLAND_DISPLAY"),
+                                                     SDL_GetError());
         }
     }
     FSignals->Install();
