@@ -44,6 +44,7 @@ TEST(KwinSaverTest, TheLetterboxedSceneIsCentredOnEveryOutputAndAKeyEndsIt) {
             if (!shown) WritePpm(session.Capture(output), session.Log("capture") + ".ppm");
             EXPECT_TRUE(shown) << mismatch;
         }
+        ASSERT_TRUE(saver->Running()) << ReadText(session.Log("saver")); // not ended by itself
         ASSERT_TRUE(session.PressKey(KEY_A));
         const auto end = saver->WaitForEnd(kEndDeadline);
         EXPECT_TRUE(end.Ended && !end.Signalled && end.ExitCode == 0)
