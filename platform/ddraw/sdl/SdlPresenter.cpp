@@ -1,7 +1,7 @@
 #include "ddraw/sdl/SdlPresenter.h"
 
-#include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/pixels/FrameFit.h"
+#include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/GpuDevice.h"
 #include "ddraw/sdl/XImageSurface.h"
 #include "wayland/WaylandSurface.h"

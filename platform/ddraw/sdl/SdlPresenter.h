@@ -17,9 +17,9 @@
 
 #include "ddraw/Presenter.h"
 #include "ddraw/pixels/FrameChanges.h"
+#include "ddraw/pixels/FrameFit.h"
 #include "ddraw/pixels/FrameScale.h"
 #include "ddraw/pixels/PixelConvert.h"
-#include "ddraw/pixels/FrameFit.h"
 
 #include <array>
 #include <functional>

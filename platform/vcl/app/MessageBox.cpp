@@ -93,7 +93,8 @@ int ShowMessageBox(SDL_Window* owner, const std::string& text, const std::string
     const bool errorIcon = (type & 0xF0u) == kIconError;
     const std::string line = caption + ": " + text + "\n";
     // Asked to end already (nobody is there to read it), or nowhere to show it.
-    const TBoxPlace place = TSignalBridge::RequestPending() ? TBoxPlace::Nowhere : WhereABoxCanShow();
+    const TBoxPlace place =
+        TSignalBridge::RequestPending() ? TBoxPlace::Nowhere : WhereABoxCanShow();
     if (place == TBoxPlace::Nowhere) {
         std::fputs(line.c_str(), stderr);
         return kOk;
