@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,19 @@ constexpr int kButtonHeight = 23;
 struct TDisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
+
+// A line in the font's 16-bit glyph numbers.
+std::vector<XChar2b> GlyphsOf(const std::string& line) {
+    std::vector<XChar2b> glyphs;
+    for (const char16_t unit : Utf8ToBmp(line))
+        glyphs.push_back(
+            {static_cast<unsigned char>(unit >> 8), static_cast<unsigned char>(unit & 0xFF)});
+    return glyphs;
+}
+
+int WidthOf(XFontStruct* font, const std::vector<XChar2b>& glyphs) {
+    return XTextWidth16(font, glyphs.data(), int(glyphs.size()));
+}
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -40,12 +54,13 @@ struct TLayout {
     XRectangle Button{};
 };
 
-TLayout LayOut(XFontStruct* font, const std::vector<std::string>& lines, bool icon) {
+using TLines = std::vector<std::vector<XChar2b>>;
+
+TLayout LayOut(XFontStruct* font, const TLines& lines, bool icon) {
     TLayout layout;
     layout.LineHeight = font->ascent + font->descent;
     int textWidth = 0;
-    for (const std::string& line : lines)
-        textWidth = std::max(textWidth, XTextWidth(font, line.data(), int(line.size())));
+    for (const auto& line : lines) textWidth = std::max(textWidth, WidthOf(font, line));
     const int textHeight = layout.LineHeight * int(lines.size());
     layout.TextX = kMargin + (icon ? kIconSize + kMargin : 0);
     const int top = std::max(textHeight, icon ? kIconSize : 0);
@@ -66,7 +81,7 @@ unsigned long Colour(Display* display, const char* name, unsigned long fallback)
 }
 
 void Draw(Display* display, Window window, GC gc, XFontStruct* font, const TLayout& layout,
-          const std::vector<std::string>& lines, bool icon) {
+          const TLines& lines, bool icon) {
     const int screen = DefaultScreen(display);
     const unsigned long black = BlackPixel(display, screen);
     const unsigned long white = WhitePixel(display, screen);
@@ -85,17 +100,16 @@ void Draw(Display* display, Window window, GC gc, XFontStruct* font, const TLayo
     }
     XSetForeground(display, gc, black);
     for (size_t i = 0; i < lines.size(); ++i)
-        XDrawString(display, window, gc, layout.TextX, layout.TextY + int(i) * layout.LineHeight,
-                    lines[i].data(), int(lines[i].size()));
+        XDrawString16(display, window, gc, layout.TextX, layout.TextY + int(i) * layout.LineHeight,
+                      lines[i].data(), int(lines[i].size()));
     const XRectangle& b = layout.Button;
     XSetForeground(display, gc, Colour(display, "#E0E0E0", white));
     XFillRectangle(display, window, gc, b.x, b.y, b.width, b.height);
     XSetForeground(display, gc, black);
     XDrawRectangle(display, window, gc, b.x, b.y, b.width - 1, b.height - 1);
-    const char* ok = "OK";
-    const int okWidth = XTextWidth(font, ok, 2);
-    XDrawString(display, window, gc, b.x + (b.width - okWidth) / 2,
-                b.y + (b.height + font->ascent - font->descent) / 2, ok, 2);
+    const std::vector<XChar2b> ok = GlyphsOf("OK");
+    XDrawString16(display, window, gc, b.x + (b.width - WidthOf(font, ok)) / 2,
+                  b.y + (b.height + font->ascent - font->descent) / 2, ok.data(), int(ok.size()));
 }
 
 bool Ends(Display* display, const XEvent& event, const TLayout& layout, Atom deleteWindow) {
@@ -120,14 +134,57 @@ bool Ends(Display* display, const XEvent& event, const TLayout& layout, Atom del
 
 } // namespace
 
+std::u16string Utf8ToBmp(const std::string& text) {
+    constexpr char16_t kReplacement = 0xFFFD;
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000}; // by length
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0Fu;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07u;
+        }
+        bool formed = length > 0 && i + length <= text.size();
+        for (size_t k = 1; formed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            formed = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        formed = formed && code >= kLeast[length] && (code < 0xD800 || code > 0xDFFF);
+        if (!formed) {
+            out.push_back(kReplacement); // the stray byte alone; the next may start a character
+            ++i;
+            continue;
+        }
+        out.push_back(code > 0xFFFF ? kReplacement : char16_t(code));
+        i += length;
+    }
+    return out;
+}
+
 bool ShowXMessageBox(const TXMessageBox& box) {
     const std::unique_ptr<Display, TDisplayCloser> connection(XOpenDisplay(nullptr));
     Display* display = connection.get();
     if (!display) return false;
-    XFontStruct* font = XLoadQueryFont(display, "-*-helvetica-medium-r-normal--12-*-*-*-*-*-*-*");
+    // A font indexed by Unicode, so that any text of the program's shows as written; "fixed"
+    // (Latin-1) where the server has none.
+    XFontStruct* font =
+        XLoadQueryFont(display, "-misc-fixed-medium-r-semicondensed--13-*-*-*-*-*-iso10646-1");
     if (!font) font = XLoadQueryFont(display, "fixed");
     if (!font) return false;
-    const std::vector<std::string> lines = LinesOf(box.Text);
+    TLines lines;
+    for (const std::string& line : LinesOf(box.Text)) lines.push_back(GlyphsOf(line));
     const TLayout layout = LayOut(font, lines, box.ErrorIcon);
 
     const int screen = DefaultScreen(display);

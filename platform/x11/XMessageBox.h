@@ -13,6 +13,11 @@ struct TXMessageBox {
     unsigned long Owner = 0; // the X window the box belongs to, or 0
 };
 
+// Text in UTF-8 as 16-bit code points, one per character: the box's font covers the Basic
+// Multilingual Plane; a byte that starts no valid character, and a character beyond the
+// plane, become U+FFFD.
+std::u16string Utf8ToBmp(const std::string& text);
+
 // Shows the box on the display DISPLAY names and waits until the user closes it. False when
 // it could not be shown (no display, no font).
 bool ShowXMessageBox(const TXMessageBox& box);
