@@ -107,8 +107,18 @@ for who in ostrelle hack; do
         name=ostrelle
     else
         [ -x "$hack" ] || continue
-        xdisplay=$(grep -o 'DISPLAY=:[0-9]*' "$work/wl/sway.log" | tail -1 | cut -d= -f2)
-        [ -n "$xdisplay" ] || xdisplay=:0
+        # Xwayland of this run's sway, found by the runtime folder in its environment; it is
+        # started with its display as its first argument.
+        xdisplay=""
+        for _ in $(seq 100); do
+            for p in $(pgrep -x Xwayland || true); do
+                if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$work/wl/run"; then
+                    xdisplay=$(tr '\0' '\n' <"/proc/$p/cmdline" | grep -m1 '^:[0-9]' || true)
+                fi
+            done
+            [ -n "$xdisplay" ] && break
+            sleep 0.1
+        done
         "${as[@]}" "${env[@]}" WAYLAND_DISPLAY=wayland-1 DISPLAY="$xdisplay" "$hack" -delay 50000 >/dev/null 2>&1 &
         name="$(basename "$hack")"
     fi
