@@ -79,6 +79,23 @@ TEST(WaylandPacingTest, AHiddenWorkspaceGetsNoFramesAndTheSceneGoesOnWhenShown) 
     EXPECT_EQ(PressKeyAndWait(session), 0);
 }
 
+// The compositor going while the saver's frames are paused (no tick runs then) still ends
+// the saver in order with 0.
+TEST(WaylandPacingTest, TheCompositorGoingWhileNothingIsShownEndsItWithZero) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(saver->Started());
+    ASSERT_TRUE(WaitUntil([&] { return Commits(session) > 5; }, kDrawDeadline));
+    session.Message({"workspace", "2"});
+    std::this_thread::sleep_for(500ms);
+    session.EndCompositor();
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); },
+                          kEndDeadline));
+    EXPECT_EQ(status, 0);
+}
+
 // Outputs plugged in one by one: one new window for each, those of the others kept.
 TEST(WaylandPacingTest, EachOutputAddedGetsOneWindowAndTheOthersKeepTheirs) {
     TSwaySession session;

@@ -4,6 +4,7 @@
 #include "vcl/app/Application.h"
 #include "wayland/WaylandClient.h"
 #include "wayland/WaylandOutputWindow.h"
+#include "wayland/WaylandSurface.h"
 
 #include <SDL.h>
 
@@ -13,25 +14,34 @@ namespace {
 
 class TFormPresenter;
 
-// The surfaces of a form's windows on our own Wayland client.
-std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client) {
-    std::vector<TWaylandTarget> targets;
+// The buffers of a form's windows on our own Wayland client, as the presenter's targets.
+std::vector<std::unique_ptr<IPresentTarget>> WaylandTargetsOf(TForm& form, TWaylandClient& client,
+                                                              std::string& error) {
+    std::vector<std::unique_ptr<IPresentTarget>> targets;
     for (const auto& window : form.WaylandWindows()) {
         TWaylandOutputWindow* raw = window.get();
-        targets.push_back({client.Display(), raw->Surface(),
-                           [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
-                                 int& height) {
-                               raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
-                           },
-                           [raw] { raw->NoteShown(); }});
+        auto surface = TWaylandSurface::ForSurface(
+            client.Display(), raw->Surface(),
+            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
+                  int& height) { raw->PixelSize(pictureWidth, pictureHeight, fit, width, height); });
+        if (!surface) {
+            error = "the Wayland compositor offers no shared memory";
+            return {};
+        }
+        surface->OnSent = [raw] { raw->NoteShown(); };
+        targets.push_back(std::move(surface));
     }
+    if (targets.empty() && error.empty()) error = "no window to show the saver in";
     return targets;
 }
 
 // The presenter for the form's windows, wherever they are.
 std::unique_ptr<TSdlPresenter> PresenterFor(TForm& form, std::string& error, TSdlPresentPath path) {
-    if (TWaylandClient* client = Application.Wayland())
-        return TSdlPresenter::CreateOnWayland(WaylandTargetsOf(form, *client), error);
+    if (TWaylandClient* client = Application.Wayland()) {
+        auto targets = WaylandTargetsOf(form, *client, error);
+        if (targets.empty()) return nullptr;
+        return TSdlPresenter::CreateOnTargets(std::move(targets), error);
+    }
     return TSdlPresenter::Create(form.SdlWindows(), error, path);
 }
 
@@ -61,6 +71,7 @@ public:
     bool IsLost() override { return FLost || (FPresenter && FPresenter->IsLost()); }
     // The form goes after its display, and with it this presenter.
     bool WantsFrame() override {
+        if (IsLost()) return true; // the next tick must find it and end the saver
         return FForm.WindowsSeen() && (!FPresenter || FPresenter->WantsFrame());
     }
 
