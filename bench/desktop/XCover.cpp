@@ -21,9 +21,9 @@ int main() {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(display, screen);
-    const Window cover = XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
-                                       CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    const Window cover =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream words(line);

@@ -155,8 +155,8 @@ void TWaylandClient::SeatCapabilities(void* data, wl_seat* seat, uint32_t capabi
     const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
     const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     if (keyboard && !client->FKeyboard) {
-        static const wl_keyboard_listener KeyboardListener{
-            KeymapGiven, KeyboardEntered, Ignore, KeyPressed, Modifiers, Ignore};
+        static const wl_keyboard_listener KeyboardListener{KeymapGiven, KeyboardEntered, Ignore,
+                                                           KeyPressed,  Modifiers,       Ignore};
         client->FKeyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(client->FKeyboard, &KeyboardListener, client);
     } else if (!keyboard && client->FKeyboard) {

@@ -14,10 +14,11 @@ std::optional<TSightChange> SightChangeOf(const SDL_Event& event) {
     case MapNotify: return TSightChange{HWND(x.xmap.window), true, std::nullopt};
     case UnmapNotify: return TSightChange{HWND(x.xunmap.window), false, std::nullopt};
     case VisibilityNotify: {
-        const TWindowVisibility visibility =
-            x.xvisibility.state == VisibilityFullyObscured     ? TWindowVisibility::FullyObscured
-            : x.xvisibility.state == VisibilityPartiallyObscured ? TWindowVisibility::PartiallyObscured
-                                                                 : TWindowVisibility::Unobscured;
+        const TWindowVisibility visibility = x.xvisibility.state == VisibilityFullyObscured
+                                                 ? TWindowVisibility::FullyObscured
+                                             : x.xvisibility.state == VisibilityPartiallyObscured
+                                                 ? TWindowVisibility::PartiallyObscured
+                                                 : TWindowVisibility::Unobscured;
         return TSightChange{HWND(x.xvisibility.window), std::nullopt, visibility};
     }
     default: return std::nullopt;

@@ -22,7 +22,7 @@ enum TDpmsLevel : uint16_t { DpmsOn = 0, DpmsStandby = 1, DpmsSuspend = 2, DpmsO
 // What the DPMS extension reports; Present false where the server has none.
 struct TDpmsReading {
     bool Present = false;
-    bool Enabled = false;   // DPMS is in force (DPMSInfo's state)
+    bool Enabled = false; // DPMS is in force (DPMSInfo's state)
     uint16_t PowerLevel = DpmsOn;
 };
 

@@ -65,11 +65,10 @@ TXCover::TXCover(const std::string& display) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(FDisplay, screen);
-    FWindow = XCreateWindow(FDisplay, RootWindow(FDisplay, screen), 0, 0,
-                            unsigned(DisplayWidth(FDisplay, screen)),
-                            unsigned(DisplayHeight(FDisplay, screen)), 0, CopyFromParent,
-                            InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                            &attributes);
+    FWindow = XCreateWindow(
+        FDisplay, RootWindow(FDisplay, screen), 0, 0, unsigned(DisplayWidth(FDisplay, screen)),
+        unsigned(DisplayHeight(FDisplay, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel, &attributes);
 }
 
 TXCover::~TXCover() {

@@ -30,14 +30,12 @@ TEST(WindowSight, AFrameIsWantedOnlyWhereItCouldBeSeen) {
         {"DPMS suspend", true, V::Unobscured, {true, true, DpmsSuspend}, false},
         {"DPMS off", true, V::Unobscured, {true, true, DpmsOff}, false},
         {"DPMS off but not in force", true, V::Unobscured, {true, false, DpmsOff}, true},
-        {"no extension, whatever else it says", true, V::Unobscured, {false, true, DpmsOff},
-         true},
+        {"no extension, whatever else it says", true, V::Unobscured, {false, true, DpmsOff}, true},
         {"covered and off", true, V::FullyObscured, {true, true, DpmsOff}, false},
     };
     for (const TSightCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(WindowShowsFrames({c.Mapped, c.Visibility}, MonitorsPoweredOff(c.Dpms)),
-                  c.Shows);
+        EXPECT_EQ(WindowShowsFrames({c.Mapped, c.Visibility}, MonitorsPoweredOff(c.Dpms)), c.Shows);
     }
 }
 

@@ -34,9 +34,7 @@ int CountRequests(const TSwaySession& session, const std::string& name,
     return count;
 }
 
-int Commits(const TSwaySession& session) {
-    return CountRequests(session, "saver", ".commit(");
-}
+int Commits(const TSwaySession& session) { return CountRequests(session, "saver", ".commit("); }
 
 std::optional<int> PressKeyAndWait(const TSwaySession& session) {
     // wtype's keyboard is new to the seat: it waits for the saver to take it on first.

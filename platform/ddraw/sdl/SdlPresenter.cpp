@@ -3,8 +3,8 @@
 #include "ddraw/pixels/FrameFit.h"
 #include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/GpuDevice.h"
-#include "ddraw/sdl/XImageSurface.h"
 #include "ddraw/sdl/PresentTarget.h"
+#include "ddraw/sdl/XImageSurface.h"
 
 #include <SDL.h>
 
@@ -148,7 +148,8 @@ bool TSdlPresenter::WantsFrame() {
     // A lost output must be found by the next tick, which then ends the saver.
     if (IsLost()) return true;
     bool wanted = FOutputs.empty();
-    for (TOutput& output : FOutputs) wanted = wanted || !output.Target || output.Target->WantsFrame();
+    for (TOutput& output : FOutputs)
+        wanted = wanted || !output.Target || output.Target->WantsFrame();
     return wanted;
 }
 

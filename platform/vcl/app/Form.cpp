@@ -1,11 +1,11 @@
 #include "vcl/app/Form.h"
 
 #include "vcl/app/Application.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandOutputWindow.h"
 #include "x11/FormWindow.h"
 #include "x11/MonitorWatch.h"
 #include "x11/SysWmEvents.h"
-#include "wayland/WaylandClient.h"
-#include "wayland/WaylandOutputWindow.h"
 
 #include <SDL.h>
 
@@ -245,9 +245,8 @@ void TForm::DispatchDisplaysChanged() {
     std::vector<std::unique_ptr<TWaylandOutputWindow>> next;
     bool changed = false;
     for (const TWaylandOutput* output : wayland->Outputs()) {
-        auto kept = std::find_if(FWaylandWindows.begin(), FWaylandWindows.end(), [&](auto& w) {
-            return w && w->OutputName() == output->Name;
-        });
+        auto kept = std::find_if(FWaylandWindows.begin(), FWaylandWindows.end(),
+                                 [&](auto& w) { return w && w->OutputName() == output->Name; });
         if (kept != FWaylandWindows.end()) {
             next.push_back(std::move(*kept));
         } else if (auto window = TWaylandOutputWindow::Create(*wayland, output->Name, FCaption)) {

@@ -140,7 +140,7 @@ private:
     uint32_t FWaylandRetiredAt = 0;
     bool FWindowsTried = false;
     bool FFramesAwaited = false;
-    bool FMonitorsOff = false;  // DPMS, read at most every half second
+    bool FMonitorsOff = false; // DPMS, read at most every half second
     uint32_t FDpmsReadAt = 0;
     bool FDpmsRead = false;
     bool FForeign = false;

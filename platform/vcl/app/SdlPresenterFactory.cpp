@@ -22,8 +22,9 @@ std::vector<std::unique_ptr<IPresentTarget>> WaylandTargetsOf(TForm& form, TWayl
         TWaylandOutputWindow* raw = window.get();
         auto surface = TWaylandSurface::ForSurface(
             client.Display(), raw->Surface(),
-            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
-                  int& height) { raw->PixelSize(pictureWidth, pictureHeight, fit, width, height); });
+            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height) {
+                raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
+            });
         if (!surface) {
             error = "the Wayland compositor offers no shared memory";
             return {};
@@ -151,7 +152,9 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
         if (link->Presenter) link->Presenter->LetGoOfWindows();
         if (previous) previous();
     };
-    form->PresenterWantsFrame = [link] { return !link->Presenter || link->Presenter->WantsFrame(); };
+    form->PresenterWantsFrame = [link] {
+        return !link->Presenter || link->Presenter->WantsFrame();
+    };
     form->OnWindowsChanged = [link, form, previous = std::move(form->OnWindowsChanged)] {
         if (link->Presenter) link->Presenter->TakeWindows(*form);
         if (previous) previous();
