@@ -7,7 +7,9 @@
 #include "app/SaverMode.h"
 #include "app/SaverOptions.h"
 #include "app/SoundRule.h"
+#include "app/StopMode.h"
 #include "app/WindowNumber.h"
+#include "idle/IdleWatch.h"
 #include "resources/Resources.h"
 #include "settings/SettingsStore.h"
 #include "vcl/app/Application.h"
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +57,25 @@ int main(int argc, char** argv) {
             return 0;
         }
         options = *parsed;
+        if (options.Stop) {
+            RunStopMode({WaylandSaverLockPath(std::getenv("XDG_RUNTIME_DIR"),
+                                              std::getenv("WAYLAND_DISPLAY")),
+                         std::getenv("DISPLAY") != nullptr});
+            return 0;
+        }
+        if (options.IdleSeconds) {
+            // The saver it starts is this very file, whatever name or path started us.
+            std::error_code noLink;
+            TIdleWatchPlan plan;
+            plan.IdleSeconds = *options.IdleSeconds;
+            plan.Program = std::filesystem::read_symlink("/proc/self/exe", noLink).string();
+            if (plan.Program.empty()) plan.Program = argv[0];
+            plan.SaverArgs =
+                SaverArgumentsOfWatcher(std::vector<std::string>(argv + 1, argv + argc));
+            plan.WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
+            RunIdleWatch(plan);
+            return 0;
+        }
         if (InDaemonWindow(options, std::getenv("XSCREENSAVER_WINDOW") != nullptr))
             SilenceSoundUnlessAsked(options.Settings);
     }
