@@ -283,7 +283,7 @@ TEST(WaylandSaverTest, SwayidleStartsItAndTheSceneShows) {
     if (ProgramPath("swayidle").empty()) GTEST_SKIP() << "swayidle is not installed";
     TSaverProcess idle(
         session.As({"swayidle", "-w", "timeout", "1", "/bin/sh " + session.SaverCommand("idle"),
-                    "resume", "pkill -x ostrelle"}),
+                    "resume", Program + " --stop"}),
         {"PATH=/usr/bin:/bin"}, session.Log("swayidle"));
     ASSERT_TRUE(idle.Started());
     EXPECT_TRUE(WaitUntil([&] { return session.SaverPid("idle") > 0; }, 10s))
