@@ -1,7 +1,7 @@
 #include "app/StopMode.h"
 
-#include "vcl/app/SaverClaim.h"
-#include "vcl/app/WaylandSaverClaim.h"
+#include "wayland/WaylandSaverClaim.h"
+#include "x11/SaverClaim.h"
 
 #include <signal.h>
 

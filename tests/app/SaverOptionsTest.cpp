@@ -129,7 +129,9 @@ struct TBadCase {
 };
 
 void PrintTo(const TBadCase& c, std::ostream* out) {
-    for (const std::string& argument : c.Arguments) *out << " " << argument;
+    // Long arguments cut, so that the test's name stays readable.
+    for (const std::string& argument : c.Arguments)
+        *out << " " << argument.substr(0, 20) << (argument.size() > 20 ? "..." : "");
 }
 
 class BadOptions : public testing::TestWithParam<TBadCase> {};
@@ -190,6 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{{"--idle", "1.5"}, "--idle takes " + IdleTimes + ", not '1.5'"},
         TBadCase{{"--idle", "10m"}, "--idle takes " + IdleTimes + ", not '10m'"},
         TBadCase{{"--stop=now"}, "--stop takes no value, not 'now'"},
+        // A long word is cut in the line, and its length said.
+        TBadCase{{"--gulls", std::string(100000, '9')},
+                 "--gulls takes a whole number from 1 to 10, not '" + std::string(60, '9') +
+                     "... (100000 characters)'"},
+        TBadCase{{"--" + std::string(100000, 'x')},
+                 "unknown option '--" + std::string(58, 'x') +
+                     "... (100002 characters)' (ostrelle --help lists them)"},
+        TBadCase{{"--gulls", std::string(60, '9')},
+                 "--gulls takes a whole number from 1 to 10, not '" + std::string(60, '9') + "'"},
         // The first bad option ends the reading; the good ones before it are not used.
         TBadCase{{"--gulls", "3", "--pulse-low", "257", "--bogus"},
                  "--pulse-low takes a whole number from 0 to 256, not '257'"}));
