@@ -1,0 +1,109 @@
+// The saver on GNOME's compositor, headless: Mutter offers no idle protocol to Wayland clients,
+// so the idle watch (--idle) asks GNOME's idle monitor on the session bus; keys and pointer
+// moves come through Mutter's RemoteDesktop, as real input to the compositor.
+
+#include "tests/wayland/MutterSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <dirent.h>
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+#define SKIP_WITHOUT_MUTTER(session)                                                               \
+    if (!(session).Problem().empty()) GTEST_SKIP() << (session).Problem()
+
+constexpr unsigned KeyA = 30; // evdev
+
+// The live processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t candidate = pid_t(std::atol(entry->d_name));
+        if (candidate <= 0) continue;
+        const std::string stat = ReadText("/proc/" + std::string(entry->d_name) + "/stat");
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream rest(stat.substr(end + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == pid && state != "Z") children.push_back(candidate);
+    }
+    closedir(proc);
+    return children;
+}
+
+} // namespace
+
+TEST(MutterSaver, AKeyAndSigtermEndTheStandaloneSaverWithZero) {
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "key" : "SIGTERM");
+        TMutterSession session;
+        SKIP_WITHOUT_MUTTER(session);
+        auto saver = session.Start({Program}, "saver");
+        // Running, not ended at once: it found the compositor and holds its outputs.
+        std::this_thread::sleep_for(3s);
+        ASSERT_TRUE(saver->Running()) << saver->Output();
+        TSaverProcess::TEnd end;
+        if (byKey) {
+            EXPECT_TRUE(session.PressKey(KeyA));
+            end = saver->WaitForEnd(kEndDeadline);
+        } else {
+            end = saver->Terminate(kEndDeadline);
+            EXPECT_LT(end.Took, kOrderlyEnd);
+        }
+        EXPECT_TRUE(end.Ended);
+        EXPECT_FALSE(end.Signalled);
+        EXPECT_EQ(end.ExitCode, 0) << saver->Output();
+    }
+}
+
+TEST(MutterIdleWatch, StartsTheSaverOnGnomesIdleMonitorAndEndsItWhenTheUserComesBack) {
+    TMutterSession session;
+    SKIP_WITHOUT_MUTTER(session);
+    auto watch = session.Start({Program, "--idle", "2s"}, "watch");
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "key" : "pointer");
+        std::vector<pid_t> savers;
+        ASSERT_TRUE(WaitUntil([&] { return (savers = ChildrenOf(watch->Pid())).size() == 1; }, 10s))
+            << watch->Output();
+        // The saver it started runs until the user comes back.
+        std::this_thread::sleep_for(2s);
+        ASSERT_EQ(ChildrenOf(watch->Pid()), savers) << watch->Output();
+        if (byKey)
+            EXPECT_TRUE(session.PressKey(KeyA));
+        else
+            EXPECT_TRUE(session.MovePointer(20, 10));
+        EXPECT_TRUE(WaitUntil([&] { return ChildrenOf(watch->Pid()).empty(); }, kEndDeadline));
+        EXPECT_TRUE(watch->Running()) << watch->Output();
+    }
+    // Ended while its saver runs: both end, with 0 and without a word.
+    ASSERT_TRUE(WaitUntil([&] { return ChildrenOf(watch->Pid()).size() == 1; }, 10s));
+    const pid_t saver = ChildrenOf(watch->Pid()).front();
+    const TSaverProcess::TEnd end = watch->Terminate(kEndDeadline);
+    EXPECT_TRUE(end.Ended);
+    EXPECT_EQ(end.ExitCode, 0);
+    EXPECT_NE(kill(saver, 0), 0);
+    EXPECT_EQ(watch->Output(), "");
+}
+
+// With no idle source at all, one line says why, and it ends with 0.
+TEST(MutterIdleWatch, WithNoMonitorOnTheBusSaysSoInOneLine) {
+    TTempDir home;
+    TSaverProcess watch({Program, "--idle", "1"},
+                        SaverEnvironment("", home.Path(), {"DBUS_SESSION_BUS_ADDRESS=disabled:"}),
+                        home.Path() + "/watch.log");
+    const TSaverProcess::TEnd end = watch.WaitForEnd(5s);
+    EXPECT_TRUE(end.Ended);
+    EXPECT_EQ(end.ExitCode, 0);
+    EXPECT_EQ(CountLines(watch.Output()), 1) << watch.Output();
+    EXPECT_NE(watch.Output().find("no idle time to watch"), std::string::npos) << watch.Output();
+}
