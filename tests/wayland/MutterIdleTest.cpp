@@ -63,6 +63,10 @@ TEST(MutterSaver, AKeyAndSigtermEndTheStandaloneSaverWithZero) {
         EXPECT_TRUE(end.Ended);
         EXPECT_FALSE(end.Signalled);
         EXPECT_EQ(end.ExitCode, 0) << saver->Output();
+        // No shortcuts-inhibit request: gnome-shell would put its permission dialog over the
+        // saver; Mutter alone logs a CRITICAL for it.
+        EXPECT_EQ(ReadText(session.Log("mutter")).find("inhibit_shortcuts"), std::string::npos)
+            << ReadText(session.Log("mutter"));
     }
 }
 
