@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -79,8 +81,12 @@ TEST(MutterIdleWatch, StartsTheSaverOnGnomesIdleMonitorAndEndsItWhenTheUserComes
         std::vector<pid_t> savers;
         ASSERT_TRUE(WaitUntil([&] { return (savers = ChildrenOf(watch->Pid())).size() == 1; }, 10s))
             << watch->Output();
-        // The saver it started runs until the user comes back.
-        std::this_thread::sleep_for(2s);
+        // The saver it started shows the scene and runs until the user comes back.
+        std::string mismatch;
+        EXPECT_TRUE(WaitForScene([&] { return session.Capture("Meta-0"); }, 1280, 720,
+                                 kDrawDeadline, mismatch))
+            << mismatch;
+        std::this_thread::sleep_for(1s);
         ASSERT_EQ(ChildrenOf(watch->Pid()), savers) << watch->Output();
         if (byKey)
             EXPECT_TRUE(session.PressKey(KeyA));
@@ -110,4 +116,21 @@ TEST(MutterIdleWatch, WithNoMonitorOnTheBusSaysSoInOneLine) {
     EXPECT_EQ(end.ExitCode, 0);
     EXPECT_EQ(CountLines(watch.Output()), 1) << watch.Output();
     EXPECT_NE(watch.Output().find("no idle time to watch"), std::string::npos) << watch.Output();
+}
+
+TEST(MutterSaver, CoversBothMonitorsWithTheSceneAtTheirSizes) {
+    TMutterSession session({"1280x720", "800x600"});
+    SKIP_WITHOUT_MUTTER(session);
+    if (!session.Capture("Meta-0").Width) GTEST_SKIP() << "no ScreenCast: " << session.Problem();
+    auto saver = session.Start({Program}, "saver");
+    for (const auto& [connector, width, height] :
+         {std::tuple{"Meta-0", 1280, 720}, std::tuple{"Meta-1", 800, 600}}) {
+        SCOPED_TRACE(connector);
+        std::string mismatch;
+        EXPECT_TRUE(WaitForScene([&] { return session.Capture(connector); }, width, height,
+                                 kDrawDeadline, mismatch))
+            << mismatch;
+    }
+    const TSaverProcess::TEnd end = saver->Terminate(kEndDeadline);
+    EXPECT_EQ(end.ExitCode, 0) << saver->Output();
 }

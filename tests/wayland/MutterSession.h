@@ -1,21 +1,24 @@
 #pragma once
-// A headless Mutter (GNOME's compositor without its shell: a virtual monitor, no GPU, no
+// A headless Mutter (GNOME's compositor without its shell: virtual monitors, no GPU, no
 // Xwayland) of its own for a test, on a private session bus (dbus-run-session), with a private
-// home and runtime folder. Keys and pointer moves come through Mutter's RemoteDesktop
-// interface, on a bus connection the session keeps, as GNOME's remote desktop sends them.
+// home and runtime folder and a PipeWire (with WirePlumber) of its own. Keys and pointer moves
+// come through Mutter's RemoteDesktop interface, on a bus connection the session keeps, as
+// GNOME's remote desktop sends them; pictures through its ScreenCast, as a PipeWire stream
+// read by GStreamer's pipewiresrc.
 
 #include "tests/desktop/DesktopSupport.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DBusConnection;
 
 class TMutterSession {
 public:
-    // mode: the virtual monitor's "WIDTHxHEIGHT".
-    explicit TMutterSession(const std::string& mode = "1280x720");
+    // modes: one virtual monitor of each "WIDTHxHEIGHT", named Meta-0, Meta-1...
+    explicit TMutterSession(const std::vector<std::string>& modes = {"1280x720"});
     ~TMutterSession();
     TMutterSession(const TMutterSession&) = delete;
     TMutterSession& operator=(const TMutterSession&) = delete;
@@ -34,8 +37,15 @@ public:
     bool PressKey(unsigned keycode);
     bool MovePointer(double dx, double dy);
 
+    // The monitor's picture (connector "Meta-0"...) at its real pixels; empty when the cast
+    // failed. The first call for a monitor starts its cast.
+    TImage Capture(const std::string& connector);
+
 private:
     bool CallRemoteDesktop(const char* method, int firstType, ...);
+    // The PipeWire node of the monitor's cast, started on first use; 0 when none came.
+    unsigned CastNode(const std::string& connector);
+    void EndHelper(const std::string& name);
     TTempDir FDir;
     std::string FRuntime;
     std::string FHome;
@@ -44,4 +54,5 @@ private:
     std::unique_ptr<TSaverProcess> FMutter;
     DBusConnection* FBus = nullptr;
     std::string FRemoteSession; // the RemoteDesktop session's object path
+    std::vector<std::pair<std::string, unsigned>> FCastNodes; // connector, PipeWire node
 };
