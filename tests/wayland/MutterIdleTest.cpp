@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <dirent.h>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -121,7 +122,7 @@ TEST(MutterIdleWatch, WithNoMonitorOnTheBusSaysSoInOneLine) {
 TEST(MutterSaver, CoversBothMonitorsWithTheSceneAtTheirSizes) {
     TMutterSession session({"1280x720", "800x600"});
     SKIP_WITHOUT_MUTTER(session);
-    if (!session.Capture("Meta-0").Width) GTEST_SKIP() << "no ScreenCast: " << session.Problem();
+    if (!session.CastProblem().empty()) GTEST_SKIP() << session.CastProblem();
     auto saver = session.Start({Program}, "saver");
     for (const auto& [connector, width, height] :
          {std::tuple{"Meta-0", 1280, 720}, std::tuple{"Meta-1", 800, 600}}) {
@@ -133,4 +134,30 @@ TEST(MutterSaver, CoversBothMonitorsWithTheSceneAtTheirSizes) {
     }
     const TSaverProcess::TEnd end = saver->Terminate(kEndDeadline);
     EXPECT_EQ(end.ExitCode, 0) << saver->Output();
+}
+
+TEST(MutterSaver, AtScaleTwoTheSkyIsDrawnForTheRealPixels) {
+    // As on sway: the same pixels at scale 1 and 2 match only where the picture is made for
+    // the real pixels, not at the logical size and enlarged by the compositor.
+    std::map<double, TImage> skies;
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        TMutterSession session({"1920x1080"});
+        SKIP_WITHOUT_MUTTER(session);
+        if (!session.CastProblem().empty()) GTEST_SKIP() << session.CastProblem();
+        ASSERT_TRUE(session.SetScale("1920x1080", scale))
+            << ReadText(session.Log("display-change"));
+        auto saver = session.Start({Program}, "saver");
+        std::string mismatch;
+        ASSERT_TRUE(WaitForScene([&] { return session.Capture("Meta-0"); }, 1920, 1080,
+                                 kDrawDeadline, mismatch))
+            << mismatch;
+        // The top of the sky, above where gulls fly.
+        skies[scale] = session.Capture("Meta-0").Crop(0, 0, 1920, 1080 / 4);
+        EXPECT_EQ(saver->Terminate(kEndDeadline).ExitCode, 0) << saver->Output();
+    }
+    ASSERT_EQ(skies[1.0].Pixels.size(), skies[2.0].Pixels.size());
+    const double difference = MeanDifference(skies[1.0], skies[2.0]);
+    std::printf("mean difference of the sky on Mutter, scale 2 against 1: %.5f\n", difference);
+    EXPECT_LT(difference, 0.0005);
 }

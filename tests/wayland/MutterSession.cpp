@@ -53,7 +53,10 @@ TMutterSession::TMutterSession(const std::vector<std::string>& modes) {
     // ends only its bus, and only when mutter has ended.
     std::ofstream out(script);
     out << "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"" << addressFile << "\"\n";
-    if (!ProgramPath("pipewire").empty() && !ProgramPath("wireplumber").empty())
+    if (ProgramPath("pipewire").empty() || ProgramPath("wireplumber").empty() ||
+        ProgramPath("gst-launch-1.0").empty())
+        FCastProblem = "pipewire, wireplumber or gst-launch-1.0 is not installed";
+    if (FCastProblem.empty())
         out << "pipewire >\"" << Log("pipewire") << "\" 2>&1 & echo $! > \"" << root.string()
             << "/pipewire.pid\"\n"
             << "wireplumber >\"" << Log("wireplumber") << "\" 2>&1 & echo $! > \"" << root.string()
@@ -83,6 +86,7 @@ TMutterSession::TMutterSession(const std::vector<std::string>& modes) {
                 if (!dbus_bus_register(FBus, nullptr)) return false;
             }
             return fs::exists(FRuntime + "/wayland-0") &&
+                   (!FCastProblem.empty() || fs::exists(FRuntime + "/pipewire-0")) &&
                    HasName(FBus, "org.gnome.Mutter.IdleMonitor") && HasName(FBus, RemoteDesktop);
         },
         20s);
@@ -265,4 +269,35 @@ TImage TMutterSession::Capture(const std::string& connector) {
                 uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
         }
     return image;
+}
+
+bool TMutterSession::SetScale(const std::string& mode, double scale) const {
+    const std::string gdbus = ProgramPath("gdbus");
+    if (gdbus.empty()) return false;
+    const std::vector<std::string> environment = {"DBUS_SESSION_BUS_ADDRESS=" + FBusAddress,
+                                                  "PATH=/usr/bin:/bin"};
+    const std::vector<std::string> displayConfig = {gdbus,
+                                                    "call",
+                                                    "--session",
+                                                    "--dest",
+                                                    "org.gnome.Mutter.DisplayConfig",
+                                                    "--object-path",
+                                                    "/org/gnome/Mutter/DisplayConfig",
+                                                    "--method"};
+    auto state = displayConfig;
+    state.push_back("org.gnome.Mutter.DisplayConfig.GetCurrentState");
+    TSaverProcess current(state, environment, Log("display-state"));
+    if (!current.WaitForEnd(5s).Ended) return false;
+    // "(uint32 SERIAL, [...": the serial a change must name.
+    const std::string answer = current.Output();
+    if (answer.rfind("(uint32 ", 0) != 0) return false;
+    const std::string serial = std::to_string(std::atol(answer.c_str() + 8));
+    auto apply = displayConfig;
+    apply.insert(apply.end(), {"org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1",
+                               "[(0, 0, " + std::to_string(scale) + ", 0, true, [('Meta-0', '" +
+                                   mode + "@60.000', @a{sv} {})])]",
+                               "@a{sv} {}"});
+    TSaverProcess change(apply, environment, Log("display-change"));
+    const auto end = change.WaitForEnd(5s);
+    return end.Ended && end.ExitCode == 0;
 }

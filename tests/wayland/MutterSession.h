@@ -37,6 +37,14 @@ public:
     bool PressKey(unsigned keycode);
     bool MovePointer(double dx, double dy);
 
+    // Why there are no pictures (PipeWire, WirePlumber or GStreamer's pipewiresrc missing);
+    // empty when Capture works.
+    const std::string& CastProblem() const { return FCastProblem; }
+
+    // Sets the scale of the only monitor, Meta-0, whose mode is "WIDTHxHEIGHT" (through
+    // DisplayConfig, with gdbus); true when Mutter took it.
+    bool SetScale(const std::string& mode, double scale) const;
+
     // The monitor's picture (connector "Meta-0"...) at its real pixels; empty when the cast
     // failed. The first call for a monitor starts its cast.
     TImage Capture(const std::string& connector);
@@ -51,6 +59,7 @@ private:
     std::string FHome;
     std::string FBusAddress;
     std::string FProblem;
+    std::string FCastProblem;
     std::unique_ptr<TSaverProcess> FMutter;
     DBusConnection* FBus = nullptr;
     std::string FRemoteSession; // the RemoteDesktop session's object path

@@ -36,16 +36,6 @@ std::optional<int> EndWith(const TSwaySession& session, int signal, const std::s
     return status;
 }
 
-// Mean absolute difference of two pictures of one size, per channel, as a share of 255.
-double MeanDifference(const TImage& a, const TImage& b) {
-    double sum = 0;
-    for (size_t i = 0; i < a.Pixels.size(); ++i)
-        for (int shift : {0, 8, 16})
-            sum +=
-                std::abs(int((a.Pixels[i] >> shift) & 0xFF) - int((b.Pixels[i] >> shift) & 0xFF));
-    return sum / (double(a.Pixels.size()) * 3 * 255);
-}
-
 } // namespace
 
 TEST(WaylandSaverTest, CoversEveryOutputAndOneAddedWhileItRuns) {
