@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
         }
         options = *parsed;
         if (options.Stop) {
+            const char* display = std::getenv("DISPLAY");
             RunStopMode({WaylandSaverLockPath(std::getenv("XDG_RUNTIME_DIR"),
                                               std::getenv("WAYLAND_DISPLAY")),
-                         std::getenv("DISPLAY") != nullptr});
+                         display && display[0]});
             return 0;
         }
         if (options.IdleSeconds) {
