@@ -244,9 +244,15 @@ TImage TMutterSession::Capture(const std::string& connector) {
                        "video/x-raw,format=RGB", "!", "filesink", "location=" + frame},
                       {"XDG_RUNTIME_DIR=" + FRuntime, "HOME=" + FHome, "PATH=/usr/bin:/bin"},
                       Log("gst" + std::to_string(captures)));
-    const auto end = gst.WaitForEnd(10s);
+    // A frame comes within a frame time or two; now and then the stream's link is never
+    // made, and waiting longer does not help where a fresh cast does.
+    const auto end = gst.WaitForEnd(4s);
     if (!end.Ended) gst.Terminate(2s);
-    if (!end.Ended || end.ExitCode != 0) return {};
+    if (!end.Ended || end.ExitCode != 0) {
+        // The next call casts afresh.
+        std::erase_if(FCastNodes, [&](const auto& cast) { return cast.first == connector; });
+        return {};
+    }
     // "video/x-raw, format=(string)RGB, width=(int)1280, height=(int)720" on the filesink's pad.
     const std::string caps = gst.Output();
     const size_t at = caps.rfind("format=(string)RGB");
