@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,12 +64,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options.IdleSeconds) {
-            // The saver it starts is this very file, whatever name or path started us.
-            std::error_code noLink;
+            // The saver it starts is this very program, whatever name or path started us, and
+            // even after a package upgrade replaced the file.
             TIdleWatchPlan plan;
             plan.IdleSeconds = *options.IdleSeconds;
-            plan.Program = std::filesystem::read_symlink("/proc/self/exe", noLink).string();
-            if (plan.Program.empty()) plan.Program = argv[0];
+            plan.Program = "/proc/self/exe";
             plan.SaverArgs =
                 SaverArgumentsOfWatcher(std::vector<std::string>(argv + 1, argv + argc));
             plan.WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
