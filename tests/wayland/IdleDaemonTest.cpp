@@ -140,8 +140,9 @@ TEST(ReadmeIdleLines, SayWhatTheyDo) {
     EXPECT_NE(swayidle.find("timeout 900 "), std::string::npos) << swayidle;
     EXPECT_NE(swayidle.find("ostrelle --stop"), std::string::npos) << swayidle;
     EXPECT_EQ(swayidle.find("pkill"), std::string::npos) << swayidle;
-    const std::string hypridle = ReadmeLine("listener {");
-    EXPECT_NE(hypridle.find("on-resume = ostrelle --stop"), std::string::npos) << hypridle;
+    // hypridle's listener (hypridle starts its commands in the background by itself).
+    EXPECT_EQ(ReadmeLine("on-timeout = "), "on-timeout = ostrelle");
+    EXPECT_EQ(ReadmeLine("on-resume = "), "on-resume = ostrelle --stop");
     EXPECT_EQ(ReadText(Readme).find("pkill"), std::string::npos);
 }
 
