@@ -36,6 +36,9 @@ packages=(
     libdbus-1-dev mutter
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
+    # The KWin tests: KDE Plasma's compositor headless, the protocol file of its fake input and
+    # the session bus its screenshots come over.
+    kwin-wayland plasma-wayland-protocols libdbus-1-dev
 )
 
 missing=()

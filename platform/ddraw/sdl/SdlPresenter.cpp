@@ -85,8 +85,8 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
     presenter->FPath = TSdlPresentPath::WindowSurface;
     for (const TWaylandTarget& target : targets) {
         TOutput output;
-        output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
-                                                     target.PixelSize, target.CropStep);
+        output.Wayland =
+            TWaylandSurface::ForSurface(target.Display, target.Surface, target.PixelSize);
         if (!output.Wayland) {
             error = "the Wayland compositor offers no shared memory";
             return nullptr;

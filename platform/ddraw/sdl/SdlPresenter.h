@@ -45,9 +45,6 @@ struct TWaylandTarget {
     std::function<void(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                        int& height)>
         PixelSize;
-    // Where set, the surface may be smaller than its output (the compositor centres it): the
-    // multiple its sides must keep, 0 while it may not.
-    std::function<int()> CropStep;
 };
 
 // How the frames reach the windows; chosen once, before the first frame, because SDL2 does
