@@ -9,7 +9,6 @@
 
 #include <signal.h>
 
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -48,34 +47,6 @@ void WriteScript(const fs::path& path, const std::string& text) {
     std::ofstream(path) << "#!/bin/sh\n" << text;
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-}
-
-// The processes whose parent is pid.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (!proc) return children;
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t candidate = pid_t(std::atol(entry->d_name));
-        if (candidate <= 0) continue;
-        // "pid (name) state ppid ...": the name may hold blanks, the last ')' ends it.
-        const std::string stat = ReadText("/proc/" + std::string(entry->d_name) + "/stat");
-        const size_t end = stat.rfind(')');
-        if (end == std::string::npos) continue;
-        std::istringstream rest(stat.substr(end + 1));
-        std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == pid && state != "Z") children.push_back(candidate);
-    }
-    closedir(proc);
-    return children;
-}
-
-bool ProcessRuns(pid_t pid) {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t end = stat.rfind(')');
-    return end != std::string::npos && stat.compare(end + 1, 3, " Z ") != 0;
 }
 
 // What the user does to come back.

@@ -8,7 +8,6 @@
 
 #include <signal.h>
 
-#include <dirent.h>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -22,27 +21,6 @@ namespace {
     if (!(session).Problem().empty()) GTEST_SKIP() << (session).Problem()
 
 constexpr unsigned KeyA = 30; // evdev
-
-// The live processes whose parent is pid.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (!proc) return children;
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t candidate = pid_t(std::atol(entry->d_name));
-        if (candidate <= 0) continue;
-        const std::string stat = ReadText("/proc/" + std::string(entry->d_name) + "/stat");
-        const size_t end = stat.rfind(')');
-        if (end == std::string::npos) continue;
-        std::istringstream rest(stat.substr(end + 1));
-        std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == pid && state != "Z") children.push_back(candidate);
-    }
-    closedir(proc);
-    return children;
-}
 
 } // namespace
 
