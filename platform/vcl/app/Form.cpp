@@ -260,8 +260,7 @@ void TForm::DispatchDisplaysChanged() {
         return;
     }
     if (OnWindowsChanging) OnWindowsChanging();
-    FWaylandWindows.swap(next); // the windows of outputs that went go with next
-    next.clear();
+    FWaylandWindows.swap(next); // next keeps only the places the kept windows left
     ApplyKeyboardGrab(Application.KeyboardGrab());
     if (OnWindowsChanged) OnWindowsChanged();
 }
