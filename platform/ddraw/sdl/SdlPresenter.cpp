@@ -13,9 +13,6 @@
 
 namespace {
 
-// At the saver's 20 frames a second, once a second.
-constexpr int32_t WholeFrameEvery = 20;
-
 bool IsSoftwareRasterizer(const char* rendererName) {
     std::string name(rendererName);
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -90,6 +87,19 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
             error = "the Wayland compositor offers no shared memory";
             return nullptr;
         }
+        output.UsesSurface = true;
+        presenter->FOutputs.push_back(std::move(output));
+    }
+    return presenter;
+}
+
+std::unique_ptr<TSdlPresenter>
+TSdlPresenter::CreateOnMemory(const std::vector<SDL_Surface*>& surfaces) {
+    std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
+    presenter->FPath = TSdlPresentPath::WindowSurface;
+    for (SDL_Surface* surface : surfaces) {
+        TOutput output;
+        output.Memory = surface;
         output.UsesSurface = true;
         presenter->FOutputs.push_back(std::move(output));
     }
@@ -221,10 +231,17 @@ bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
 }
 
 SDL_Surface* TSdlPresenter::SurfaceOf(TOutput& output) {
+    if (output.Memory) return output.Memory;
     return output.Wayland ? output.Wayland->Acquire() : SDL_GetWindowSurface(output.Window);
 }
 
 bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int count) {
+    if (count == 0) {
+        FPixelsSent += int64_t(output.SurfaceWidth) * output.SurfaceHeight;
+    } else {
+        for (int i = 0; i < count; ++i) FPixelsSent += int64_t(rects[i].w) * rects[i].h;
+    }
+    if (output.Memory) return true;
     if (output.Wayland) return output.Wayland->Send(rects, count);
     return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
                       : SDL_UpdateWindowSurface(output.Window)) == 0;
@@ -271,9 +288,12 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
         return fresh ? SendSurface(output, nullptr, 0) : SendSurface(output, &place, 1);
     }
 
-    // The changes are worked out once a frame; until this surface is known to show the
-    // previous frame, all of it is drawn.
-    if (!FBands) FBands = &FChanges.Update(frame);
+    // The changes come with the frame where its drawing told them, or are worked out once a
+    // frame; until this surface is known to show the previous frame, all of it is drawn.
+    if (!FBands) {
+        if (frame.Changed) FChanges.Forget(); // a later frame without them compares with none
+        FBands = frame.Changed ? frame.Changed : &FChanges.Update(frame);
+    }
     const bool whole = fresh || !wasCurrent;
     if (!whole && FBands->empty()) {
         output.SurfaceCurrent = true; // nothing changed: nothing to send
@@ -333,9 +353,8 @@ bool TSdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     const bool rampChanged = PrepareRamp(ramp);
     FStagingFilled = false;
     FBands = nullptr;
-    if (rampChanged) FChanges.Forget(); // every pixel looks different now
-    if (++FFramesSinceWhole >= WholeFrameEvery) {
-        FFramesSinceWhole = 0;
+    if (rampChanged) { // every pixel looks different now
+        FChanges.Forget();
         RedrawWhole();
     }
     for (TOutput& output : FOutputs) {

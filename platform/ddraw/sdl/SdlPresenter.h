@@ -69,6 +69,9 @@ public:
     // video subsystem is not needed. Null, with error set, when one cannot be drawn on.
     static std::unique_ptr<TSdlPresenter>
     CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::string& error);
+    // Onto surfaces in memory that the caller owns and reads (tests, benchmarks): drawn as a
+    // window surface is, sent nowhere. SDL's video subsystem is not needed.
+    static std::unique_ptr<TSdlPresenter> CreateOnMemory(const std::vector<SDL_Surface*>& surfaces);
     // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
     // in a software rasterizer (llvmpipe, softpipe, swrast); false as well when there is no
     // GL or SDL_RENDER_DRIVER asks for the software renderer. Where the machine has no GPU
@@ -95,6 +98,8 @@ public:
     // True once MarkLost was called or one of the windows no longer exists.
     bool IsLost() override;
     void MarkLost() { FLost = true; }
+    // Pixels sent to the window surfaces so far (each rectangle's area, a whole surface's).
+    int64_t PixelsSent() const { return FPixelsSent; }
     // The windows' content was damaged (exposed): the next frame is sent whole.
     void RedrawWhole() {
         for (TOutput& output : FOutputs) output.SurfaceCurrent = false;
@@ -111,6 +116,8 @@ private:
         int32_t TextureHeight = 0;
         int ScaleMode = -1;
         bool UsesSurface = false; // the window surface instead of Renderer
+        // A surface in memory instead of a window's (CreateOnMemory).
+        SDL_Surface* Memory = nullptr;
         // On Wayland, the buffers standing in for the window surface SDL2 lacks there.
         std::unique_ptr<TWaylandSurface> Wayland;
         // The window surface last drawn on, to know when it is new and needs its bars.
@@ -131,7 +138,7 @@ private:
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);
     // The window surface to draw in, and the sending of the parts drawn (none: all of it).
     static SDL_Surface* SurfaceOf(TOutput& output);
-    static bool SendSurface(TOutput& output, const SDL_Rect* rects, int count);
+    bool SendSurface(TOutput& output, const SDL_Rect* rects, int count);
     // Takes the ramp for this frame; true when it maps any value otherwise than the last.
     bool PrepareRamp(const DDGAMMARAMP* ramp);
     // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
@@ -149,9 +156,7 @@ private:
     // What changed since the last frame, for the outputs drawn on their window surface.
     TFrameChanges FChanges;
     const std::vector<TChangedBand>* FBands = nullptr;
-    // Frames since each window surface was last sent whole: a damage nobody reported
-    // (a daemon's window may not tell us of exposures) lasts at most a second.
-    int32_t FFramesSinceWhole = 0;
+    int64_t FPixelsSent = 0;
     bool FLost = false;
     TSdlPresentPath FPath = TSdlPresentPath::Renderer;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
