@@ -62,13 +62,14 @@ HRESULT TSoftwareSurface::Flip(IDirectDrawSurface* target, DWORD) {
 
 void TSoftwareSurface::FillOpenLastColumn() {
     // The sprites stop short of the screen's last column, so below the sky the sea leaves it
-    // to what the buffer held: it shows the column beside it instead, and moves with the sea.
+    // to what the buffer held: where the column beside it was drawn later than the last
+    // column itself, the last column shows it instead, and moves with the sea.
     if (FDamage.Recheck.Height() != FHeight || FDamage.Recheck.Width() != FWidth)
         FDamage.Recheck.Reset(FWidth, FHeight);
     if (FWidth < 2) return;
     const int32_t last = FWidth - 1;
     for (int32_t y = 0; y < FHeight; ++y) {
-        if (FDraws.Drawn(last, y)) continue;
+        if (FDraws.LastDrawAt(last, y) >= FDraws.LastDrawAt(last - 1, y)) continue;
         uint8_t* pixel = PixelAt(last, y);
         pixel[0] = pixel[-3];
         pixel[1] = pixel[-2];

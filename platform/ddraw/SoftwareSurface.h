@@ -75,7 +75,7 @@ private:
     void ChainDrawnOutsideTheLog();
     // At a flip, the new front buffer's damage against the frame shown before it.
     void FindChainDamage();
-    // The last column's pixels no draw reached this frame show their left neighbour.
+    // The last column's pixels drawn before their left neighbour show that neighbour.
     void FillOpenLastColumn();
     // The opaque spans of this keyed picture, worked out on first use after a change.
     const PixelCopy::TOpaqueSpans& OpaqueSpans();

@@ -52,17 +52,18 @@ void TDrawLog::Covered(const TDraw& draw, int32_t y, TColumnSpans& spans) const 
     spans.assign(FSpans.begin() + FRowStart[row], FSpans.begin() + FRowStart[row + 1]);
 }
 
-bool TDrawLog::Drawn(int32_t x, int32_t y) const {
-    for (const TDraw& draw : FDraws) {
+int32_t TDrawLog::LastDrawAt(int32_t x, int32_t y) const {
+    for (size_t i = FDraws.size(); i-- > 0;) {
+        const TDraw& draw = FDraws[i];
         if (x < draw.Rect.Left || x >= draw.Rect.Right || y < draw.Rect.Top ||
             y >= draw.Rect.Bottom)
             continue;
-        if (draw.Kind != TDrawKind::Keyed) return true;
+        if (draw.Kind != TDrawKind::Keyed) return int32_t(i);
         const size_t row = draw.FirstRow + size_t(y - draw.Rect.Top);
-        for (uint32_t i = FRowStart[row]; i < FRowStart[row + 1]; ++i)
-            if (x >= FSpans[i].Left && x < FSpans[i].Right) return true;
+        for (uint32_t span = FRowStart[row]; span < FRowStart[row + 1]; ++span)
+            if (x >= FSpans[span].Left && x < FSpans[span].Right) return int32_t(i);
     }
-    return false;
+    return -1;
 }
 
 bool SameDraw(const TDraw& a, const TDraw& b) {

@@ -48,8 +48,9 @@ public:
     // The draw's pixels in row y of the buffer (none where it does not reach the row).
     // Opaque: all of its rectangle's columns there; Keyed: its opaque columns only.
     void Covered(const TDraw& draw, int32_t y, TColumnSpans& spans) const;
-    // Whether some draw put an opaque pixel, or may have put any pixel, at (x, y).
-    bool Drawn(int32_t x, int32_t y) const;
+    // The index of the last draw that put an opaque pixel, or may have put any pixel, at
+    // (x, y); -1 when none did.
+    int32_t LastDrawAt(int32_t x, int32_t y) const;
 
 private:
     std::vector<TDraw> FDraws;
