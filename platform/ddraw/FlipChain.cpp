@@ -68,13 +68,19 @@ void TSoftwareSurface::FillOpenLastColumn() {
         FDamage.Recheck.Reset(FWidth, FHeight);
     if (FWidth < 2) return;
     const int32_t last = FWidth - 1;
+    std::vector<bool>& filled = FDamage.LastColumnFilled;
+    filled.resize(size_t(FHeight), false);
     for (int32_t y = 0; y < FHeight; ++y) {
-        if (FDraws.LastDrawAt(last, y) >= FDraws.LastDrawAt(last - 1, y)) continue;
+        const bool fill = FDraws.LastDrawAt(last, y) < FDraws.LastDrawAt(last - 1, y);
+        // The draws alone do not tell what a pixel filled now or in the frame before became:
+        // those are compared below with the frame before.
+        if (fill || filled[size_t(y)]) FDamage.Recheck.Add(y, last, FWidth);
+        filled[size_t(y)] = fill;
+        if (!fill) continue;
         uint8_t* pixel = PixelAt(last, y);
         pixel[0] = pixel[-3];
         pixel[1] = pixel[-2];
         pixel[2] = pixel[-1];
-        FDamage.Recheck.Add(y, last, FWidth); // compared below with the frame before
     }
 }
 

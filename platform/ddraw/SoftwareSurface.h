@@ -111,7 +111,8 @@ private:
         TFrameDamage Next;
         TFrameDamage Recheck;
         std::vector<TChangedBand> Rects;
-        int WholeFlips = 2; // until both buffers have been drawn through the log
+        std::vector<bool> LastColumnFilled; // per row, at the last flip
+        int WholeFlips = 2;                 // until both buffers have been drawn through the log
     };
     TChainDamage FDamage;
     // Flip chain: the primary knows its back buffer and gamma control, the back buffer its

@@ -11,7 +11,8 @@ class TTwinPresenterFactory::TTwinPresenter final : public IPresenter {
 public:
     TTwinPresenter(TTwinPresenterFactory& owner) : FOwner(owner) {
         for (size_t i = 0; i < owner.Count(); ++i) {
-            FDamaged.push_back(TSdlPresenter::CreateOnMemory({owner.Damaged(i)}));
+            FDamaged.push_back(
+                TSdlPresenter::CreateOnMemory({owner.FDrawn[i]}, {owner.Damaged(i)}));
             FWhole.push_back(TSdlPresenter::CreateOnMemory({owner.Whole(i)}));
             FDamaged.back()->SetFitMode(owner.Output(i).Fit);
             FWhole.back()->SetFitMode(owner.Output(i).Fit);
@@ -23,12 +24,19 @@ public:
     TTwinPresenter& operator=(const TTwinPresenter&) = delete;
 
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override {
+        const TTwinOptions& options = FOwner.FOptions;
+        TFrameView saverWay = frame;
+        if (options.Compared) saverWay.Changed = nullptr;
+        ++FFrames;
         for (size_t i = 0; i < FDamaged.size(); ++i) {
-            FDamaged[i]->Present(frame, ramp);
+            if (options.WholeEvery > 0 && FFrames % options.WholeEvery == 0)
+                FDamaged[i]->RedrawWhole();
+            FDamaged[i]->Present(saverWay, ramp);
+            if (!options.WholeToo) continue;
             FWhole[i]->RedrawWhole();
             FWhole[i]->Present(frame, ramp);
         }
-        FOwner.Presented();
+        if (options.WholeToo) FOwner.Presented();
         return true;
     }
     bool IsLost() override { return false; }
@@ -37,12 +45,13 @@ private:
     TTwinPresenterFactory& FOwner;
     std::vector<std::unique_ptr<TSdlPresenter>> FDamaged;
     std::vector<std::unique_ptr<TSdlPresenter>> FWhole;
+    int32_t FFrames = 0;
 };
 
-TTwinPresenterFactory::TTwinPresenterFactory(std::vector<TTwinOutput> outputs)
-    : FOutputs(std::move(outputs)) {
+TTwinPresenterFactory::TTwinPresenterFactory(std::vector<TTwinOutput> outputs, TTwinOptions options)
+    : FOutputs(std::move(outputs)), FOptions(options) {
     for (const TTwinOutput& output : FOutputs) {
-        for (auto* list : {&FDamaged, &FWhole})
+        for (auto* list : {&FDrawn, &FDamaged, &FWhole})
             list->push_back(SDL_CreateRGBSurfaceWithFormat(0, output.Width, output.Height, 32,
                                                            SDL_PIXELFORMAT_RGB888));
         FPrevious.emplace_back(size_t(output.Width) * size_t(output.Height), 0);
@@ -52,13 +61,13 @@ TTwinPresenterFactory::TTwinPresenterFactory(std::vector<TTwinOutput> outputs)
 }
 
 TTwinPresenterFactory::~TTwinPresenterFactory() {
-    for (auto* list : {&FDamaged, &FWhole})
+    for (auto* list : {&FDrawn, &FDamaged, &FWhole})
         for (SDL_Surface* surface : *list) SDL_FreeSurface(surface);
 }
 
 std::unique_ptr<IPresenter> TTwinPresenterFactory::CreatePresenter(HWND, std::string& error) {
     for (size_t i = 0; i < FOutputs.size(); ++i)
-        if (!FDamaged[i] || !FWhole[i]) {
+        if (!FDrawn[i] || !FDamaged[i] || !FWhole[i]) {
             error = "no surface in memory";
             return nullptr;
         }

@@ -26,9 +26,16 @@ struct TTwinOutput {
     TFrameFitMode Fit = TFrameFitMode::Letterbox;
 };
 
+// How the saver's way is run: benchmarks set it beside the way it replaced.
+struct TTwinOptions {
+    bool WholeToo = true;   // also redraw each frame whole (off: the saver's way alone)
+    bool Compared = false;  // find the changes by comparing frames, not from the drawing
+    int32_t WholeEvery = 0; // and send every so many frames whole (0: never)
+};
+
 class TTwinPresenterFactory final : public IPresenterFactory {
 public:
-    explicit TTwinPresenterFactory(std::vector<TTwinOutput> outputs);
+    explicit TTwinPresenterFactory(std::vector<TTwinOutput> outputs, TTwinOptions options = {});
     ~TTwinPresenterFactory() override;
     TTwinPresenterFactory(const TTwinPresenterFactory&) = delete;
     TTwinPresenterFactory& operator=(const TTwinPresenterFactory&) = delete;
@@ -38,6 +45,7 @@ public:
 
     size_t Count() const { return FOutputs.size(); }
     const TTwinOutput& Output(size_t i) const { return FOutputs[i]; }
+    // What the saver's way shows (only what it sent reaches it), and the whole redraw.
     SDL_Surface* Damaged(size_t i) const { return FDamaged[i]; }
     SDL_Surface* Whole(size_t i) const { return FWhole[i]; }
     // The first row and column where output i's two surfaces differ; false when none does.
@@ -53,7 +61,9 @@ private:
     void Presented();
 
     std::vector<TTwinOutput> FOutputs;
-    std::vector<SDL_Surface*> FDamaged;
+    TTwinOptions FOptions;
+    std::vector<SDL_Surface*> FDrawn;   // the saver's way draws here,
+    std::vector<SDL_Surface*> FDamaged; // and what it sends shows here
     std::vector<SDL_Surface*> FWhole;
     std::vector<std::vector<uint32_t>> FPrevious; // each whole picture as last presented
     std::vector<int64_t> FChanged;

@@ -94,12 +94,14 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
 }
 
 std::unique_ptr<TSdlPresenter>
-TSdlPresenter::CreateOnMemory(const std::vector<SDL_Surface*>& surfaces) {
+TSdlPresenter::CreateOnMemory(const std::vector<SDL_Surface*>& surfaces,
+                              const std::vector<SDL_Surface*>& screens) {
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
     presenter->FPath = TSdlPresentPath::WindowSurface;
-    for (SDL_Surface* surface : surfaces) {
+    for (size_t i = 0; i < surfaces.size(); ++i) {
         TOutput output;
-        output.Memory = surface;
+        output.Memory = surfaces[i];
+        output.MemoryScreen = i < screens.size() ? screens[i] : nullptr;
         output.UsesSurface = true;
         presenter->FOutputs.push_back(std::move(output));
     }
@@ -241,10 +243,31 @@ bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int coun
     } else {
         for (int i = 0; i < count; ++i) FPixelsSent += int64_t(rects[i].w) * rects[i].h;
     }
-    if (output.Memory) return true;
+    if (output.Memory) {
+        // What a window would show: only what is sent reaches it.
+        if (!output.MemoryScreen) return true;
+        if (count == 0)
+            return SDL_BlitSurface(output.Memory, nullptr, output.MemoryScreen, nullptr) == 0;
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect from = rects[i], to = rects[i];
+            if (SDL_BlitSurface(output.Memory, &from, output.MemoryScreen, &to) != 0) return false;
+        }
+        return true;
+    }
     if (output.Wayland) return output.Wayland->Send(rects, count);
     return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
                       : SDL_UpdateWindowSurface(output.Window)) == 0;
+}
+
+void TSdlPresenter::SendOnce(TOutput& output, std::vector<SDL_Rect>& rects) {
+    TFrameDamage& sent = output.Sent;
+    sent.Reset(output.SurfaceWidth, output.SurfaceHeight);
+    for (const SDL_Rect& rect : rects)
+        sent.AddRect({rect.x, rect.y, rect.x + rect.w, rect.y + rect.h});
+    sent.Rectangles(FSentBands);
+    rects.clear();
+    for (const TChangedBand& band : FSentBands)
+        rects.push_back({band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top});
 }
 
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
@@ -337,6 +360,8 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
                              written.Right - written.Left, written.Bottom - written.Top});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // Scaled, neighbouring bands reach some of the same window pixels: each is sent once.
+    if (!oneToOne && rects.size() > 1) SendOnce(output, rects);
     bool shown;
     if (fresh)
         shown = SendSurface(output, nullptr, 0);

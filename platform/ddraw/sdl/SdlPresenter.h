@@ -17,6 +17,7 @@
 
 #include "ddraw/Presenter.h"
 #include "ddraw/pixels/FrameChanges.h"
+#include "ddraw/pixels/FrameDamage.h"
 #include "ddraw/pixels/FrameScale.h"
 #include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/FrameFit.h"
@@ -70,8 +71,11 @@ public:
     static std::unique_ptr<TSdlPresenter>
     CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::string& error);
     // Onto surfaces in memory that the caller owns and reads (tests, benchmarks): drawn as a
-    // window surface is, sent nowhere. SDL's video subsystem is not needed.
-    static std::unique_ptr<TSdlPresenter> CreateOnMemory(const std::vector<SDL_Surface*>& surfaces);
+    // window surface is; what is sent of each is copied onto its screen, where one is given
+    // (of the same size and format), as a window would show it. No SDL video is needed.
+    static std::unique_ptr<TSdlPresenter>
+    CreateOnMemory(const std::vector<SDL_Surface*>& surfaces,
+                   const std::vector<SDL_Surface*>& screens = {});
     // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
     // in a software rasterizer (llvmpipe, softpipe, swrast); false as well when there is no
     // GL or SDL_RENDER_DRIVER asks for the software renderer. Where the machine has no GPU
@@ -118,6 +122,7 @@ private:
         bool UsesSurface = false; // the window surface instead of Renderer
         // A surface in memory instead of a window's (CreateOnMemory).
         SDL_Surface* Memory = nullptr;
+        SDL_Surface* MemoryScreen = nullptr;
         // On Wayland, the buffers standing in for the window surface SDL2 lacks there.
         std::unique_ptr<TWaylandSurface> Wayland;
         // The window surface last drawn on, to know when it is new and needs its bars.
@@ -128,6 +133,8 @@ private:
         bool SurfaceCurrent = false;
         // The mapping onto this window when it shows the frame scaled.
         TFrameScaler Scaler;
+        // The window pixels drawn for a frame, to send each of them once.
+        TFrameDamage Sent;
     };
 
     TSdlPresenter() = default;
@@ -139,6 +146,8 @@ private:
     // The window surface to draw in, and the sending of the parts drawn (none: all of it).
     static SDL_Surface* SurfaceOf(TOutput& output);
     bool SendSurface(TOutput& output, const SDL_Rect* rects, int count);
+    // The rectangles drawn, as rectangles that cover them and overlap nowhere.
+    void SendOnce(TOutput& output, std::vector<SDL_Rect>& rects);
     // Takes the ramp for this frame; true when it maps any value otherwise than the last.
     bool PrepareRamp(const DDGAMMARAMP* ramp);
     // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
@@ -157,6 +166,7 @@ private:
     TFrameChanges FChanges;
     const std::vector<TChangedBand>* FBands = nullptr;
     int64_t FPixelsSent = 0;
+    std::vector<TChangedBand> FSentBands;
     bool FLost = false;
     TSdlPresentPath FPath = TSdlPresentPath::Renderer;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
