@@ -6,7 +6,7 @@
 // the pixels that really change on each surface.
 
 #include "ddraw/SoftwareDisplay.h"
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 #include "ddraw/sdl/SdlPresenter.h"
 #include "scene/SaverScene.h"
 #include "settings/SaverSettings.h"
