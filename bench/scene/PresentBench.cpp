@@ -9,10 +9,10 @@
 // memory, at each size.
 //
 // For the instructions per tick (callgrind), run one size alone:
-//   valgrind --tool=callgrind --collect-atstart=no
-//     --toggle-collect='TSaverScene::Timer1Timer()' present_bench
-//     --benchmark_filter='BM_TickAndPresent/width:1920/compared:0' --benchmark_min_time=100x
-// (one line) and divide the instructions by the iterations reported.
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='MeasuredTicks*'
+//     present_bench --benchmark_filter='BM_TickAndPresent/width:1920/compared:0'
+// (one line): each iteration is 100 ticks, so the instructions divided by 100 times the
+// iterations reported are those of one tick.
 
 #include "tests/support/PresentedScene.h"
 
@@ -60,6 +60,11 @@ BENCHMARK(BM_PixelsSent)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The ticks a callgrind run counts (it is named on valgrind's command line).
+[[gnu::noinline]] void MeasuredTicks(TPresentedScene& scene, int ticks) {
+    for (int tick = 0; tick < ticks; ++tick) scene.Tick();
+}
+
 void BM_TickAndPresent(benchmark::State& state) {
     const auto width = int32_t(state.range(0));
     const auto height = width == 800 ? 600 : width == 1920 ? 1080 : 2160;
@@ -73,13 +78,14 @@ void BM_TickAndPresent(benchmark::State& state) {
         return;
     }
     for (int frame = 0; frame < 4; ++frame) scene.Tick(); // past the whole first frames
-    for (auto _ : state) scene.Tick();
+    for (auto _ : state) MeasuredTicks(scene, 100);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
     if (scene.Quits() != 0) state.SkipWithError("the tick quit the saver");
 }
 BENCHMARK(BM_TickAndPresent)
     ->ArgNames({"width", "compared"})
     ->ArgsProduct({{800, 1920, 3840}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -70,8 +70,11 @@ void TSoftwareSurface::FillOpenLastColumn() {
     const int32_t last = FWidth - 1;
     std::vector<bool>& filled = FDamage.LastColumnFilled;
     filled.resize(size_t(FHeight), false);
+    FDraws.DrawsReaching(last, FDamage.ReachingLast);
+    FDraws.DrawsReaching(last - 1, FDamage.ReachingBeside);
     for (int32_t y = 0; y < FHeight; ++y) {
-        const bool fill = FDraws.LastDrawAt(last, y) < FDraws.LastDrawAt(last - 1, y);
+        const bool fill = FDraws.LastDrawAt(last, y, FDamage.ReachingLast) <
+                          FDraws.LastDrawAt(last - 1, y, FDamage.ReachingBeside);
         // The draws alone do not tell what a pixel filled now or in the frame before became:
         // those are compared below with the frame before.
         if (fill || filled[size_t(y)]) FDamage.Recheck.Add(y, last, FWidth);

@@ -111,8 +111,10 @@ private:
         TFrameDamage Next;
         TFrameDamage Recheck;
         std::vector<TChangedBand> Rects;
-        std::vector<bool> LastColumnFilled; // per row, at the last flip
-        int WholeFlips = 2;                 // until both buffers have been drawn through the log
+        std::vector<bool> LastColumnFilled;   // per row, at the last flip
+        std::vector<uint32_t> ReachingLast;   // the draws that reach the last column,
+        std::vector<uint32_t> ReachingBeside; // and the one beside it
+        int WholeFlips = 2;                   // until both buffers have been drawn through the log
     };
     TChainDamage FDamage;
     // Flip chain: the primary knows its back buffer and gamma control, the back buffer its

@@ -45,7 +45,7 @@ TEST(ColumnSpans, AddOutsideLeavesTheTakenColumnsOut) {
 }
 
 // Random damage: the rectangles cover every damaged pixel exactly once, and merging rows
-// adds at most a sixteenth of each rectangle's area.
+// adds at most a sixteenth of each rectangle's area and 256 pixels.
 TEST(FrameDamageRectangles, CoverEveryDamagedPixelOnceAndLittleMore) {
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
@@ -70,7 +70,7 @@ TEST(FrameDamageRectangles, CoverEveryDamagedPixelOnceAndLittleMore) {
                         if (x >= span.Left && x < span.Right) ++inside;
                 }
             const int64_t area = int64_t(rect.Right - rect.Left) * (rect.Bottom - rect.Top);
-            EXPECT_LE((area - inside) * 16, area) << "round " << round;
+            EXPECT_LE((area - inside) * 16, area + 16 * 256) << "round " << round;
         }
         for (int32_t y = 0; y < 40; ++y)
             for (int32_t x = 0; x < 64; ++x) {
@@ -79,9 +79,10 @@ TEST(FrameDamageRectangles, CoverEveryDamagedPixelOnceAndLittleMore) {
                     damaged = damaged || (x >= span.Left && x < span.Right);
                 ASSERT_LE(covered[size_t(y * 64 + x)], 1)
                     << "round " << round << " at " << x << ", " << y << ": sent twice";
-                if (damaged)
+                if (damaged) {
                     ASSERT_EQ(covered[size_t(y * 64 + x)], 1)
                         << "round " << round << " at " << x << ", " << y << ": left out";
+                }
             }
     }
 }

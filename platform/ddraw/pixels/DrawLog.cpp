@@ -41,29 +41,24 @@ void TDrawLog::AddUnknown(uint64_t content, const TChangedBand& rect) {
     FDraws.push_back({TDrawKind::Unknown, content, 0, 0, rect, 0});
 }
 
-void TDrawLog::Covered(const TDraw& draw, int32_t y, TColumnSpans& spans) const {
-    spans.clear();
-    if (y < draw.Rect.Top || y >= draw.Rect.Bottom) return;
-    if (draw.Kind != TDrawKind::Keyed) {
-        spans.push_back({draw.Rect.Left, draw.Rect.Right});
-        return;
-    }
-    const size_t row = draw.FirstRow + size_t(y - draw.Rect.Top);
-    spans.assign(FSpans.begin() + FRowStart[row], FSpans.begin() + FRowStart[row + 1]);
-}
-
-int32_t TDrawLog::LastDrawAt(int32_t x, int32_t y) const {
-    for (size_t i = FDraws.size(); i-- > 0;) {
-        const TDraw& draw = FDraws[i];
+int32_t TDrawLog::LastDrawAt(int32_t x, int32_t y, const std::vector<uint32_t>& among) const {
+    for (size_t k = among.size(); k-- > 0;) {
+        const TDraw& draw = FDraws[among[k]];
         if (x < draw.Rect.Left || x >= draw.Rect.Right || y < draw.Rect.Top ||
             y >= draw.Rect.Bottom)
             continue;
-        if (draw.Kind != TDrawKind::Keyed) return int32_t(i);
+        if (draw.Kind != TDrawKind::Keyed) return int32_t(among[k]);
         const size_t row = draw.FirstRow + size_t(y - draw.Rect.Top);
         for (uint32_t span = FRowStart[row]; span < FRowStart[row + 1]; ++span)
-            if (x >= FSpans[span].Left && x < FSpans[span].Right) return int32_t(i);
+            if (x >= FSpans[span].Left && x < FSpans[span].Right) return int32_t(among[k]);
     }
     return -1;
+}
+
+void TDrawLog::DrawsReaching(int32_t x, std::vector<uint32_t>& indexes) const {
+    indexes.clear();
+    for (size_t i = 0; i < FDraws.size(); ++i)
+        if (x >= FDraws[i].Rect.Left && x < FDraws[i].Rect.Right) indexes.push_back(uint32_t(i));
 }
 
 bool SameDraw(const TDraw& a, const TDraw& b) {
@@ -82,37 +77,43 @@ void FindDamage(const TDrawLog& now, const TDrawLog& before, const TFrameDamage&
         same[i] = SameDraw(drawsNow[i], drawsBefore[i]);
 
     TColumnSpans decided; // columns a same draw above covers opaquely
-    TColumnSpans covered;
+    TColumnSpans open;
+    TColumnSpan whole{0, 0};
+    const TColumnSpan* begin = nullptr;
+    const TColumnSpan* end = nullptr;
+    const auto reaches = [](const TDraw& draw, int32_t y) {
+        return y >= draw.Rect.Top && y < draw.Rect.Bottom;
+    };
     for (int32_t y = 0; y < damage.Height(); ++y) {
         decided.clear();
         TColumnSpans& damaged = damage.Row(y);
         // From the last draw down: a differing draw counts where nothing same lies above it.
         for (size_t i = count; i-- > 0;) {
             if (same[i]) {
-                now.Covered(drawsNow[i], y, covered);
-                if (drawsNow[i].Kind == TDrawKind::Unknown) continue;
-                for (const TColumnSpan& span : covered)
-                    ColumnSpans::Add(decided, span.Left, span.Right);
+                const TDraw& draw = drawsNow[i];
+                if (draw.Kind == TDrawKind::Unknown || !reaches(draw, y)) continue;
+                now.Covered(draw, y, whole, begin, end);
+                for (; begin != end; ++begin) ColumnSpans::Add(decided, begin->Left, begin->Right);
                 continue;
             }
-            if (i < drawsNow.size()) {
-                now.Covered(drawsNow[i], y, covered);
-                for (const TColumnSpan& span : covered)
-                    ColumnSpans::AddOutside(damaged, span.Left, span.Right, decided);
+            if (i < drawsNow.size() && reaches(drawsNow[i], y)) {
+                now.Covered(drawsNow[i], y, whole, begin, end);
+                for (; begin != end; ++begin)
+                    ColumnSpans::AddOutside(damaged, begin->Left, begin->Right, decided);
             }
-            if (i < drawsBefore.size()) {
-                before.Covered(drawsBefore[i], y, covered);
-                for (const TColumnSpan& span : covered)
-                    ColumnSpans::AddOutside(damaged, span.Left, span.Right, decided);
+            if (i < drawsBefore.size() && reaches(drawsBefore[i], y)) {
+                before.Covered(drawsBefore[i], y, whole, begin, end);
+                for (; begin != end; ++begin)
+                    ColumnSpans::AddOutside(damaged, begin->Left, begin->Right, decided);
             }
         }
         // What no same draw decides and no differing draw reached: as the buffer held it.
         if (y >= olderDamage.Height()) continue;
         for (const TColumnSpan& span : olderDamage.Row(y)) {
-            covered.clear();
-            ColumnSpans::AddOutside(covered, span.Left, span.Right, decided);
-            for (const TColumnSpan& open : covered)
-                ColumnSpans::AddOutside(recheck.Row(y), open.Left, open.Right, damaged);
+            open.clear();
+            ColumnSpans::AddOutside(open, span.Left, span.Right, decided);
+            for (const TColumnSpan& piece : open)
+                ColumnSpans::AddOutside(recheck.Row(y), piece.Left, piece.Right, damaged);
         }
     }
 }

@@ -45,12 +45,26 @@ public:
     void AddUnknown(uint64_t content, const TChangedBand& rect);
 
     const std::vector<TDraw>& Draws() const { return FDraws; }
-    // The draw's pixels in row y of the buffer (none where it does not reach the row).
-    // Opaque: all of its rectangle's columns there; Keyed: its opaque columns only.
-    void Covered(const TDraw& draw, int32_t y, TColumnSpans& spans) const;
+    // The draw's pixels in row y of the buffer, which it must reach: [begin, end). Opaque
+    // and Unknown: all of its rectangle's columns there (in whole); Keyed: its opaque
+    // columns only.
+    void Covered(const TDraw& draw, int32_t y, TColumnSpan& whole, const TColumnSpan*& begin,
+                 const TColumnSpan*& end) const {
+        if (draw.Kind != TDrawKind::Keyed) {
+            whole = {draw.Rect.Left, draw.Rect.Right};
+            begin = &whole;
+            end = begin + 1;
+            return;
+        }
+        const size_t row = draw.FirstRow + size_t(y - draw.Rect.Top);
+        begin = FSpans.data() + FRowStart[row];
+        end = FSpans.data() + FRowStart[row + 1];
+    }
     // The index of the last draw that put an opaque pixel, or may have put any pixel, at
-    // (x, y); -1 when none did.
-    int32_t LastDrawAt(int32_t x, int32_t y) const;
+    // (x, y); -1 when none did. Only the draws listed in among (indexes, ascending) are asked.
+    int32_t LastDrawAt(int32_t x, int32_t y, const std::vector<uint32_t>& among) const;
+    // The indexes of the draws that reach column x somewhere.
+    void DrawsReaching(int32_t x, std::vector<uint32_t>& indexes) const;
 
 private:
     std::vector<TDraw> FDraws;

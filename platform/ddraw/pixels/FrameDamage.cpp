@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+namespace {
+
+// Merging rows or spans may send this many pixels more per rectangle, beyond a sixteenth of
+// it: a small shape (a gull's old and new place) then goes as one rectangle, not one per row.
+constexpr int64_t SmallWaste = 256;
+constexpr int32_t MergedGap = 8;
+
+} // namespace
+
 void ColumnSpans::Add(TColumnSpans& spans, int32_t left, int32_t right) {
     if (left >= right) return;
     // The first span that ends at or after left: everything before it stays.
@@ -72,12 +81,25 @@ void TFrameDamage::Rectangles(std::vector<TChangedBand>& rects) const {
     };
     std::vector<TOpen> open;
     std::vector<TOpen> grown;
+    TColumnSpans row;
+    std::vector<int64_t> rowPixels; // the damaged pixels of each span of row
     const auto close = [&] {
         for (const TOpen& piece : open) rects.push_back(piece.Rect);
         open.clear();
     };
     for (int32_t y = 0; y < FHeight; ++y) {
-        const TColumnSpans& row = FRows[size_t(y)];
+        // Spans a few pixels apart go as one: each rectangle costs the X server a request.
+        row.clear();
+        rowPixels.clear();
+        for (const TColumnSpan& span : FRows[size_t(y)]) {
+            if (!row.empty() && span.Left - row.back().Right <= MergedGap) {
+                row.back().Right = span.Right;
+                rowPixels.back() += span.Right - span.Left;
+                continue;
+            }
+            row.push_back(span);
+            rowPixels.push_back(span.Right - span.Left);
+        }
         bool joins = !open.empty() && row.size() == open.size();
         if (joins) {
             grown = open;
@@ -86,10 +108,10 @@ void TFrameDamage::Rectangles(std::vector<TChangedBand>& rects) const {
                 piece.Rect.Left = std::min(piece.Rect.Left, row[i].Left);
                 piece.Rect.Right = std::max(piece.Rect.Right, row[i].Right);
                 piece.Rect.Bottom = y + 1;
-                piece.Pixels += row[i].Right - row[i].Left;
+                piece.Pixels += rowPixels[i];
                 const int64_t area = int64_t(piece.Rect.Right - piece.Rect.Left) *
                                      (piece.Rect.Bottom - piece.Rect.Top);
-                joins = (area - piece.Pixels) * 16 <= area &&
+                joins = (area - piece.Pixels) * 16 <= area + 16 * SmallWaste &&
                         (i == 0 || grown[i - 1].Rect.Right <= piece.Rect.Left);
             }
         }
@@ -98,8 +120,8 @@ void TFrameDamage::Rectangles(std::vector<TChangedBand>& rects) const {
             continue;
         }
         close();
-        for (const TColumnSpan& span : row)
-            open.push_back({{span.Left, y, span.Right, y + 1}, span.Right - span.Left});
+        for (size_t i = 0; i < row.size(); ++i)
+            open.push_back({{row[i].Left, y, row[i].Right, y + 1}, rowPixels[i]});
     }
     close();
 }

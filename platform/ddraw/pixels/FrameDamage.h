@@ -36,9 +36,10 @@ public:
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     int64_t PixelCount() const;
-    // Rectangles that together cover every damaged pixel, none overlapping another: runs of
-    // rows with as many spans are merged, span by span, while that sends few pixels more
-    // (a sixteenth of a rectangle at most) than the spans themselves.
+    // Rectangles that together cover every damaged pixel, none overlapping another: spans at
+    // most 8 pixels apart go as one, and runs of rows with as many spans are merged, span by
+    // span, while that sends few pixels more (a sixteenth of a rectangle and 256 pixels at
+    // most) than the spans themselves.
     void Rectangles(std::vector<TChangedBand>& rects) const;
 
 private:
