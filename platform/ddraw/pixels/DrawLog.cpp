@@ -71,49 +71,76 @@ void FindDamage(const TDrawLog& now, const TDrawLog& before, const TFrameDamage&
     const std::vector<TDraw>& drawsNow = now.Draws();
     const std::vector<TDraw>& drawsBefore = before.Draws();
     const size_t count = std::max(drawsNow.size(), drawsBefore.size());
-    // Per draw, whether it is the same in both frames.
-    std::vector<bool> same(count, false);
-    for (size_t i = 0; i < std::min(drawsNow.size(), drawsBefore.size()); ++i)
-        same[i] = SameDraw(drawsNow[i], drawsBefore[i]);
+    const int32_t height = damage.Height();
+    // Per draw, whether it is the same in both frames; and the rows where the set of draws
+    // that reach a row changes.
+    std::vector<uint8_t> same(count, 0);
+    std::vector<int32_t> breaks{0, height};
+    for (size_t i = 0; i < count; ++i) {
+        if (i < drawsNow.size() && i < drawsBefore.size())
+            same[i] = SameDraw(drawsNow[i], drawsBefore[i]) ? 1 : 0;
+        for (const std::vector<TDraw>* draws : {&drawsNow, &drawsBefore}) {
+            if (i >= draws->size()) continue;
+            const TChangedBand& rect = (*draws)[i].Rect;
+            breaks.push_back(std::clamp(rect.Top, 0, height));
+            breaks.push_back(std::clamp(rect.Bottom, 0, height));
+        }
+    }
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
 
+    // A draw of one frame that reaches the rows now looked at, the last draw first.
+    struct TReaching {
+        const TDrawLog* Log;
+        const TDraw* Draw;
+        bool Same;
+    };
+    std::vector<TReaching> reaching;
     TColumnSpans decided; // columns a same draw above covers opaquely
     TColumnSpans open;
     TColumnSpan whole{0, 0};
     const TColumnSpan* begin = nullptr;
     const TColumnSpan* end = nullptr;
-    const auto reaches = [](const TDraw& draw, int32_t y) {
-        return y >= draw.Rect.Top && y < draw.Rect.Bottom;
-    };
-    for (int32_t y = 0; y < damage.Height(); ++y) {
-        decided.clear();
-        TColumnSpans& damaged = damage.Row(y);
-        // From the last draw down: a differing draw counts where nothing same lies above it.
+    for (size_t b = 0; b + 1 < breaks.size(); ++b) {
+        const int32_t first = breaks[b];
+        reaching.clear();
         for (size_t i = count; i-- > 0;) {
+            const auto reaches = [first](const TDraw& draw) {
+                return first >= draw.Rect.Top && first < draw.Rect.Bottom;
+            };
             if (same[i]) {
-                const TDraw& draw = drawsNow[i];
-                if (draw.Kind == TDrawKind::Unknown || !reaches(draw, y)) continue;
-                now.Covered(draw, y, whole, begin, end);
-                for (; begin != end; ++begin) ColumnSpans::Add(decided, begin->Left, begin->Right);
+                // Only where it covers opaquely does a same draw matter.
+                if (drawsNow[i].Kind != TDrawKind::Unknown && reaches(drawsNow[i]))
+                    reaching.push_back({&now, &drawsNow[i], true});
                 continue;
             }
-            if (i < drawsNow.size() && reaches(drawsNow[i], y)) {
-                now.Covered(drawsNow[i], y, whole, begin, end);
-                for (; begin != end; ++begin)
-                    ColumnSpans::AddOutside(damaged, begin->Left, begin->Right, decided);
-            }
-            if (i < drawsBefore.size() && reaches(drawsBefore[i], y)) {
-                before.Covered(drawsBefore[i], y, whole, begin, end);
-                for (; begin != end; ++begin)
-                    ColumnSpans::AddOutside(damaged, begin->Left, begin->Right, decided);
-            }
+            if (i < drawsNow.size() && reaches(drawsNow[i]))
+                reaching.push_back({&now, &drawsNow[i], false});
+            if (i < drawsBefore.size() && reaches(drawsBefore[i]))
+                reaching.push_back({&before, &drawsBefore[i], false});
         }
-        // What no same draw decides and no differing draw reached: as the buffer held it.
-        if (y >= olderDamage.Height()) continue;
-        for (const TColumnSpan& span : olderDamage.Row(y)) {
-            open.clear();
-            ColumnSpans::AddOutside(open, span.Left, span.Right, decided);
-            for (const TColumnSpan& piece : open)
-                ColumnSpans::AddOutside(recheck.Row(y), piece.Left, piece.Right, damaged);
+        for (int32_t y = first; y < breaks[b + 1]; ++y) {
+            decided.clear();
+            TColumnSpans& damaged = damage.Row(y);
+            // From the last draw down: a differing draw counts where nothing same lies above.
+            for (const TReaching& draw : reaching) {
+                draw.Log->Covered(*draw.Draw, y, whole, begin, end);
+                if (draw.Same) {
+                    for (; begin != end; ++begin)
+                        ColumnSpans::Add(decided, begin->Left, begin->Right);
+                } else {
+                    for (; begin != end; ++begin)
+                        ColumnSpans::AddOutside(damaged, begin->Left, begin->Right, decided);
+                }
+            }
+            // What no same draw decides and no differing draw reached: as the buffer held it.
+            if (y >= olderDamage.Height()) continue;
+            for (const TColumnSpan& span : olderDamage.Row(y)) {
+                open.clear();
+                ColumnSpans::AddOutside(open, span.Left, span.Right, decided);
+                for (const TColumnSpan& piece : open)
+                    ColumnSpans::AddOutside(recheck.Row(y), piece.Left, piece.Right, damaged);
+            }
         }
     }
 }
