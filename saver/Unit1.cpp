@@ -33,6 +33,7 @@ TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions ru
     Timer1.SetEnabled(false);
     Timer1.SetInterval(50);
     Timer1.OnTimer = [this] { Timer1Timer(); };
+    OnFramesWanted = [this] { FramesWanted(); };
     LoadFormPictures();
 }
 
@@ -144,7 +145,22 @@ void TForm1::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
 
 void TForm1::FormClose(TCloseAction& /*action*/) { ShutdownSaver(); }
 
-void TForm1::Timer1Timer() { FScene.Timer1Timer(); }
+void TForm1::Timer1Timer() {
+    FScene.Timer1Timer();
+    // Nothing of the saver can be seen: no tick until a frame is wanted again, so a saver
+    // on covered or powered-off screens costs (next to) nothing.
+    if (FScene.FramesPaused() && !FShutDown) {
+        Timer1.SetEnabled(false);
+        AwaitFramesWanted();
+    }
+}
+
+void TForm1::FramesWanted() {
+    // The key handler stops the timer itself and then owns it.
+    if (FShutDown || FKeyHandlerRunning || Timer1.Enabled()) return;
+    Timer1.SetEnabled(true);
+    Timer1Timer(); // at once: the scene goes on where it was
+}
 
 bool TForm1::VerifySaverPassword(HWND window) {
     OSVERSIONINFOA version;

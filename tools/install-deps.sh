@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libsdl2-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev libxrandr-dev qt6-base-dev
+    # DPMS (libXext): a saver on powered-off monitors draws nothing; XRecord (libXtst): the
+    # tests count the frames the saver sends to the X server.
+    libxext-dev libxtst-dev
     fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick tigervnc-standalone-server

@@ -288,6 +288,42 @@ TEST_F(SaverFormTest, TheKeyWaitsForAnEvenTickCount) {
     EXPECT_EQ(form.Scene().TickCount() % 2, 0);
 }
 
+// While nothing of the saver can be seen the frame timer stops; a frame wanted again runs
+// it, with a tick at once; and a key during the pause ends the saver without waiting for a
+// tick that will not come (a pause begins only at an even count).
+TEST_F(SaverFormTest, ThePauseWhileUnseenStopsTheTimerAndAKeyStillEndsIt) {
+    auto& form = StartForm();
+    form.Timer1Timer();
+    ASSERT_EQ(form.Scene().TickCount(), 1);
+    Presenters.Frames().Unseen = true;
+    form.Timer1Timer(); // the count is odd: this tick is still drawn
+    EXPECT_TRUE(form.Timer1.Enabled());
+    form.Timer1Timer();
+    EXPECT_TRUE(form.Scene().FramesPaused());
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_EQ(form.Scene().TickCount(), 2);
+
+    Presenters.Frames().Unseen = false;
+    Win32.Milliseconds += 60000; // a long pause is no stalled timer
+    ASSERT_TRUE(form.OnFramesWanted);
+    form.OnFramesWanted();
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_FALSE(form.IsShutDown());
+    EXPECT_EQ(form.Scene().TickCount(), 3);
+
+    form.Timer1Timer();
+    Presenters.Frames().Unseen = true;
+    form.Timer1Timer();
+    ASSERT_FALSE(form.Timer1.Enabled());
+    WORD key = ' ';
+    form.FormKeyDown(key, TShiftState());
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(form.Scene().TickCount() % 2, 0);
+    // A frame wanted after the end starts nothing.
+    form.OnFramesWanted();
+    EXPECT_FALSE(form.Timer1.Enabled());
+}
+
 TEST_F(SaverFormTest, AKeyAfterTheShutdownDoesNotWait) {
     auto& form = StartForm();
     form.Timer1Timer();     // odd count
