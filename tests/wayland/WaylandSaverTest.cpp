@@ -320,16 +320,16 @@ TEST(WaylandSaverTest, PreviewAndChangePasswordWithoutAnXDisplaySayWhyAndEndWith
 TEST(WaylandSaverTest, TheSetupDialogOpensNativelyAndSaves) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
+    // A keyboard on the seat before the dialog opens: one that came later would reach Qt
+    // only after it took it on, and the first keys would go nowhere.
+    ASSERT_TRUE(session.PlugKeyboard()) << ReadText(session.Log("keyboard"));
     auto setup = session.StartSaver({"/c"}, "setup");
-    // Qt names its window after the program.
-    const auto setupWindows = [&] {
-        const std::string tree = session.Message({"-t", "get_tree"});
-        return tree.find("\"app_id\": \"ostrelle\"") != std::string::npos;
-    };
-    ASSERT_TRUE(WaitUntil(setupWindows, 20s)) << ReadText(session.Log("setup"));
+    // Qt names its window after the program; the keys go where the focus is.
+    ASSERT_TRUE(WaitUntil([&] { return session.Focused("[app_id=\"^ostrelle$\"]"); }, 20s))
+        << ReadText(session.Log("setup")) << session.Message({"-t", "get_tree"});
     // The gull count has the focus: 4 gulls, then two steps on to Save, and Save.
-    session.Run({"wtype", "-s", "700", "-M", "ctrl", "a", "-m", "ctrl", "4", "-k", "Tab", "-k",
-                 "Tab", "-k", "space"});
+    session.Run(
+        {"wtype", "-M", "ctrl", "a", "-m", "ctrl", "4", "-k", "Tab", "-k", "Tab", "-k", "space"});
     std::optional<int> status;
     EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("setup")).has_value(); },
                           kEndDeadline));
