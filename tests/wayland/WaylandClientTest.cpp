@@ -1,0 +1,309 @@
+// What the saver's own Wayland client does that a user meets in a real sway: the keyboard held
+// against sway's own shortcuts, only a press ending it, the compositor's close request, its
+// objects destroyed in the protocol's order, two buffers a window, and frames on screen that
+// are the frames composed (no stale rows left behind a gull).
+
+#include "tests/desktop/SaverProcess.h"
+#include "tests/desktop/SceneCheck.h"
+#include "tests/wayland/SwaySession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+#define SKIP_WITHOUT_SWAY(session)                                                                 \
+    if (!(session).Problem().empty()) GTEST_SKIP() << (session).Problem()
+
+bool ShowsScene(const TSwaySession& session, int width, int height) {
+    std::string mismatch;
+    const bool shown = WaitForScene([&] { return session.Capture("HEADLESS-1"); }, width, height,
+                                    kDrawDeadline, mismatch);
+    if (!shown) ADD_FAILURE() << mismatch;
+    return shown;
+}
+
+std::optional<int> WaitForStatus(const TSwaySession& session, const std::string& name,
+                                 std::chrono::milliseconds deadline = kEndDeadline) {
+    std::optional<int> status;
+    WaitUntil([&] { return (status = session.SaverStatus(name)).has_value(); }, deadline);
+    return status;
+}
+
+std::optional<int> EndWith(const TSwaySession& session, int signal, const std::string& name) {
+    const pid_t pid = session.SaverPid(name);
+    if (pid <= 0) return std::nullopt;
+    kill(pid, signal);
+    return WaitForStatus(session, name);
+}
+
+// The saver's settings, stored before it starts (the session's home is its user's).
+void StoreSettings(const TSwaySession& session, int gulls, bool clock) {
+    const std::string folder = session.Home() + "/.config/ostrelle";
+    fs::create_directories(folder);
+    char values[256];
+    std::snprintf(values, sizeof values,
+                  "\"NumSeaGull\"=dword:%08x\n\"GammaCycle\"=dword:00000000\n"
+                  "\"SetGamma\"=dword:00000032\n\"ColorClock\"=dword:000080ff\n"
+                  "\"ShowClock\"=dword:%08x\n\"PlaySound\"=dword:00000000\n",
+                  unsigned(gulls), clock ? 1u : 0u);
+    std::ofstream(folder + "/user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup]\n"
+        << values;
+    const TSessionUser user = SessionUser();
+    user.HandOver(session.Home() + "/.config");
+    user.HandOver(folder);
+    user.HandOver(folder + "/user.reg");
+}
+
+// The requests of a WAYLAND_DEBUG=client log, in the order sent.
+struct TRequest {
+    std::string Type;
+    uint32_t Id = 0;
+    std::string Name;
+    std::string NewType; // the object it makes, if any
+    uint32_t NewId = 0;
+    std::vector<uint32_t> Objects; // the objects among its arguments
+};
+
+std::vector<TRequest> Requests(const std::string& log) {
+    static const std::regex Line(R"(-> ([A-Za-z0-9_]+)@(\d+)\.([a-z_]+)\((.*)\)$)");
+    static const std::regex NewId(R"(new id ([A-Za-z0-9_]+|\[unknown\])@(\d+))");
+    static const std::regex Object(R"((?:^|, )([A-Za-z0-9_]+)@(\d+))");
+    static const std::regex Bound(R"re(^\d+, "([A-Za-z0-9_]+)")re");
+    std::vector<TRequest> requests;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, Line)) continue;
+        TRequest request;
+        request.Type = match[1];
+        request.Id = uint32_t(std::stoul(match[2]));
+        request.Name = match[3];
+        const std::string arguments = match[4];
+        std::smatch made;
+        if (std::regex_search(arguments, made, NewId)) {
+            request.NewType = made[1];
+            request.NewId = uint32_t(std::stoul(made[2]));
+            std::smatch bound;
+            if (request.NewType == "[unknown]" && std::regex_search(arguments, bound, Bound))
+                request.NewType = bound[1];
+        }
+        for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), Object);
+             it != std::sregex_iterator(); ++it) {
+            const auto id = uint32_t(std::stoul((*it)[2]));
+            if (id != request.NewId) request.Objects.push_back(id);
+        }
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+// Every object destroyed while one it depends on is gone already: a toplevel after its
+// xdg_surface, a role object, viewport or shortcuts inhibitor after its wl_surface.
+std::vector<std::string> DestroyedOutOfOrder(const std::vector<TRequest>& requests,
+                                             int& surfacesDestroyed) {
+    std::map<uint32_t, std::string> live;              // id: type
+    std::map<uint32_t, std::set<uint32_t>> dependents; // id: what must go before it
+    std::vector<std::string> faults;
+    surfacesDestroyed = 0;
+    for (const TRequest& request : requests) {
+        if (request.NewId != 0) {
+            live[request.NewId] = request.NewType;
+            dependents[request.NewId].clear();
+            const bool onSurface = request.NewType == "xdg_surface" ||
+                                   request.NewType == "wp_viewport" ||
+                                   request.NewType == "zwp_keyboard_shortcuts_inhibitor_v1";
+            if (request.Name == "get_toplevel") dependents[request.Id].insert(request.NewId);
+            if (onSurface)
+                for (uint32_t object : request.Objects)
+                    if (live.count(object) && live[object] == "wl_surface")
+                        dependents[object].insert(request.NewId);
+        }
+        if (request.Name != "destroy" || !live.count(request.Id)) continue;
+        for (uint32_t dependent : dependents[request.Id])
+            if (live.count(dependent))
+                faults.push_back(request.Type + "@" + std::to_string(request.Id) +
+                                 " destroyed before its " + live[dependent] + "@" +
+                                 std::to_string(dependent));
+        if (request.Type == "wl_surface") ++surfacesDestroyed;
+        live.erase(request.Id);
+        dependents.erase(request.Id);
+    }
+    return faults;
+}
+
+// The most wl_buffers alive at once for one wl_surface they were attached to.
+int MostBuffersOfOneSurface(const std::vector<TRequest>& requests) {
+    std::set<uint32_t> liveBuffers;
+    std::map<uint32_t, uint32_t> surfaceOf; // buffer: the surface it went to
+    int most = 0;
+    for (const TRequest& request : requests) {
+        if (request.NewType == "wl_buffer") liveBuffers.insert(request.NewId);
+        if (request.Type == "wl_buffer" && request.Name == "destroy") {
+            liveBuffers.erase(request.Id);
+            surfaceOf.erase(request.Id);
+        }
+        if (request.Type == "wl_surface" && request.Name == "attach" && !request.Objects.empty())
+            surfaceOf[request.Objects.front()] = request.Id;
+        std::map<uint32_t, int> perSurface;
+        for (const auto& [buffer, surface] : surfaceOf)
+            if (liveBuffers.count(buffer)) most = std::max(most, ++perSurface[surface]);
+    }
+    return most;
+}
+
+int Count(const std::vector<TRequest>& requests, const std::string& type, const std::string& name) {
+    int count = 0;
+    for (const TRequest& request : requests) count += request.Type == type && request.Name == name;
+    return count;
+}
+
+} // namespace
+
+TEST(WaylandClientTest, SwaysOwnBindingDoesNotFireOverTheSaverAndTheKeyEndsIt) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    const std::string fired = session.Home() + "/binding-fired";
+    ASSERT_TRUE(session.Run({"swaymsg", "bindsym", "a", "exec", "touch " + fired}));
+    // Without the saver the binding fires: the key is one sway acts on.
+    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "a"}));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(fired); }, 3s)) << "sway's binding never fired";
+    fs::remove(fired);
+
+    auto saver = session.StartSaver({});
+    ASSERT_TRUE(ShowsScene(session, 1024, 768));
+    session.Run({"wtype", "-s", "700", "-k", "a"});
+    EXPECT_EQ(WaitForStatus(session, "saver"), 0) << ReadText(session.Log("saver"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fs::exists(fired)) << "sway's binding fired over the saver";
+}
+
+TEST(WaylandClientTest, AKeyHeldWhileItStartsDoesNotEndItWhenLetGo) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    // One wtype holds "a" down over the saver's start and lets it go seconds later.
+    TSaverProcess hold(session.As({"wtype", "-s", "700", "-P", "a", "-s", "6000", "-p", "a"}),
+                       {"PATH=/usr/bin:/bin"}, session.Log("hold"));
+    ASSERT_TRUE(hold.Started());
+    std::this_thread::sleep_for(1s);
+    auto saver = session.StartSaver({});
+    ASSERT_TRUE(ShowsScene(session, 1024, 768));
+    ASSERT_TRUE(hold.Running()) << "the key was let go before the saver showed";
+    EXPECT_TRUE(hold.WaitForEnd(10s).Ended);
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(session.SaverStatus("saver").has_value())
+        << "letting go of a key held at the start ended the saver";
+    // A press still ends it.
+    session.Run({"wtype", "-s", "700", "-k", "b"});
+    EXPECT_EQ(WaitForStatus(session, "saver"), 0) << ReadText(session.Log("saver"));
+}
+
+TEST(WaylandClientTest, TheCompositorsCloseRequestEndsItWithZeroAndNoWord) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({});
+    ASSERT_TRUE(ShowsScene(session, 1024, 768));
+    ASSERT_TRUE(session.Run({"swaymsg", "[app_id=\"ostrelle\"]", "kill"}));
+    EXPECT_EQ(WaitForStatus(session, "saver"), 0);
+    EXPECT_EQ(ReadText(session.Log("saver")), "");
+    EXPECT_EQ(session.SaverWindows(), 0);
+}
+
+TEST(WaylandClientTest, WindowsAreTakenDownInTheProtocolsOrderOnUnplugAndAtTheEnd) {
+    // Two outputs that are windows of an outer sway: one is unplugged while it runs (its
+    // window goes), then a key ends it (the other goes).
+    TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, kDrawDeadline));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(session.Unplug("WL-2"));
+    ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 1; }, 5s));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "q"}));
+    EXPECT_EQ(WaitForStatus(session, "saver"), 0);
+
+    const auto requests = Requests(ReadText(session.Log("saver")));
+    const int surfaces = Count(requests, "wl_compositor", "create_surface");
+    ASSERT_GE(surfaces, 2);
+    int surfacesDestroyed = 0;
+    const auto faults = DestroyedOutOfOrder(requests, surfacesDestroyed);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    // Every window went, with every role object.
+    EXPECT_EQ(surfacesDestroyed, surfaces);
+    EXPECT_EQ(Count(requests, "xdg_toplevel", "destroy"), surfaces);
+    EXPECT_EQ(Count(requests, "xdg_surface", "destroy"), surfaces);
+    EXPECT_EQ(Count(requests, "wp_viewport", "destroy"), surfaces);
+}
+
+TEST(WaylandClientTest, AWindowHasAtMostTwoBuffersWhenTheCompositorHoldsThemAndAcrossAScale) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    // Shown twice a second, the output keeps a buffer far longer than a frame of the saver's
+    // lasts: both are often held at once.
+    ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "mode", "1024x768@2Hz"}));
+    auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(ShowsScene(session, 1024, 768));
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "scale", "2"}));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+
+    const auto requests = Requests(ReadText(session.Log("saver")));
+    EXPECT_GT(Count(requests, "wl_surface", "commit"), 40);
+    EXPECT_GT(Count(requests, "wl_shm_pool", "create_buffer"), 2) << "the scale made none";
+    EXPECT_LE(MostBuffersOfOneSurface(requests), 2);
+}
+
+TEST(WaylandClientTest, TheSkyOnScreenHoldsNoRowsLeftBehindByTheGulls) {
+    // At 800x600 the scene goes to the screen one to one. The still sky without gulls or clock
+    // is the reference; with ten gulls flying, at most the pixels ten gulls cover differ
+    // from it. A row left stale in a buffer stays there, frame after frame, till a gull flies
+    // over it again: they add up to far more.
+    constexpr int SkyRows = 380; // above the sea, which changes everywhere in every frame
+    TImage still;
+    {
+        TSwaySession session("800x600");
+        SKIP_WITHOUT_SWAY(session);
+        StoreSettings(session, 0, false);
+        auto saver = session.StartSaver({});
+        ASSERT_TRUE(ShowsScene(session, 800, 600));
+        still = session.Capture("HEADLESS-1").Crop(0, 0, 800, SkyRows);
+        EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+    }
+    TSwaySession session("800x600");
+    StoreSettings(session, 10, false);
+    auto saver = session.StartSaver({});
+    ASSERT_TRUE(ShowsScene(session, 800, 600));
+    // A frame of the large gull is 30 x 11 pixels: ten of those bound what gulls may cover.
+    constexpr size_t GullCover = 10 * 30 * 11;
+    size_t most = 0;
+    for (int capture = 0; capture < 12; ++capture) {
+        std::this_thread::sleep_for(500ms);
+        const TImage sky = session.Capture("HEADLESS-1").Crop(0, 0, 800, SkyRows);
+        ASSERT_EQ(sky.Pixels.size(), still.Pixels.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < sky.Pixels.size(); ++i)
+            differing += sky.Pixels[i] != still.Pixels[i];
+        most = std::max(most, differing);
+    }
+    std::printf("most sky pixels off the still sky: %zu (ten gulls cover at most %zu)\n", most,
+                GullCover);
+    EXPECT_LE(most, GullCover);
+    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+}
