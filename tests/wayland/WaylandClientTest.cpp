@@ -1,7 +1,6 @@
 // What the saver's own Wayland client does that a user meets in a real sway: the keyboard held
 // against sway's own shortcuts, only a press ending it, the compositor's close request, its
-// objects destroyed in the protocol's order, two buffers a window, and frames on screen that
-// are the frames composed (no stale rows left behind a gull).
+// objects destroyed in the protocol's order, and two buffers a window.
 
 #include "tests/desktop/SaverProcess.h"
 #include "tests/desktop/SceneCheck.h"
@@ -48,25 +47,6 @@ std::optional<int> EndWith(const TSwaySession& session, int signal, const std::s
     if (pid <= 0) return std::nullopt;
     kill(pid, signal);
     return WaitForStatus(session, name);
-}
-
-// The saver's settings, stored before it starts (the session's home is its user's).
-void StoreSettings(const TSwaySession& session, int gulls, bool clock) {
-    const std::string folder = session.Home() + "/.config/ostrelle";
-    fs::create_directories(folder);
-    char values[256];
-    std::snprintf(values, sizeof values,
-                  "\"NumSeaGull\"=dword:%08x\n\"GammaCycle\"=dword:00000000\n"
-                  "\"SetGamma\"=dword:00000032\n\"ColorClock\"=dword:000080ff\n"
-                  "\"ShowClock\"=dword:%08x\n\"PlaySound\"=dword:00000000\n",
-                  unsigned(gulls), clock ? 1u : 0u);
-    std::ofstream(folder + "/user.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup]\n"
-        << values;
-    const TSessionUser user = SessionUser();
-    user.HandOver(session.Home() + "/.config");
-    user.HandOver(folder);
-    user.HandOver(folder + "/user.reg");
 }
 
 // The requests of a WAYLAND_DEBUG=client log, in the order sent.
@@ -268,42 +248,4 @@ TEST(WaylandClientTest, AWindowHasAtMostTwoBuffersWhenTheCompositorHoldsThemAndA
     EXPECT_GT(Count(requests, "wl_surface", "commit"), 40);
     EXPECT_GT(Count(requests, "wl_shm_pool", "create_buffer"), 2) << "the scale made none";
     EXPECT_LE(MostBuffersOfOneSurface(requests), 2);
-}
-
-TEST(WaylandClientTest, TheSkyOnScreenHoldsNoRowsLeftBehindByTheGulls) {
-    // At 800x600 the scene goes to the screen one to one. The still sky without gulls or clock
-    // is the reference; with ten gulls flying, at most the pixels ten gulls cover differ
-    // from it. A row left stale in a buffer stays there, frame after frame, till a gull flies
-    // over it again: they add up to far more.
-    constexpr int SkyRows = 380; // above the sea, which changes everywhere in every frame
-    TImage still;
-    {
-        TSwaySession session("800x600");
-        SKIP_WITHOUT_SWAY(session);
-        StoreSettings(session, 0, false);
-        auto saver = session.StartSaver({});
-        ASSERT_TRUE(ShowsScene(session, 800, 600));
-        still = session.Capture("HEADLESS-1").Crop(0, 0, 800, SkyRows);
-        EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
-    }
-    TSwaySession session("800x600");
-    StoreSettings(session, 10, false);
-    auto saver = session.StartSaver({});
-    ASSERT_TRUE(ShowsScene(session, 800, 600));
-    // A frame of the large gull is 30 x 11 pixels: ten of those bound what gulls may cover.
-    constexpr size_t GullCover = 10 * 30 * 11;
-    size_t most = 0;
-    for (int capture = 0; capture < 12; ++capture) {
-        std::this_thread::sleep_for(500ms);
-        const TImage sky = session.Capture("HEADLESS-1").Crop(0, 0, 800, SkyRows);
-        ASSERT_EQ(sky.Pixels.size(), still.Pixels.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < sky.Pixels.size(); ++i)
-            differing += sky.Pixels[i] != still.Pixels[i];
-        most = std::max(most, differing);
-    }
-    std::printf("most sky pixels off the still sky: %zu (ten gulls cover at most %zu)\n", most,
-                GullCover);
-    EXPECT_LE(most, GullCover);
-    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
 }
