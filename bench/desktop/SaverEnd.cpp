@@ -32,7 +32,11 @@ double RunOnce(char** program, bool inWindow, int settleMs) {
     Display* display = nullptr;
     Window window = 0;
     if (inWindow) {
-        display = XOpenDisplay(nullptr);
+        // The server may still be busy with the last run's connections going.
+        for (int attempt = 0; !display && attempt < 20; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (!display) return -1;
         const int screen = DefaultScreen(display);
         window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
