@@ -2,9 +2,9 @@
 // cannot be made to do on request: an output describing modes besides its current one, and
 // buffers it holds or lets go exactly when the test says.
 
-#include "ddraw/sdl/WaylandSurface.h"
 #include "tests/wayland/FakeCompositor.h"
-#include "vcl/app/WaylandClient.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandSurface.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
-#include "vcl/app/WaylandClient.h"
-#include "vcl/app/WaylandOutputWindow.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandOutputWindow.h"
 
 #include <SDL.h>
 
@@ -22,8 +22,7 @@ std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client
                            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                                  int& height) {
                                raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
-                           },
-                           [raw] { return raw->CropStep(); }});
+                           }});
     }
     return targets;
 }
