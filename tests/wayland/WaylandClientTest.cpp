@@ -1,6 +1,6 @@
 // What the saver's own Wayland client does that a user meets in a real sway: the keyboard held
-// against sway's own shortcuts, only a press ending it, the compositor's close request, its
-// objects destroyed in the protocol's order, and two buffers a window.
+// against sway's own shortcuts, only a press ending it, the compositor's close request, no
+// pointer over it, its objects destroyed in the protocol's order, and two buffers a window.
 
 #include "tests/desktop/SaverProcess.h"
 #include "tests/desktop/SceneCheck.h"
@@ -202,6 +202,37 @@ TEST(WaylandClientTest, TheCompositorsCloseRequestEndsItWithZeroAndNoWord) {
     EXPECT_EQ(WaitForStatus(session, "saver"), 0);
     EXPECT_EQ(ReadText(session.Log("saver")), "");
     EXPECT_EQ(session.SaverWindows(), 0);
+}
+
+TEST(WaylandClientTest, ThePointerIsHiddenWhereverItComesOverTheSaver) {
+    TSwaySession session;
+    SKIP_WITHOUT_SWAY(session);
+    auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(ShowsScene(session, 1024, 768));
+    // A pointer joins the seat over the middle of the output, then one over a corner.
+    for (const char* x : {"500", "10"}) {
+        std::string output;
+        const bool moved = session.Run({VIRTUAL_POINTER, x, x, "300"}, &output);
+        ASSERT_TRUE(moved) << "no virtual pointer: " << output;
+    }
+    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
+
+    // Each time the pointer enters, the saver sets no cursor image (a null surface) for it.
+    static const std::regex Enter(R"re(\] (wl_pointer@\d+)\.enter\((\d+), )re");
+    static const std::regex SetCursor(R"re(-> (wl_pointer@\d+)\.set_cursor\((\d+), nil, )re");
+    std::set<std::string> entered, hidden;
+    std::istringstream lines(ReadText(session.Log("saver")));
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, match, Enter))
+            entered.insert(match[1].str() + " " + match[2].str());
+        if (std::regex_search(line, match, SetCursor))
+            hidden.insert(match[1].str() + " " + match[2].str());
+    }
+    ASSERT_FALSE(entered.empty()) << "the pointer never came over the saver";
+    for (const std::string& enter : entered)
+        EXPECT_TRUE(hidden.count(enter)) << "no cursor hidden after " << enter;
 }
 
 TEST(WaylandClientTest, WindowsAreTakenDownInTheProtocolsOrderOnUnplugAndAtTheEnd) {
