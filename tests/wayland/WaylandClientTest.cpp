@@ -277,6 +277,7 @@ TEST(WaylandClientTest, AWindowHasAtMostTwoBuffersWhenTheCompositorHoldsThemAndA
 
     const auto requests = Requests(ReadText(session.Log("saver")));
     EXPECT_GT(Count(requests, "wl_surface", "commit"), 40);
-    EXPECT_GT(Count(requests, "wl_shm_pool", "create_buffer"), 2) << "the scale made none";
+    // (Under a viewport the buffers keep the picture's size; without one they are remade.)
+    EXPECT_GE(Count(requests, "wl_shm_pool", "create_buffer"), 2);
     EXPECT_LE(MostBuffersOfOneSurface(requests), 2);
 }
