@@ -10,11 +10,12 @@
 
 #include <signal.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -59,36 +60,57 @@ struct TRequest {
     std::vector<uint32_t> Objects; // the objects among its arguments
 };
 
+bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// One message of the log: "-> type@id.name(arguments)" for a request (sent), "] type@id.name
+// (arguments)" for an event; false when the line holds none of that kind.
+bool ParseMessage(const std::string& line, bool sent, TRequest& message, std::string& arguments) {
+    const size_t arrow = line.find("-> "), bracket = line.find("] ");
+    if (sent != (arrow != std::string::npos) || (!sent && bracket == std::string::npos))
+        return false;
+    const size_t start = sent ? arrow + 3 : bracket + 2;
+    const size_t at = line.find('@', start), dot = line.find('.', at);
+    const size_t open = line.find('(', dot), close = line.rfind(')');
+    if (at == std::string::npos || dot == std::string::npos || open == std::string::npos ||
+        close == std::string::npos || close < open)
+        return false;
+    message = {};
+    message.Type = line.substr(start, at - start);
+    message.Id = uint32_t(std::strtoul(line.c_str() + at + 1, nullptr, 10));
+    message.Name = line.substr(dot + 1, open - dot - 1);
+    arguments = line.substr(open + 1, close - open - 1);
+    return true;
+}
+
 std::vector<TRequest> Requests(const std::string& log) {
-    static const std::regex Line(R"(-> ([A-Za-z0-9_]+)@(\d+)\.([a-z_]+)\((.*)\)$)");
-    static const std::regex NewId(R"(new id ([A-Za-z0-9_]+|\[unknown\])@(\d+))");
-    static const std::regex Object(R"((?:^|, )([A-Za-z0-9_]+)@(\d+))");
-    static const std::regex Bound(R"re(^\d+, "([A-Za-z0-9_]+)")re");
     std::vector<TRequest> requests;
     std::istringstream lines(log);
-    std::string line;
+    std::string line, arguments;
+    TRequest request;
     while (std::getline(lines, line)) {
-        std::smatch match;
-        if (!std::regex_search(line, match, Line)) continue;
-        TRequest request;
-        request.Type = match[1];
-        request.Id = uint32_t(std::stoul(match[2]));
-        request.Name = match[3];
-        const std::string arguments = match[4];
-        std::smatch made;
-        if (std::regex_search(arguments, made, NewId)) {
-            request.NewType = made[1];
-            request.NewId = uint32_t(std::stoul(made[2]));
-            std::smatch bound;
-            if (request.NewType == "[unknown]" && std::regex_search(arguments, bound, Bound))
-                request.NewType = bound[1];
+        if (!ParseMessage(line, true, request, arguments)) continue;
+        // Every "type@id" among the arguments; "new id type@id" is the object made, and a
+        // bind's, "[unknown]", is named by the interface argument before it.
+        for (size_t at = arguments.find('@'); at != std::string::npos;
+             at = arguments.find('@', at + 1)) {
+            size_t begin = at;
+            while (begin > 0 && (IsNameCharacter(arguments[begin - 1]) ||
+                                 arguments[begin - 1] == '[' || arguments[begin - 1] == ']'))
+                --begin;
+            const std::string type = arguments.substr(begin, at - begin);
+            const auto id = uint32_t(std::strtoul(arguments.c_str() + at + 1, nullptr, 10));
+            if (begin >= 7 && arguments.compare(begin - 7, 7, "new id ") == 0) {
+                request.NewType = type;
+                request.NewId = id;
+                const size_t quote = arguments.find('"');
+                if (type == "[unknown]" && quote != std::string::npos)
+                    request.NewType =
+                        arguments.substr(quote + 1, arguments.find('"', quote + 1) - quote - 1);
+            } else if (!type.empty()) {
+                request.Objects.push_back(id);
+            }
         }
-        for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), Object);
-             it != std::sregex_iterator(); ++it) {
-            const auto id = uint32_t(std::stoul((*it)[2]));
-            if (id != request.NewId) request.Objects.push_back(id);
-        }
-        requests.push_back(std::move(request));
+        requests.push_back(request);
     }
     return requests;
 }
@@ -218,17 +240,18 @@ TEST(WaylandClientTest, ThePointerIsHiddenWhereverItComesOverTheSaver) {
     EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
 
     // Each time the pointer enters, the saver sets no cursor image (a null surface) for it.
-    static const std::regex Enter(R"re(\] (wl_pointer@\d+)\.enter\((\d+), )re");
-    static const std::regex SetCursor(R"re(-> (wl_pointer@\d+)\.set_cursor\((\d+), nil, )re");
     std::set<std::string> entered, hidden;
     std::istringstream lines(ReadText(session.Log("saver")));
-    std::string line;
-    std::smatch match;
+    std::string line, arguments;
+    TRequest message;
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, match, Enter))
-            entered.insert(match[1].str() + " " + match[2].str());
-        if (std::regex_search(line, match, SetCursor))
-            hidden.insert(match[1].str() + " " + match[2].str());
+        const bool sent = line.find("-> ") != std::string::npos;
+        if (!ParseMessage(line, sent, message, arguments) || message.Type != "wl_pointer") continue;
+        const std::string key =
+            std::to_string(message.Id) + " serial " + arguments.substr(0, arguments.find(','));
+        if (!sent && message.Name == "enter") entered.insert(key);
+        if (sent && message.Name == "set_cursor" && arguments.find(", nil, ") != std::string::npos)
+            hidden.insert(key);
     }
     ASSERT_FALSE(entered.empty()) << "the pointer never came over the saver";
     for (const std::string& enter : entered)
