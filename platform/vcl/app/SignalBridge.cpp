@@ -13,18 +13,23 @@ namespace {
 volatile sig_atomic_t SignalReceived = 0;
 std::atomic<const char*> EndMessage{nullptr};
 std::atomic<bool> Ending{false};
-std::atomic<int> WakeFd{-1};
+// The waiters' eventfds, written by the handler; claimed and let go again, never closed.
+constexpr int WakeSlots = 4;
+std::atomic<int> WakeFds[WakeSlots] = {-1, -1, -1, -1};
+std::atomic<bool> WakeClaimed[WakeSlots] = {false, false, false, false};
 
 void NoteSignal(int) {
     if (Ending.load()) _exit(0);
     SignalReceived = 1;
-    if (const int fd = WakeFd.load(); fd >= 0) {
-        const int saved = errno; // the interrupted code may be about to read it
-        const uint64_t one = 1;  // write() is safe in a handler
-        const ssize_t ignored = write(fd, &one, sizeof one);
-        (void)ignored;
-        errno = saved;
+    const int saved = errno; // the interrupted code may be about to read it
+    for (const auto& slot : WakeFds) {
+        const uint64_t one = 1; // write() is safe in a handler
+        if (const int fd = slot.load(); fd >= 0) {
+            const ssize_t ignored = write(fd, &one, sizeof one);
+            (void)ignored;
+        }
     }
+    errno = saved;
     if (const char* message = EndMessage.load()) {
         const ssize_t ignored = write(STDERR_FILENO, message, std::strlen(message));
         (void)ignored;
@@ -33,7 +38,6 @@ void NoteSignal(int) {
 }
 
 void InstallNoteSignal(struct sigaction* oldTerm, struct sigaction* oldInt) {
-    TSignalBridge::WakeDescriptor(); // made here, before any signal can want it
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
@@ -73,13 +77,29 @@ void TSignalBridge::Uninstall() {
 
 bool TSignalBridge::RequestPending() { return SignalReceived != 0; }
 
-int TSignalBridge::WakeDescriptor() {
-    static const int fd = [] {
-        const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        WakeFd.store(made);
-        return made;
-    }();
-    return fd;
+int TSignalBridge::ClaimWakeDescriptor() {
+    for (int i = 0; i < WakeSlots; ++i) {
+        bool free = false;
+        if (!WakeClaimed[i].compare_exchange_strong(free, true)) continue;
+        int fd = WakeFds[i].load();
+        if (fd < 0) {
+            fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (fd < 0) {
+                WakeClaimed[i] = false;
+                return -1;
+            }
+            WakeFds[i].store(fd);
+        }
+        eventfd_t stale = 0;
+        eventfd_read(fd, &stale); // what came while nobody held it
+        return fd;
+    }
+    return -1;
+}
+
+void TSignalBridge::ReleaseWakeDescriptor(int fd) {
+    for (int i = 0; i < WakeSlots; ++i)
+        if (fd >= 0 && WakeFds[i].load() == fd) WakeClaimed[i] = false;
 }
 
 bool TSignalBridge::TakeRequest() {

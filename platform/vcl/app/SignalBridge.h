@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM and SIGINT as requests to close the main form, so that every way out (a daemon
 // ending us, Ctrl-C) runs the form's close handler. The handler only sets a flag and makes
-// WakeDescriptor readable; the message loop takes the request on the user-interface thread.
+// the waiters' wake-up descriptors readable; the message loop takes the request on the
+// user-interface thread.
 
 #include <signal.h>
 
@@ -27,10 +28,13 @@ public:
     bool TakeRequest();
     // Whether a signal waits to be taken, without taking it (safe from any thread).
     static bool RequestPending();
-    // An eventfd that the handler writes to, for a loop or thread that waits on descriptors
-    // to see a signal at once; the waiter reads it empty. Made by the first call (not from a
-    // handler) and kept for the rest of the process; -1 when none could be made.
-    static int WakeDescriptor();
+    // An eventfd of the caller's own that the handler writes to, for a thread that waits on
+    // descriptors to see a signal at once (it reads the count itself). Each waiter claims
+    // its own, so that every one sees every signal. Kept for the rest of the process, since
+    // a handler may be writing to one as it is let go; -1 when none is left or can be made.
+    // Not from a handler.
+    static int ClaimWakeDescriptor();
+    static void ReleaseWakeDescriptor(int fd);
     // While set, a signal ends the process at once with 0 after writing message (which must
     // stay valid) to standard error: the message loop is blocked (a modal box) and cannot
     // take the request. Cleared with nullptr.

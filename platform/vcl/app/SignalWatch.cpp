@@ -11,11 +11,11 @@
 #include <system_error>
 
 TSignalWatch::TSignalWatch(std::function<void()> onSignal) : FOnSignal(std::move(onSignal)) {
-    const int signalFd = TSignalBridge::WakeDescriptor();
+    FSignalFd = TSignalBridge::ClaimWakeDescriptor();
     FStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (signalFd < 0 || FStopFd < 0) return;
+    if (FSignalFd < 0 || FStopFd < 0) return;
     try {
-        FThread = std::thread([this, signalFd] { Watch(signalFd); });
+        FThread = std::thread([this] { Watch(); });
     } catch (const std::system_error&) {
         // No thread: the loop's timeout finds the request a little later.
     }
@@ -27,11 +27,12 @@ TSignalWatch::~TSignalWatch() {
         FThread.join();
     }
     if (FStopFd >= 0) close(FStopFd);
+    TSignalBridge::ReleaseWakeDescriptor(FSignalFd);
 }
 
-void TSignalWatch::Watch(int signalFd) {
+void TSignalWatch::Watch() {
     for (;;) {
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {FStopFd, POLLIN, 0}};
+        pollfd fds[2] = {{FSignalFd, POLLIN, 0}, {FStopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -39,7 +40,7 @@ void TSignalWatch::Watch(int signalFd) {
         if (fds[1].revents != 0) return;
         if (fds[0].revents & POLLIN) {
             eventfd_t count = 0;
-            eventfd_read(signalFd, &count);
+            eventfd_read(FSignalFd, &count);
             if (FOnSignal) FOnSignal();
         }
     }

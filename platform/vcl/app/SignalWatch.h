@@ -1,7 +1,7 @@
 #pragma once
 // Wakes the message loop the moment SIGTERM or SIGINT comes. SDL's wait cannot wait on a
-// descriptor, so a thread of its own waits on the signal bridge's and calls OnSignal, which
-// posts something the loop is waiting for; the request itself is still taken by the loop.
+// descriptor, so a thread of its own waits on one the signal bridge writes and calls OnSignal,
+// which posts something the loop is waiting for; the request itself is still taken by the loop.
 
 #include <functional>
 #include <thread>
@@ -19,8 +19,9 @@ public:
     bool Running() const { return FThread.joinable(); }
 
 private:
-    void Watch(int signalFd);
+    void Watch();
     std::function<void()> FOnSignal;
+    int FSignalFd = -1; // claimed from the signal bridge
     int FStopFd = -1;
     std::thread FThread;
 };
