@@ -1,6 +1,7 @@
 // What the saver's own Wayland client does that a user meets in a real sway: the keyboard held
 // against sway's own shortcuts, only a press ending it, the compositor's close request, no
-// pointer over it, its objects destroyed in the protocol's order, and two buffers a window.
+// pointer over it, its objects destroyed in the protocol's order, two buffers a window, and
+// frames on screen that are the frames composed (no stale rows).
 
 #include "tests/desktop/SaverProcess.h"
 #include "tests/desktop/SceneCheck.h"
@@ -48,6 +49,24 @@ std::optional<int> EndWith(const TSwaySession& session, int signal, const std::s
     if (pid <= 0) return std::nullopt;
     kill(pid, signal);
     return WaitForStatus(session, name);
+}
+
+// The saver's settings, stored before it starts (the session's home is its user's).
+void StoreSettings(const TSwaySession& session, int gulls, bool clock) {
+    const std::string folder = session.Home() + "/.config/ostrelle";
+    fs::create_directories(folder);
+    char values[256];
+    std::snprintf(values, sizeof values,
+                  "\"NumSeaGull\"=dword:%08x\n\"GammaCycle\"=dword:00000000\n"
+                  "\"SetGamma\"=dword:00000032\n\"ColorClock\"=dword:000080ff\n"
+                  "\"ShowClock\"=dword:%08x\n\"PlaySound\"=dword:00000000\n",
+                  unsigned(gulls), clock ? 1u : 0u);
+    std::ofstream(folder + "/user.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Brenlow\\Ostrelle\\Setup]\n"
+        << values;
+    const TSessionUser user = SessionUser();
+    for (const std::string& path : {session.Home() + "/.config", folder, folder + "/user.reg"})
+        user.HandOver(path);
 }
 
 // The requests of a WAYLAND_DEBUG=client log, in the order sent.
@@ -303,4 +322,32 @@ TEST(WaylandClientTest, AWindowHasAtMostTwoBuffersWhenTheCompositorHoldsThemAndA
     // (Under a viewport the buffers keep the picture's size; without one they are remade.)
     EXPECT_GE(Count(requests, "wl_shm_pool", "create_buffer"), 2);
     EXPECT_LE(MostBuffersOfOneSurface(requests), 2);
+}
+
+TEST(WaylandClientTest, EachPictureOfTheClockOnScreenComesOnceAndNeverAgain) {
+    // The clock changes once a second and nothing else moves over the rocks around it (no
+    // gulls). The compositor holds the buffer last sent until the next one comes, so frames
+    // go to the two buffers in turn, each caught up on the changes it missed; a row it missed
+    // stays wrong in that buffer until the clock changes again, and the screen shows it every
+    // other frame. Read as fast as grim can, each picture of the clock then comes once, for
+    // a while, and never again.
+    TSwaySession session("800x600");
+    SKIP_WITHOUT_SWAY(session);
+    StoreSettings(session, 0, true);
+    auto saver = session.StartSaver({});
+    ASSERT_TRUE(ShowsScene(session, 800, 600));
+    std::vector<TImage> seen; // each picture as it came, a run of equal ones as one
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+        const TImage clock = session.Capture("HEADLESS-1").Crop(700, 560, 100, 40);
+        ASSERT_EQ(clock.Pixels.size(), 100u * 40u);
+        if (seen.empty() || seen.back().Pixels != clock.Pixels) seen.push_back(clock);
+    }
+    EXPECT_GE(seen.size(), 4u) << "the clock did not change every second";
+    for (size_t later = 0; later < seen.size(); ++later)
+        for (size_t earlier = 0; earlier + 1 < later; ++earlier)
+            EXPECT_NE(seen[earlier].Pixels, seen[later].Pixels)
+                << "picture " << earlier << " came back as picture " << later << " of "
+                << seen.size();
+    EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
 }
