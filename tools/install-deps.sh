@@ -31,6 +31,8 @@ packages=(
     sway grim wtype swayidle qt6-wayland
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
+    # The MP3 decoder's tests encode their fixtures with lame.
+    lame
 )
 
 missing=()
