@@ -19,6 +19,18 @@ void FillLooping(std::span<const int16_t> sound, size_t& position, std::span<int
     if (position >= sound.size()) position = 0;
 }
 
+namespace {
+
+// The device buffer's length in frames at rate: the power of two nearest 12 ms (22 kHz: 256).
+Uint16 DeviceFrames(uint32_t rate) {
+    const uint64_t wanted = uint64_t(rate) * 12 / 1000;
+    uint32_t frames = 64;
+    while (frames < 8192 && frames * 3 / 2 < wanted) frames *= 2;
+    return Uint16(frames);
+}
+
+} // namespace
+
 TSoundPlayer::~TSoundPlayer() { Stop(); }
 
 void TSoundPlayer::FillCallback(void* self, Uint8* stream, int length) {
@@ -47,7 +59,11 @@ bool TSoundPlayer::PlayLooping(std::shared_ptr<const TPcmSound> sound, std::stri
     want.freq = int(FSound->Rate);
     want.format = AUDIO_S16SYS;
     want.channels = Uint8(FSound->Channels);
-    want.samples = 2048;
+    // Closing the device waits for its thread to play out the buffer in hand and then two
+    // more buffers' time, so the buffer's length sets how long the end takes with the sound
+    // on: 2048 frames (93 ms at 22 kHz) made it about 280 ms. About 12 ms keeps the end
+    // within 30-40 ms and is still the length games commonly run with.
+    want.samples = DeviceFrames(FSound->Rate);
     want.callback = &TSoundPlayer::FillCallback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -64,6 +80,9 @@ bool TSoundPlayer::PlayLooping(std::shared_ptr<const TPcmSound> sound, std::stri
 
 void TSoundPlayer::Stop() {
     if (FDevice != 0) {
+        // Paused first, so that nothing more of the sound is queued while the device thread
+        // winds down.
+        SDL_PauseAudioDevice(FDevice, 1);
         SDL_CloseAudioDevice(FDevice); // waits for the device thread to finish
         FDevice = 0;
     }
