@@ -95,6 +95,8 @@ void TForm1::FormCreate() {
 
     FScene.StartTickState();
     Timer1.SetEnabled(true);
+    // The first frame as soon as the start-up is done, the next ones a period apart.
+    Timer1.TickNow();
     if (FSettings.SoundEnabled)
         FWin32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
     FWin32.ShowCursor(FALSE);
