@@ -3,10 +3,10 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
-#include "vcl/app/SaverClaim.h"
+#include "x11/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
-#include "vcl/app/WaylandSaverClaim.h"
+#include "wayland/WaylandSaverClaim.h"
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
-#include "vcl/app/WaylandClient.h"
-#include "vcl/app/WaylandOutputWindow.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandOutputWindow.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 // xdg toplevel, full screen on that output; a viewport lets the compositor scale the picture to
 // the output's real pixels.
 
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 #include <cstdint>
 #include <memory>
