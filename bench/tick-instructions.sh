@@ -51,7 +51,7 @@ count() {
     # The calls of the scene's tick from the form's, and everything counted.
     awk '/^cfn=.*TSaverScene::Timer1Timer\(\)/ { getline; split($1, c, "="); ticks += c[2] }
          /^summary:/ { total = $2 }
-         END { printf "%d %d\n", ticks, total }' "$out"
+         END { printf "%.0f %.0f\n", ticks, total }' "$out"
 }
 
 printf '%-10s %-12s %8s %14s %16s\n' screen build ticks instructions per_tick
