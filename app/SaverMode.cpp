@@ -3,10 +3,10 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
-#include "x11/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
 #include "wayland/WaylandSaverClaim.h"
+#include "x11/SaverClaim.h"
 
 #include <optional>
 
@@ -57,6 +57,11 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     Application.Initialize();
     Application.SetTargetWindow(targetWindow);
     if (TSignalBridge::RequestPending()) return; // before the form takes the display
+    // A compositor that did not answer left the saver on X11: it claims that display too.
+    if (wayland && Application.DisplayServer() == TDisplayServer::X11) {
+        claim.emplace();
+        if (!claim->Held()) return;
+    }
     Application.CreateForm<TForm1>(win32, displayDriver,
                                    TSaverRunOptions{options.Settings, options.ShowFrameRate});
     Application.Run();

@@ -5,6 +5,7 @@
 // too, but it makes every window an EGL window and so loads Mesa for a picture that is
 // drawn on the CPU anyway.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,8 +36,12 @@ struct TWaylandOutput {
 
 class TWaylandClient {
 public:
-    // Null, with error set, when no compositor answers or it lacks what the windows need.
-    static std::unique_ptr<TWaylandClient> Connect(std::string& error);
+    // Null, with error set, when no compositor answers within timeoutMs or it lacks what the
+    // windows need. A socket whose server accepts and never answers must not hold the start
+    // for ever: stop, where given, is asked between waits of at most 100 ms and gives up
+    // (error then says so) once it returns true.
+    static std::unique_ptr<TWaylandClient>
+    Connect(std::string& error, const std::function<bool()>& stop = {}, int timeoutMs = 5000);
     ~TWaylandClient();
     TWaylandClient(const TWaylandClient&) = delete;
     TWaylandClient& operator=(const TWaylandClient&) = delete;
@@ -82,6 +87,10 @@ private:
     static void KeymapGiven(void* data, wl_keyboard* keyboard, uint32_t format, int32_t fd,
                             uint32_t size);
     void AddOutput(uint32_t name, uint32_t version);
+    // wl_display_roundtrip with a bound: true once the compositor answered what was sent.
+    enum class TAnswer { Answered, Broken, TimedOut, Stopped };
+    TAnswer Roundtrip(std::chrono::steady_clock::time_point deadline,
+                      const std::function<bool()>& stop);
 
     wl_display* FDisplay = nullptr;
     wl_registry* FRegistry = nullptr;

@@ -1,11 +1,13 @@
 // What the saver's own Wayland client works out without a compositor: the buffer size and
 // scale of a window on an output, and the keys a Wayland keyboard's codes stand for.
 
-#include "wayland/WaylandSurface.h"
 #include "vcl/app/KeyMap.h"
 #include "wayland/WaylandOutputWindow.h"
+#include "wayland/WaylandSurface.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 TEST(WaylandSurfaceScale, TheBufferTakesTheOutputsRealPixels) {
     struct TCase {
@@ -67,16 +69,33 @@ TEST(WaylandSurfaceScale, UnderAViewportTheBufferHoldsThePictureAtItsOwnSize) {
     };
     // The 800 x 600 scene; the logical size is the same at every output scale.
     const TCase cases[] = {
-        {"letterboxed on 16:9: shown at the picture's logical size, centred by the compositor",
+        // Letterboxed, the buffer covers the whole surface: a compositor that puts a smaller
+        // full-screen surface at its corner must still show the picture centred.
+        {"letterboxed on 16:9: bars left and right in a buffer of the output's shape",
          1920,
          1080,
          TFrameFitMode::Letterbox,
-         {800, 600, 1, true, 1440, 1080}},
-        {"letterboxed on 4:3: the whole surface",
+         {1067, 600, 1, true, 1920, 1080}},
+        {"letterboxed on 4:3: the picture alone",
          1024,
          768,
          TFrameFitMode::Letterbox,
          {800, 600, 1, true, 1024, 768}},
+        {"letterboxed on 5:4: bars above and below",
+         1280,
+         1024,
+         TFrameFitMode::Letterbox,
+         {800, 640, 1, true, 1280, 1024}},
+        {"letterboxed on a portrait output",
+         1200,
+         1920,
+         TFrameFitMode::Letterbox,
+         {800, 1280, 1, true, 1200, 1920}},
+        {"letterboxed on an odd size: the side rounded to the nearest pixel",
+         1919,
+         1080,
+         TFrameFitMode::Letterbox,
+         {1066, 600, 1, true, 1919, 1080}},
         {"fill on 16:9: the whole surface from the rows left below the top's cut",
          1920,
          1080,
@@ -103,36 +122,16 @@ TEST(WaylandSurfaceScale, UnderAViewportTheBufferHoldsThePictureAtItsOwnSize) {
         EXPECT_EQ(got.Viewport, c.Expected.Viewport);
         EXPECT_EQ(got.DestinationWidth, c.Expected.DestinationWidth);
         EXPECT_EQ(got.DestinationHeight, c.Expected.DestinationHeight);
+        if (c.Fit == TFrameFitMode::Letterbox && got.PixelWidth > 0) {
+            // The presenter then draws the picture one to one in the middle of the buffer.
+            const TFrameFit place = FitFrame(800, 600, got.PixelWidth, got.PixelHeight);
+            EXPECT_EQ(place.Width, 800);
+            EXPECT_EQ(place.Height, 600);
+            EXPECT_LE(std::abs(2 * place.X + 800 - got.PixelWidth), 1);
+            EXPECT_LE(std::abs(2 * place.Y + 600 - got.PixelHeight), 1);
+        }
     }
     EXPECT_EQ(ScaleForPicture(1920, 1080, 0, 0, TFrameFitMode::Letterbox), TSurfaceScale{});
-}
-
-TEST(WaylandSurfaceScale, ALetterboxedPictureTakesABufferOfItsOwnSizeOnly) {
-    struct TCase {
-        const char* Name;
-        int FullWidth, FullHeight, Step;
-        int Width, Height; // expected
-    };
-    // The 800 x 600 scene.
-    const TCase cases[] = {
-        {"16:9 at scale 1: no bars left and right", 1920, 1080, 1, 1440, 1080},
-        {"16:9 at scale 2: the sides a multiple of 2", 3840, 2160, 2, 2880, 2160},
-        {"an odd side at scale 2 is rounded up", 1204, 1204, 2, 1204, 904},
-        {"4:3: the whole output", 1024, 768, 1, 1024, 768},
-        {"5:4: bars above and below", 1280, 1024, 1, 1280, 960},
-        {"under a viewport (step 0): the whole output", 1920, 1080, 0, 1920, 1080},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        int width = 0, height = 0;
-        PictureBufferSize(c.FullWidth, c.FullHeight, 800, 600, c.Step, width, height);
-        EXPECT_EQ(width, c.Width);
-        EXPECT_EQ(height, c.Height);
-    }
-    int width = 0, height = 0;
-    PictureBufferSize(1920, 1080, 0, 0, 1, width, height); // no picture: the whole output
-    EXPECT_EQ(width, 1920);
-    EXPECT_EQ(height, 1080);
 }
 
 TEST(WaylandKeys, LinuxKeyCodesGiveTheSameKeysAsSdls) {

@@ -22,8 +22,7 @@ std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client
                            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                                  int& height) {
                                raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
-                           },
-                           [raw] { return raw->CropStep(); }});
+                           }});
     }
     return targets;
 }
