@@ -17,10 +17,12 @@ enum class TAction {
     Help,
     Root,
     WindowId,
+    Stop,
+    Idle,
     Ignored, // accepted as every XScreenSaver saver does; changes nothing here
 };
 
-enum class TValueKind { None, Whole, Color, FitMode, Window, Any };
+enum class TValueKind { None, Whole, Color, FitMode, Window, Duration, Any };
 
 struct TOption {
     std::string_view Name; // with two dashes
@@ -56,6 +58,11 @@ constexpr TOption Options[] = {
      "differs; fill: no bars, the top of the sky is cut first"},
     {"--fps", true, FrameRate, None, GullCount, 1, 0, "", "draw the frames per second in a corner"},
     {"--no-fps", true, FrameRate, None, GullCount, 0, 0, "", "do not (the default)"},
+    {"--idle", false, Idle, Duration, GullCount, 1, 0, "TIME",
+     "stay running and start the saver whenever the user has been idle for TIME: minutes, "
+     "or seconds with an s (\"10\", \"90s\"); any activity ends that saver"},
+    {"--stop", false, Stop, None, GullCount, 0, 0, "",
+     "end the saver running full screen in this session, and run none"},
     {"--root", true, Root, None, GullCount, 0, 0, "",
      "full screen, or in the window XSCREENSAVER_WINDOW names"},
     {"--window", true, Ignored, None, GullCount, 0, 0, "", "the same"},
@@ -102,6 +109,25 @@ const TOption* FindOption(const std::string& argument, std::optional<std::string
         if (option.OneDashToo && name == option.Name.substr(1)) return &option;
     }
     return nullptr;
+}
+
+// The longest idle time taken, a day: longer would overflow no one's patience, only ints.
+constexpr int32_t LongestIdleSeconds = 24 * 60 * 60;
+
+// "10" minutes or "90s" seconds, 1 second to a day.
+bool ParseDuration(const std::string& text, int32_t& seconds) {
+    const bool inSeconds = !text.empty() && (text.back() == 's' || text.back() == 'S');
+    const std::string number = inSeconds ? text.substr(0, text.size() - 1) : text;
+    const int32_t unit = inSeconds ? 1 : 60;
+    if (number.empty() || number.size() > 10) return false;
+    int64_t value = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value * unit > LongestIdleSeconds) return false;
+    seconds = int32_t(value * unit);
+    return true;
 }
 
 bool ParseWhole(const std::string& text, int32_t lowest, int32_t highest, int32_t& value) {
@@ -161,6 +187,7 @@ std::string Accepts(const TOption& option) {
     case Color: return "a colour as RRGGBB in hex (no #) or one of " + ColorNameList();
     case FitMode: return "letterbox or fill";
     case Window: return "an X window id (decimal, or hex after 0x; never 0)";
+    case Duration: return "minutes (\"10\") or seconds with an s (\"90s\"), up to a day";
     case Any: return "a value";
     case None: break;
     }
@@ -232,6 +259,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
             window = ParseWindowId(*value);
             valid = window.has_value();
             break;
+        case Duration: valid = ParseDuration(*value, number); break;
         case Any: valid = !value->empty(); break;
         case None: break;
         }
@@ -246,11 +274,26 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         case Help: options.Help = true; break;
         case Root: options.Root = true; break;
         case WindowId: options.WindowId = window; break;
+        case Stop: options.Stop = true; break;
+        case Idle: options.IdleSeconds = number; break;
         case TAction::Fit:
         case Ignored: break;
         }
     }
     return options;
+}
+
+std::vector<std::string> SaverArgumentsOfWatcher(const std::vector<std::string>& arguments) {
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--idle") {
+            ++i; // and its value
+            continue;
+        }
+        if (arguments[i].starts_with("--idle=")) continue;
+        kept.push_back(arguments[i]);
+    }
+    return kept;
 }
 
 std::vector<std::string> SaverOptionNames() {
