@@ -57,6 +57,8 @@ private:
     // Lets events run while the key handler waits; false once the saver has shut down,
     // since then no tick will ever come to end the wait.
     bool WaitForEvents();
+    // A frame can be seen again after a pause: the frame timer runs again.
+    void FramesWanted();
 
     IWin32& FWin32;
     TSaverRunOptions FRun;

@@ -72,6 +72,8 @@ public:
     wl_surface* Surface() const { return FSurface; }
     // A number of this process's own that stands for the window as its handle.
     uint32_t Id() const { return FId; }
+    // The global name of the output it is full screen on.
+    uint32_t OutputName() const { return FOutputName; }
     // The size its buffers must have now for a picture of that size and fit, in pixels; 0x0
     // until the compositor configured it. Sets the buffer scale or viewport to match, for the
     // next commit.
@@ -80,6 +82,9 @@ public:
     // hidden, the saver would still hold the one-saver claim and keep every later saver from
     // covering the screen; ending leaves the session to one that can.
     bool Closed() const;
+    // A picture was committed since the last configure: the window is on screen.
+    bool Shown() const { return FShown; }
+    void NoteShown() { FShown = FConfigured; }
     // An unmapped window is mapped again with its next buffer.
     void Hide();
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
@@ -106,6 +111,7 @@ private:
     int32_t FLogicalHeight = 0; // (0: the compositor leaves it to us)
     bool FConfigured = false;
     bool FClosed = false;
+    bool FShown = false;
     TFullScreenWatch FFullScreen;
     TSurfaceScale FApplied; // what the surface was last told
 };

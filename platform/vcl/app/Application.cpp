@@ -337,7 +337,9 @@ void TApplication::Dispatch(const SDL_Event& event) {
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowExposed();
         } else if (event.type == SDL_SYSWMEVENT) {
-            if (auto destroyed = DestroyedWindowOf(event))
+            if (auto sight = SightChangeOf(event)) {
+                if (TForm* form = FindForm(sight->Window)) form->DispatchSightChange(*sight);
+            } else if (auto destroyed = DestroyedWindowOf(event))
                 if (TForm* form = FindForm(*destroyed)) {
                     // Another program took the window away while we still drew in it: one
                     // line, since nothing else says why the saver ended. Once we are ending
@@ -355,7 +357,10 @@ void TApplication::Dispatch(const SDL_Event& event) {
 
 void TApplication::FollowMonitors() {
     try {
-        for (const auto& form : FForms) form->FollowMonitors();
+        for (const auto& form : FForms) {
+            form->FollowMonitors();
+            form->FollowFramesWanted();
+        }
     } catch (...) {
         HandleException();
     }

@@ -17,6 +17,7 @@ struct SDL_Window;
 class TFormWindow;
 class TMonitorWatch;
 class TWaylandOutputWindow;
+struct TSightChange;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -80,6 +81,12 @@ public:
     // set in SdlWindows.
     std::function<void()> OnWindowsChanging;
     std::function<void()> OnWindowsChanged;
+    // After AwaitFramesWanted: runs once, as soon as a frame drawn now could be seen again
+    // (a window uncovered or mapped, the monitors on, the compositor asking for a frame).
+    std::function<void()> OnFramesWanted;
+    void AwaitFramesWanted() { FFramesAwaited = true; }
+    // Whether a frame is wanted now, as the form's presenter knows it (set by the presenter).
+    std::function<bool()> PresenterWantsFrame;
 
     // While the form covers the monitors itself: when the server reported a change of them,
     // a window for each monitor added, moved or resized, none left for one that went, the
@@ -102,6 +109,14 @@ public:
     // (OnWindowsChanging and OnWindowsChanged run around it); a form in an adopted window
     // keeps it.
     void DispatchDisplaysChanged();
+    // The server told what can be seen of one of the form's windows now.
+    void DispatchSightChange(const TSightChange& change);
+    // Whether a frame drawn now could be seen in any of the form's windows: mapped, not fully
+    // covered, the monitors not powered off (the compositor's own frame callbacks say it for
+    // the windows of our Wayland client, and the presenter asks them).
+    bool WindowsSeen();
+    // Runs OnFramesWanted when awaited and a frame is wanted now; the loop asks every turn.
+    void FollowFramesWanted();
     // Keyboard grab on the form's own windows (never on an adopted one), held whatever
     // window has the focus; applying it again takes it back from whoever took it.
     void ApplyKeyboardGrab(bool grab);
@@ -120,7 +135,14 @@ private:
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
     std::vector<std::unique_ptr<TWaylandOutputWindow>> FWaylandWindows;
+    // Windows of a set of outputs that changed, until the new ones are on screen.
+    std::vector<std::unique_ptr<TWaylandOutputWindow>> FRetiredWayland;
+    uint32_t FWaylandRetiredAt = 0;
     bool FWindowsTried = false;
+    bool FFramesAwaited = false;
+    bool FMonitorsOff = false; // DPMS, read at most every half second
+    uint32_t FDpmsReadAt = 0;
+    bool FDpmsRead = false;
     bool FForeign = false;
     bool FVisible = false;
 };
