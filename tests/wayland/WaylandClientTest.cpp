@@ -307,8 +307,8 @@ TEST(WaylandClientTest, WindowsAreTakenDownInTheProtocolsOrderOnUnplugAndAtTheEn
 TEST(WaylandClientTest, AWindowHasAtMostTwoBuffersWhenTheCompositorHoldsThemAndAcrossAScale) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
-    // Shown twice a second, the output keeps a buffer far longer than a frame of the saver's
-    // lasts: both are often held at once.
+    // Shown twice a second, the output keeps each buffer for half a second (the saver sends a
+    // frame when the compositor asks for one).
     ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "mode", "1024x768@2Hz"}));
     auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
     ASSERT_TRUE(ShowsScene(session, 1024, 768));
@@ -318,7 +318,7 @@ TEST(WaylandClientTest, AWindowHasAtMostTwoBuffersWhenTheCompositorHoldsThemAndA
     EXPECT_EQ(EndWith(session, SIGTERM, "saver"), 0);
 
     const auto requests = Requests(ReadText(session.Log("saver")));
-    EXPECT_GT(Count(requests, "wl_surface", "commit"), 40);
+    EXPECT_GT(Count(requests, "wl_surface", "commit"), 6);
     // (Under a viewport the buffers keep the picture's size; without one they are remade.)
     EXPECT_GE(Count(requests, "wl_shm_pool", "create_buffer"), 2);
     EXPECT_LE(MostBuffersOfOneSurface(requests), 2);
