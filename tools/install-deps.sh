@@ -39,6 +39,8 @@ packages=(
     libdbus-1-dev mutter
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
+    # The MP3 decoder's tests encode their fixtures with lame.
+    lame
     # The KWin tests: KDE Plasma's compositor headless, the protocol file of its fake input and
     # the session bus its screenshots come over.
     kwin-wayland plasma-wayland-protocols libdbus-1-dev

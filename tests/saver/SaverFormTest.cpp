@@ -6,7 +6,9 @@
 #include "ddraw/fake/NullPresenter.h"
 #include "saver/Unit1.h"
 #include "settings/SaverSettings.h"
+#include "tests/support/PictureFixtures.h"
 #include "vcl/app/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "win32/fake/FakeWin32.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TPictureFailure>& param) {
         return std::string(param.param.Name);
     });
+
+// The sea strip's check runs beside the display's start: a strip that does not decode must
+// still fail the start where its load is, before its surface is made, as the check did there.
+TEST_F(SaverFormTest, ASeaStripThatDoesNotDecodeFailsTheStartBeforeItsSurface) {
+    auto stream = Fixtures::Jpeg(48, 32, [](int32_t x, int32_t y) {
+        return Fixtures::TRgb{uint8_t(x * 5), uint8_t(y * 7), 90};
+    });
+    size_t scan = 2; // the entropy-coded data damaged, the headers whole
+    while (!(stream[scan] == 0xFF && stream[scan + 1] == 0xDA)) ++scan;
+    for (size_t i = scan + 20; i < stream.size() - 2; i += 5) stream[i] ^= 0x33;
+    auto& form = MakeForm();
+    form.Image_sea.Picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", stream));
+    EXPECT_THROW(form.FormCreate(), EInvalidGraphic);
+    EXPECT_EQ(Driver.Calls("CreateSurface"), 2); // the flip chain and the sky, not the sea
+    EXPECT_EQ(form.Scene().Display().SeaSurface(), nullptr);
+}
 
 TEST_F(SaverFormTest, NoDisplayEndsWithoutAMessage) {
     Driver.Script("DirectDrawCreate", TFault::Failed);

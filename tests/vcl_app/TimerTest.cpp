@@ -69,6 +69,23 @@ TEST_F(TimerTicks, DisablingDropsTheWaitingTick) {
     timer.SetEnabled(false);
 }
 
+TEST_F(TimerTicks, TickNowPostsOneTickWithoutWaitingAPeriod) {
+    TTimer timer;
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    timer.SetInterval(60000);
+    timer.TickNow(); // a disabled timer posts nothing
+    Application.ProcessMessages();
+    EXPECT_EQ(ticks, 0);
+    timer.SetEnabled(true);
+    timer.TickNow();
+    timer.TickNow(); // still at most one waiting
+    EXPECT_EQ(WaitingTicks(), 1);
+    Application.ProcessMessages();
+    EXPECT_EQ(ticks, 1);
+    timer.SetEnabled(false);
+}
+
 TEST_F(TimerTicks, ATimerDestroyedWithATickWaitingLeavesNothingBehind) {
     int ticks = 0;
     {

@@ -22,7 +22,7 @@ bool IsSoftwareRasterizer(const char* rendererName) {
     return false;
 }
 
-// 0x00RRGGBB in memory order, which the conversion writes.
+// XRGB words in memory order (0xFFRRGGBB: the top byte opaque), which the conversion writes.
 bool TakesConvertedPixels(const SDL_Surface* surface) {
     static_assert(std::endian::native == std::endian::little,
                   "the row conversion reads little-endian words");
@@ -211,8 +211,8 @@ void TSdlPresenter::FillStaging(const TFrameView& frame) {
 bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
     if (!output.Texture || output.TextureWidth != width || output.TextureHeight != height) {
         if (output.Texture) SDL_DestroyTexture(output.Texture);
-        // 32-bit texels (0x00RRGGBB) are native to every renderer; the conversion to them
-        // is the same pass that applies the ramp.
+        // 32-bit texels (XRGB, top byte ignored) are native to every renderer; the conversion
+        // to them is the same pass that applies the ramp.
         output.Texture = SDL_CreateTexture(output.Renderer, SDL_PIXELFORMAT_RGB888,
                                            SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!output.Texture) return false;

@@ -141,7 +141,7 @@ private:
     void SendOnce(TOutput& output, std::vector<SDL_Rect>& rects);
     // Takes the ramp for this frame; true when it maps any value otherwise than the last.
     bool PrepareRamp(const DDGAMMARAMP* ramp);
-    // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
+    // The frame as 0xFFRRGGBB pixels, ramp applied, into rows pitch bytes apart.
     void Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const;
     // The same for one band of the frame, into the rows of target that hold the whole frame.
     void ConvertBand(const TFrameView& frame, const TChangedBand& band, uint8_t* target,

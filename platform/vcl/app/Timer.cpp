@@ -50,6 +50,10 @@ void TTimer::SetEnabled(bool enabled) {
         Stop();
 }
 
+void TTimer::TickNow() {
+    if (FSdlTimer != 0) PostTick(FInterval, FChannel);
+}
+
 void TTimer::DoTimer() {
     if (OnTimer) OnTimer();
 }

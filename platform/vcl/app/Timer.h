@@ -26,6 +26,10 @@ public:
     // Disabling stops further ticks and drops a tick already waiting in the queue.
     void SetEnabled(bool enabled);
 
+    // Posts a tick at once on an enabled timer (unless one waits already), for a first tick
+    // that should not wait a whole period; the period's own ticks go on as they were.
+    void TickNow();
+
     std::function<void()> OnTimer;
 
     // Runs OnTimer as a tick does (for tests that drive a form without a message loop).
