@@ -3,6 +3,7 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
+#include "vcl/app/RootWindow.h"
 #include "vcl/app/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
@@ -36,10 +37,13 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     if (TSignalBridge::RequestPending()) return;
 
     // A second standalone saver on a display where one already runs ends at once: the
-    // first holds the keyboard, and two would fight over it.
+    // first holds the keyboard, and two would fight over it. A wallpaper holds nothing, so
+    // a saver runs over it.
     std::optional<TSaverClaim> claim;
     std::optional<TWaylandSaverClaim> waylandClaim;
-    if (wayland) {
+    if (options.Wallpaper) {
+        if (!wayland && !targetWindow) targetWindow = RootWindowOfDisplay();
+    } else if (wayland) {
         waylandClaim.emplace(server.WaylandLockPath.value_or(""));
         if (!waylandClaim->Held()) return;
     } else if (!targetWindow) {
@@ -56,6 +60,8 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     if (wayland) Application.SetDisplayServer(server.Choice);
     Application.Initialize();
     Application.SetTargetWindow(targetWindow);
+    Application.SetWallpaper(options.Wallpaper);
+    Application.SetOutputName(server.OutputName);
     if (TSignalBridge::RequestPending()) return; // before the form takes the display
     Application.CreateForm<TForm1>(win32, displayDriver,
                                    TSaverRunOptions{options.Settings, options.ShowFrameRate});

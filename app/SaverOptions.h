@@ -20,6 +20,7 @@ struct TSaverOptions {
     bool Help = false;
     bool Root = false;            // --root: draw in the window a daemon names
     std::optional<HWND> WindowId; // --window-id
+    bool Wallpaper = false;       // --wallpaper: under the desktop's windows, no key ends it
 };
 
 // The exit code of a run that ends over a bad command line.

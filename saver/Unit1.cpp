@@ -144,6 +144,8 @@ void TForm1::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
 
 void TForm1::FormClose(TCloseAction& /*action*/) { ShutdownSaver(); }
 
+void TForm1::FormPaint() { FScene.RestartWatchdog(); }
+
 void TForm1::Timer1Timer() { FScene.Timer1Timer(); }
 
 bool TForm1::VerifySaverPassword(HWND window) {

@@ -33,6 +33,9 @@ public:
     void FormCreate() override;
     void FormKeyDown(WORD& key, TShiftState shift) override;
     void FormClose(TCloseAction& action) override;
+    // Frames were held back while nobody could see them (a wallpaper under a full-screen
+    // window): that was no stalled tick.
+    void FormPaint() override;
     // The frame timer's event: one frame tick of the scene.
     void Timer1Timer();
 

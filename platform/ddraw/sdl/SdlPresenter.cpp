@@ -86,6 +86,7 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
         TOutput output;
         output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
                                                      target.PixelSize, target.CropStep);
+        if (output.Wayland) output.Wayland->PaceFrames(target.FrameWanted, target.Committing);
         if (!output.Wayland) {
             error = "the Wayland compositor offers no shared memory";
             return nullptr;
@@ -235,7 +236,11 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     if (output.Wayland) output.Wayland->SetPicture(frame.Width, frame.Height, FFitMode);
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = SurfaceOf(output);
-    if (!surface) return false;
+    if (!surface) {
+        // The changes of the frames left out are not kept: the next picture goes whole.
+        output.SurfaceCurrent = false;
+        return false;
+    }
     const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
     // The part of the frame this window shows, as a frame of its own.

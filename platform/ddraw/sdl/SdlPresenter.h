@@ -47,6 +47,10 @@ struct TWaylandTarget {
     // Where set, the surface may be smaller than its output (the compositor centres it): the
     // multiple its sides must keep, 0 while it may not.
     std::function<int()> CropStep;
+    // Where set, frames are paced by the compositor: nothing is drawn while it answers false
+    // (the last picture is not shown yet), and Committing runs just before each commit.
+    std::function<bool()> FrameWanted;
+    std::function<void()> Committing;
 };
 
 // How the frames reach the windows; chosen once, before the first frame, because SDL2 does

@@ -128,6 +128,7 @@ TWaylandSurface::TBuffer* TWaylandSurface::MakeBuffer() {
 }
 
 SDL_Surface* TWaylandSurface::Acquire() {
+    if (FFrameWanted && !FFrameWanted()) return nullptr;
     int width = 0, height = 0;
     FPixelSize(FPictureWidth, FPictureHeight, FFit, width, height);
     if (FCropStep && FFit == TFrameFitMode::Letterbox)
@@ -169,6 +170,7 @@ bool TWaylandSurface::Send(const SDL_Rect* rects, int count) {
     } else {
         wl_surface_damage(FSurface, 0, 0, INT32_MAX, INT32_MAX);
     }
+    if (FCommitting) FCommitting();
     wl_surface_commit(FSurface);
     FCurrent->Busy = true;
     FCurrent->Picture = ++FPictures;

@@ -50,6 +50,12 @@ public:
         FPictureHeight = height;
         FFit = fit;
     }
+    // Frames paced by the compositor (either may be empty): while frameWanted answers false
+    // Acquire hands out nothing, and committing runs just before each commit.
+    void PaceFrames(std::function<bool()> frameWanted, std::function<void()> committing) {
+        FFrameWanted = std::move(frameWanted);
+        FCommitting = std::move(committing);
+    }
     ~TWaylandSurface();
     TWaylandSurface(const TWaylandSurface&) = delete;
     TWaylandSurface& operator=(const TWaylandSurface&) = delete;
@@ -82,6 +88,8 @@ private:
 
     TPixelSize FPixelSize;
     std::function<int()> FCropStep;
+    std::function<bool()> FFrameWanted;
+    std::function<void()> FCommitting;
     int FPictureWidth = 0;
     int FPictureHeight = 0;
     TFrameFitMode FFit = TFrameFitMode::Letterbox;

@@ -207,6 +207,7 @@ void TApplication::WaitOnWayland() {
 }
 
 void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
+    if (FWallpaper) return;
     try {
         // One client window per output, all of the main form: any key goes to it.
         if (FMainForm)
@@ -259,7 +260,7 @@ void TApplication::Dispatch(const SDL_Event& event) {
         } else if (event.type == QuitEventType() && FEventsStarted) {
             FTerminated = true;
         } else if (event.type == SDL_KEYDOWN) {
-            if (event.key.repeat) return; // a held key is one press
+            if (event.key.repeat || FWallpaper) return; // a held key is one press
             TForm* form = event.key.windowID ? FormOfSdlWindow(event.key.windowID) : FMainForm;
             if (form)
                 form->DispatchKeyDown(VirtualKeyFromSdl(event.key.keysym.sym),
@@ -312,7 +313,20 @@ void TApplication::DispatchTimer(const SDL_Event& event) {
     const auto epoch = uint32_t(reinterpret_cast<uintptr_t>(event.user.data1));
     if (epoch != channel.Epoch.load()) return; // posted before a stop: dropped
     channel.Pending = false;
-    if (channel.Owner && channel.Owner->Enabled()) channel.Owner->DoTimer();
+    if (!channel.Owner || !channel.Owner->Enabled()) return;
+    // Nobody would see the frame: the tick is left out until the compositor asks again. A
+    // broken connection lets it through, so that the form learns of it and ends.
+    if (FMainForm && FWayland && !FWayland->Broken()) {
+        if (FMainForm->WaitsForCompositor()) {
+            FTicksHeld = true;
+            return;
+        }
+        if (FTicksHeld) {
+            FTicksHeld = false;
+            FMainForm->FormPaint();
+        }
+    }
+    channel.Owner->DoTimer();
 }
 
 TTimerChannel* TApplication::AcquireTimerChannel(TTimer* owner) {

@@ -5,6 +5,7 @@
 #include "vcl/app/MonitorWatch.h"
 #include "vcl/app/SysWmEvents.h"
 #include "vcl/app/WaylandClient.h"
+#include "vcl/app/WaylandLayerWindow.h"
 #include "vcl/app/WaylandOutputWindow.h"
 
 #include <SDL.h>
@@ -17,6 +18,18 @@ namespace {
 bool VideoDriverIsX11() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::string_view(driver) == "x11";
+}
+
+// The window on one output: a wallpaper on the background layer; the saver full screen, or
+// on the overlay layer where the compositor offers no xdg-shell (a locker's nested one).
+std::unique_ptr<IWaylandWindow>
+WaylandWindowOn(TWaylandClient& client, const TWaylandOutput& output, const std::string& title) {
+    if (!OutputWanted(Application.OutputName(), output.ConnectorName)) return nullptr;
+    if (Application.Wallpaper())
+        return TWaylandLayerWindow::Create(client, output.Name, TLayerRole::Wallpaper);
+    if (!client.WmBase())
+        return TWaylandLayerWindow::Create(client, output.Name, TLayerRole::Overlay);
+    return TWaylandOutputWindow::Create(client, output.Name, title);
 }
 
 } // namespace
@@ -50,7 +63,7 @@ void TForm::CreateWindows() {
         }
     } else if (TWaylandClient* wayland = Application.Wayland()) {
         for (const TWaylandOutput* output : wayland->Outputs())
-            if (auto window = TWaylandOutputWindow::Create(*wayland, output->Name, FCaption))
+            if (auto window = WaylandWindowOn(*wayland, *output, FCaption))
                 FWaylandWindows.push_back(std::move(window));
     } else if (VideoDriverIsX11() && (FMonitors = TMonitorWatch::Open()) != nullptr) {
         FMonitors->TakeChange(); // what happened before this reading is in it
@@ -129,7 +142,14 @@ HWND TForm::Handle() {
 
 bool TForm::HandleAllocated() const { return !FWindows.empty() || !FWaylandWindows.empty(); }
 
-const std::vector<std::unique_ptr<TWaylandOutputWindow>>& TForm::WaylandWindows() {
+bool TForm::WaitsForCompositor() const {
+    if (FWaylandWindows.empty()) return false;
+    for (const auto& w : FWaylandWindows)
+        if (w->FrameWanted()) return false;
+    return true;
+}
+
+const std::vector<std::unique_ptr<IWaylandWindow>>& TForm::WaylandWindows() {
     CreateWindows();
     return FWaylandWindows;
 }

@@ -16,7 +16,7 @@
 struct SDL_Window;
 class TFormWindow;
 class TMonitorWatch;
-class TWaylandOutputWindow;
+class IWaylandWindow;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -58,9 +58,13 @@ public:
     bool OwnsSdlWindowId(uint32_t sdlWindowId) const;
     // On Wayland, the windows of the application's own client, one per output, in place of
     // SDL windows; created on first request.
-    const std::vector<std::unique_ptr<TWaylandOutputWindow>>& WaylandWindows();
+    const std::vector<std::unique_ptr<IWaylandWindow>>& WaylandWindows();
     // The compositor asked one of them to close.
     bool WaylandWindowClosed() const;
+    // The form has windows on Wayland and the compositor wants a frame for none of them now
+    // (each one's last picture is still waiting to be shown: under a full-screen window, on
+    // an output that is off): a frame drawn now would be seen by nobody.
+    bool WaitsForCompositor() const;
 
     void Show();
     void Hide();
@@ -91,6 +95,9 @@ public:
     virtual void FormCreate() {}
     virtual void FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {}
     virtual void FormClose(TCloseAction& /*action*/) {}
+    // The compositor wants frames again after it held them back for a while (WaitsForCompositor):
+    // the frame timer's ticks in between were not run.
+    virtual void FormPaint() {}
 
     // Called by the application's message dispatch.
     void DispatchKeyDown(WORD key, TShiftState shift);
@@ -119,7 +126,7 @@ private:
     std::vector<std::unique_ptr<TFormWindow>> FRetired;
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
-    std::vector<std::unique_ptr<TWaylandOutputWindow>> FWaylandWindows;
+    std::vector<std::unique_ptr<IWaylandWindow>> FWaylandWindows;
     bool FWindowsTried = false;
     bool FForeign = false;
     bool FVisible = false;

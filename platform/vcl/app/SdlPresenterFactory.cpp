@@ -3,7 +3,7 @@
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
 #include "vcl/app/WaylandClient.h"
-#include "vcl/app/WaylandOutputWindow.h"
+#include "vcl/app/WaylandWindow.h"
 
 #include <SDL.h>
 
@@ -17,13 +17,14 @@ class TFormPresenter;
 std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client) {
     std::vector<TWaylandTarget> targets;
     for (const auto& window : form.WaylandWindows()) {
-        TWaylandOutputWindow* raw = window.get();
+        IWaylandWindow* raw = window.get();
         targets.push_back({client.Display(), raw->Surface(),
                            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                                  int& height) {
                                raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
                            },
-                           [raw] { return raw->CropStep(); }});
+                           [raw] { return raw->CropStep(); }, [raw] { return raw->FrameWanted(); },
+                           [raw] { raw->FrameCommitting(); }});
     }
     return targets;
 }

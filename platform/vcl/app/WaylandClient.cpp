@@ -3,6 +3,7 @@
 #include <keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h>
 #include <viewporter-client-protocol.h>
 #include <wayland-client.h>
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <poll.h>
@@ -41,6 +42,9 @@ struct TWaylandClient::TOutputEntry {
     static void Scale(void* data, wl_output*, int32_t factor) {
         static_cast<TOutputEntry*>(data)->Info.Scale = std::max(factor, 1);
     }
+    static void ConnectorName(void* data, wl_output*, const char* name) {
+        static_cast<TOutputEntry*>(data)->Info.ConnectorName = name ? name : "";
+    }
     static void Done(void* data, wl_output*) {
         auto* entry = static_cast<TOutputEntry*>(data);
         if (entry->Info.Described) return;
@@ -48,6 +52,10 @@ struct TWaylandClient::TOutputEntry {
         ++entry->Client->FOutputChanges;
     }
 };
+
+bool OutputWanted(const std::string& wanted, const std::string& connectorName) {
+    return wanted.empty() || connectorName.empty() || wanted == connectorName;
+}
 
 std::unique_ptr<TWaylandClient> TWaylandClient::Connect(std::string& error) {
     std::unique_ptr<TWaylandClient> client(new TWaylandClient());
@@ -64,8 +72,8 @@ std::unique_ptr<TWaylandClient> TWaylandClient::Connect(std::string& error) {
         error = "the Wayland compositor does not answer";
         return nullptr;
     }
-    if (!client->FCompositor || !client->FWmBase) {
-        error = "the Wayland compositor offers no xdg-shell";
+    if (!client->FCompositor || (!client->FWmBase && !client->FLayerShell)) {
+        error = "the Wayland compositor offers neither xdg-shell nor layer shell";
         return nullptr;
     }
     return client;
@@ -79,6 +87,13 @@ TWaylandClient::~TWaylandClient() {
     if (FViewporter) wp_viewporter_destroy(FViewporter);
     if (FInhibitor) zwp_keyboard_shortcuts_inhibit_manager_v1_destroy(FInhibitor);
     if (FWmBase) xdg_wm_base_destroy(FWmBase);
+    if (FLayerShell) {
+        if (zwlr_layer_shell_v1_get_version(FLayerShell) >=
+            ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+            zwlr_layer_shell_v1_destroy(FLayerShell);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(FLayerShell));
+    }
     if (FCompositor) wl_compositor_destroy(FCompositor);
     if (FRegistry) wl_registry_destroy(FRegistry);
     if (FDisplay) wl_display_disconnect(FDisplay);
@@ -97,6 +112,10 @@ void TWaylandClient::Global(void* data, wl_registry* registry, uint32_t name, co
     } else if (kind == xdg_wm_base_interface.name && !client->FWmBase) {
         client->FWmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(client->FWmBase, &WmBaseListener, client);
+    } else if (kind == zwlr_layer_shell_v1_interface.name && !client->FLayerShell) {
+        // Version 3 for the shell's own destructor; nothing newer is used.
+        client->FLayerShell =
+            static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3));
     } else if (kind == wp_viewporter_interface.name && !client->FViewporter) {
         client->FViewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
     } else if (kind == zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name &&
@@ -114,14 +133,18 @@ void TWaylandClient::Global(void* data, wl_registry* registry, uint32_t name, co
 }
 
 void TWaylandClient::AddOutput(uint32_t name, uint32_t version) {
-    static const wl_output_listener OutputListener{
-        Ignore, TOutputEntry::Mode, TOutputEntry::Done, TOutputEntry::Scale, Ignore, Ignore};
+    static const wl_output_listener OutputListener{Ignore,
+                                                   TOutputEntry::Mode,
+                                                   TOutputEntry::Done,
+                                                   TOutputEntry::Scale,
+                                                   TOutputEntry::ConnectorName,
+                                                   Ignore};
     auto entry = std::make_unique<TOutputEntry>();
     entry->Client = this;
     entry->Info.Name = name;
-    // Version 2 for the scale and the "done" that closes a description.
+    // Version 2 for the scale and the "done" that closes a description, 4 for its name.
     entry->Info.Output = static_cast<wl_output*>(
-        wl_registry_bind(FRegistry, name, &wl_output_interface, std::min(version, 2u)));
+        wl_registry_bind(FRegistry, name, &wl_output_interface, std::min(version, 4u)));
     if (version < 2) entry->Info.Described = true; // it never says "done"
     if (entry->Info.Described) ++FOutputChanges;
     wl_output_add_listener(entry->Info.Output, &OutputListener, entry.get());

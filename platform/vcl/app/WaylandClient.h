@@ -20,6 +20,7 @@ struct wl_keyboard;
 struct wl_pointer;
 struct wl_surface;
 struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
 struct wp_viewporter;
 struct zwp_keyboard_shortcuts_inhibit_manager_v1;
 
@@ -30,12 +31,19 @@ struct TWaylandOutput {
     int32_t Scale = 1;
     int32_t PixelWidth = 0; // its current mode
     int32_t PixelHeight = 0;
-    bool Described = false; // its first "done" came
+    bool Described = false;    // its first "done" came
+    std::string ConnectorName; // "DP-1", "HEADLESS-2" (wl_output 4); empty where not told
 };
+
+// Whether an output is one of those asked for: every output when wanted is empty (no
+// SWAYLOCK_PLUGIN_OUTPUT_NAME), and one whose name is not known, since it cannot be told apart.
+bool OutputWanted(const std::string& wanted, const std::string& connectorName);
 
 class TWaylandClient {
 public:
-    // Null, with error set, when no compositor answers or it lacks what the windows need.
+    // Null, with error set, when no compositor answers or it lacks what the windows need: a
+    // compositor, and xdg-shell or layer shell. An already connected socket in WAYLAND_SOCKET
+    // (a locker's nested compositor hands its child one) is taken before WAYLAND_DISPLAY.
     static std::unique_ptr<TWaylandClient> Connect(std::string& error);
     ~TWaylandClient();
     TWaylandClient(const TWaylandClient&) = delete;
@@ -49,7 +57,10 @@ public:
 
     wl_display* Display() const { return FDisplay; }
     wl_compositor* Compositor() const { return FCompositor; }
+    // Null where the compositor offers no xdg-shell (a locker's nested compositor).
     xdg_wm_base* WmBase() const { return FWmBase; }
+    // Null where the compositor offers no layer shell (GNOME's Mutter).
+    zwlr_layer_shell_v1* LayerShell() const { return FLayerShell; }
     wp_viewporter* Viewporter() const { return FViewporter; }
     // What holds the keyboard for a window of ours (the compositor's own shortcuts reach it
     // too); null where the compositor offers none, or without a seat.
@@ -87,6 +98,7 @@ private:
     wl_registry* FRegistry = nullptr;
     wl_compositor* FCompositor = nullptr;
     xdg_wm_base* FWmBase = nullptr;
+    zwlr_layer_shell_v1* FLayerShell = nullptr;
     wp_viewporter* FViewporter = nullptr;
     zwp_keyboard_shortcuts_inhibit_manager_v1* FInhibitor = nullptr;
     wl_seat* FSeat = nullptr;

@@ -4,6 +4,7 @@
 // the output's real pixels.
 
 #include "ddraw/sdl/FrameFit.h"
+#include "vcl/app/WaylandWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,39 +43,40 @@ TSurfaceScale ScaleForOutput(int32_t logicalWidth, int32_t logicalHeight, int32_
 TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
                               int32_t pictureHeight, TFrameFitMode fit);
 
-class TWaylandOutputWindow {
+class TWaylandOutputWindow final : public IWaylandWindow {
 public:
     // Null when the output is gone or the surface cannot be made.
     static std::unique_ptr<TWaylandOutputWindow> Create(TWaylandClient& client, uint32_t outputName,
                                                         const std::string& title);
-    ~TWaylandOutputWindow();
+    ~TWaylandOutputWindow() override;
     TWaylandOutputWindow(const TWaylandOutputWindow&) = delete;
     TWaylandOutputWindow& operator=(const TWaylandOutputWindow&) = delete;
 
-    wl_surface* Surface() const { return FSurface; }
+    wl_surface* Surface() const override { return FSurface; }
     // A number of this process's own that stands for the window as its handle.
-    uint32_t Id() const { return FId; }
+    uint32_t Id() const override { return FId; }
     // The size its buffers must have now for a picture of that size and fit, in pixels; 0x0
     // until the compositor configured it. Sets the buffer scale or viewport to match, for the
     // next commit.
-    void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height);
+    void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
+                   int& height) override;
     // Full screen, a smaller surface is centred by the compositor with black around it: the
     // multiple its buffer's sides must keep for that, or 0 for buffers of the whole output.
     // Only at scale 1: there the bars' memory is the saving that keeps the saver small; at a
     // higher scale a buffer of the whole output can go to the screen as it is, which costs
     // the compositor less than centring a smaller one (bench/saver-wayland.sh), and under a
     // viewport the viewport sets the size.
-    int CropStep() const {
+    int CropStep() const override {
         return FApplied.Viewport || FApplied.BufferScale > 1 ? 0 : FApplied.BufferScale;
     }
     // The compositor asked it to close.
-    bool Closed() const { return FClosed; }
+    bool Closed() const override { return FClosed; }
     // An unmapped window is mapped again with its next buffer.
-    void Hide();
+    void Hide() override;
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
     // nearest a Wayland client comes to a keyboard grab); nothing where not offered.
-    void HoldKeyboard(bool hold);
-    void SetTitle(const std::string& title);
+    void HoldKeyboard(bool hold) override;
+    void SetTitle(const std::string& title) override;
 
 private:
     TWaylandOutputWindow() = default;

@@ -1,0 +1,77 @@
+#pragma once
+// One window of the saver's own Wayland client on one output as a layer surface: on the
+// background layer, under every window and taking no keys, for the scene as a moving
+// wallpaper (or a lock screen's background); or on the overlay layer with the keyboard, for
+// the saver where the compositor offers layer surfaces but no xdg-shell. Anchored to all four
+// edges, it takes the output's whole size; frames follow the compositor's frame callbacks,
+// so a surface under a full-screen window or on an output that is off costs nothing.
+
+#include "vcl/app/WaylandOutputWindow.h"
+#include "vcl/app/WaylandWindow.h"
+
+#include <memory>
+
+class TWaylandClient;
+struct wl_callback;
+struct zwlr_layer_surface_v1;
+
+enum class TLayerRole {
+    Wallpaper, // background layer, no keyboard
+    Overlay,   // overlay layer, the keyboard held while it is there
+};
+
+// The buffer of a layer surface of logical size under a viewport that shows it at that whole
+// size: the picture one to one with the bars (letterboxed) as black pixels of the same scale
+// around it, or (fill) only the part of the picture left in view. The compositor enlarges it;
+// the surface is never smaller than its output, since nothing would draw black around it
+// there. 0 x 0 when either size is not known.
+TSurfaceScale ScaleForLayer(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
+                            int32_t pictureHeight, TFrameFitMode fit);
+
+class TWaylandLayerWindow final : public IWaylandWindow {
+public:
+    // Null when the output is gone, the compositor offers no layer shell, or the surface
+    // cannot be made.
+    static std::unique_ptr<TWaylandLayerWindow> Create(TWaylandClient& client, uint32_t outputName,
+                                                       TLayerRole role);
+    ~TWaylandLayerWindow() override;
+    TWaylandLayerWindow(const TWaylandLayerWindow&) = delete;
+    TWaylandLayerWindow& operator=(const TWaylandLayerWindow&) = delete;
+
+    wl_surface* Surface() const override { return FSurface; }
+    uint32_t Id() const override { return FId; }
+    void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
+                   int& height) override;
+    // Always buffers of the whole surface: nothing draws black around a smaller one.
+    int CropStep() const override { return 0; }
+    // A layer surface the compositor closes (its output went) ends nothing: the form makes
+    // its windows anew when the outputs change.
+    bool Closed() const override { return false; }
+    void Hide() override;
+    void HoldKeyboard(bool hold) override;
+    void SetTitle(const std::string&) override {}
+    bool FrameWanted() const override { return !FFrame && !FGone; }
+    void FrameCommitting() override;
+
+private:
+    TWaylandLayerWindow() = default;
+    static void Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                          uint32_t height);
+    static void LayerClosed(void* data, zwlr_layer_surface_v1* layer);
+    static void FrameDone(void* data, wl_callback* callback, uint32_t time);
+
+    TWaylandClient* FClient = nullptr;
+    uint32_t FOutputName = 0;
+    uint32_t FId = 0;
+    TLayerRole FRole = TLayerRole::Wallpaper;
+    wl_surface* FSurface = nullptr;
+    zwlr_layer_surface_v1* FLayer = nullptr;
+    wp_viewport* FViewport = nullptr;
+    zwp_keyboard_shortcuts_inhibitor_v1* FKeyboardHold = nullptr;
+    wl_callback* FFrame = nullptr; // out since the last commit
+    int32_t FLogicalWidth = 0;     // from the last configure
+    int32_t FLogicalHeight = 0;
+    bool FConfigured = false;
+    bool FGone = false; // the compositor closed it
+    TSurfaceScale FApplied;
+};
