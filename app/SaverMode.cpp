@@ -3,11 +3,11 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
-#include "vcl/app/RootWindow.h"
-#include "vcl/app/SaverClaim.h"
+#include "x11/RootWindow.h"
+#include "x11/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
-#include "vcl/app/WaylandSaverClaim.h"
+#include "wayland/WaylandSaverClaim.h"
 
 #include <optional>
 

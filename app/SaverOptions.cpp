@@ -171,6 +171,14 @@ std::string Accepts(const TOption& option) {
     return "no value";
 }
 
+// A word of the command line as the one-line error shows it: a long one is cut, so that a
+// stray 100 KB argument does not fill the terminal or the daemon's log.
+std::string Echoed(const std::string& word) {
+    constexpr size_t Longest = 60;
+    if (word.size() <= Longest) return word;
+    return word.substr(0, Longest) + "... (" + std::to_string(word.size()) + " characters)";
+}
+
 } // namespace
 
 bool IsOption(const std::string& argument) {
@@ -193,13 +201,13 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         std::optional<std::string> value;
         const TOption* option = FindOption(argument, value);
         if (!option) {
-            error = "unknown option '" + argument + "' (ostrelle --help lists them)";
+            error = "unknown option '" + Echoed(argument) + "' (ostrelle --help lists them)";
             return std::nullopt;
         }
         const std::string name(option->Name);
         if (option->Value == None) {
             if (value) {
-                error = name + " takes no value, not '" + *value + "'";
+                error = name + " takes no value, not '" + Echoed(*value) + "'";
                 return std::nullopt;
             }
         } else if (!value) {
@@ -232,7 +240,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         case None: break;
         }
         if (!valid) {
-            error = name + " takes " + Accepts(*option) + ", not '" + *value + "'";
+            error = name + " takes " + Accepts(*option) + ", not '" + Echoed(*value) + "'";
             return std::nullopt;
         }
 

@@ -83,9 +83,14 @@ TSaveReport SaveSettingsTo(const TRegFileStore& store, const SaverSettings& sett
     if (!registry.OpenKey(SettingsKey, true)) {
         // A file that cannot be read is kept under another name, so that the user's choice
         // is stored and nothing of theirs is lost.
-        report.SetAsidePath = store.SetAsideDamaged();
+        if (store.IsDamaged()) {
+            report.SetAsidePath = store.SetAsideDamaged();
+        }
         if (report.SetAsidePath.empty() || !registry.OpenKey(SettingsKey, true)) {
-            return report;
+            // Nothing could be stored (the writers' lock not had, the folder refused): the
+            // Save says so as a failed write does, instead of passing for a stored one.
+            throw ERegistryException("Failed to set data for '" +
+                                     std::string(SettingTable[0].ValueName) + "'");
         }
     }
     WriteAll(registry, settings);

@@ -114,8 +114,8 @@ struct TSaveReport {
     std::string SetAsidePath;
 };
 
-// Writes all six values; silently stores nothing when the store cannot be opened. A stored
-// file that cannot be read is first moved aside, and the report says where. A save that
-// creates the key stores it with its six values at once or not at all ("Failed to set data
-// for 'NumSeaGull'").
+// Writes all six values. A stored file that cannot be read is first moved aside, and the
+// report says where. A save that creates the key stores it with its six values at once or not
+// at all, and a save that cannot open the store at all stores nothing; both raise "Failed to
+// set data for 'NumSeaGull'".
 TSaveReport SaveSettings(const SaverSettings& settings);

@@ -129,7 +129,9 @@ struct TBadCase {
 };
 
 void PrintTo(const TBadCase& c, std::ostream* out) {
-    for (const std::string& argument : c.Arguments) *out << " " << argument;
+    // Long arguments cut, so that the test's name stays readable.
+    for (const std::string& argument : c.Arguments)
+        *out << " " << argument.substr(0, 20) << (argument.size() > 20 ? "..." : "");
 }
 
 class BadOptions : public testing::TestWithParam<TBadCase> {};
@@ -179,6 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{{"/s", "--x"}, "unknown option '--x' (ostrelle --help lists them)"},
         TBadCase{{"-s", "-root", "--bogus=1"},
                  "unknown option '--bogus=1' (ostrelle --help lists them)"},
+        // A long word is cut in the line, and its length said.
+        TBadCase{{"--gulls", std::string(100000, '9')},
+                 "--gulls takes a whole number from 1 to 10, not '" + std::string(60, '9') +
+                     "... (100000 characters)'"},
+        TBadCase{{"--" + std::string(100000, 'x')},
+                 "unknown option '--" + std::string(58, 'x') +
+                     "... (100002 characters)' (ostrelle --help lists them)"},
+        TBadCase{{"--gulls", std::string(60, '9')},
+                 "--gulls takes a whole number from 1 to 10, not '" + std::string(60, '9') + "'"},
         // The first bad option ends the reading; the good ones before it are not used.
         TBadCase{{"--gulls", "3", "--pulse-low", "257", "--bogus"},
                  "--pulse-low takes a whole number from 0 to 256, not '257'"}));

@@ -4,7 +4,7 @@
 // reported lost. The pixels are read back from the X server, as the screen shows them.
 
 #include "ddraw/sdl/SdlPresenter.h"
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 #include "tests/win32/support/XvfbServer.h"
 

@@ -253,6 +253,7 @@ struct TVanishCase {
     std::vector<TConnectionFate> Plan;
     std::string Line; // what the one line on standard error holds
     TClosedOutputs Closed = {};
+    std::vector<std::string> Environment = {}; // beside the test's own
 };
 
 void PrintTo(const TVanishCase& c, std::ostream* out) { *out << c.Name; }
@@ -285,6 +286,7 @@ TEST_P(VanishingServer, EndsWithZeroAndOneLine) {
         std::vector<std::string> environment = Environment(home, display.DisplayName());
         environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
         environment.push_back("XDG_RUNTIME_DIR=" + home.Path());
+        environment.insert(environment.end(), c.Environment.begin(), c.Environment.end());
         const TChildRun run =
             RunChildProcess(Command(c.Arguments), environment, Deadline, {}, c.Closed);
         ExpectEndedWithZero(run);
@@ -310,7 +312,15 @@ INSTANTIATE_TEST_SUITE_P(
         TVanishCase{"SaverClaimCut", {"/s"}, {CutAfterSetup}, LostConnection},
         TVanishCase{"SaverClaimCutClosedPipe", {"/s"}, {CutAfterSetup}, LostConnection, Both},
         TVanishCase{"SaverSdlRefused", {"/s"}, {PassOn, Refuse}, NoDisplayToShow},
-        TVanishCase{"SaverSdlCut", {"/s"}, {PassOn, CutAfterSetup}, LostConnection}),
+        TVanishCase{"SaverSdlCut", {"/s"}, {PassOn, CutAfterSetup}, LostConnection},
+        // In a daemon's window there is no claim: SDL's connection is the first, and nothing
+        // but the handler put in place before SDL starts stands between its loss and Xlib's.
+        TVanishCase{"DaemonWindowSdlCut",
+                    {"--root"},
+                    {CutAfterSetup},
+                    LostConnection,
+                    {},
+                    {"XSCREENSAVER_WINDOW=0x400001"}}),
     [](const ::testing::TestParamInfo<TVanishCase>& row) { return row.param.Name; });
 
 // ---- two displays ----

@@ -27,6 +27,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +39,9 @@ constexpr SaverSettings OldValues{3, true, 200, 0xFF, false, true};
 constexpr SaverSettings NewValues{9, false, 10, 0x123456, true, false};
 constexpr uid_t OtherOwner = 4321;
 constexpr gid_t OtherGroup = 4322;
+// A third user, whose folder another user's link must not lead root into.
+constexpr uid_t ThirdOwner = 4323;
+constexpr gid_t ThirdGroup = 4324;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,6 +83,22 @@ std::string Snapshot(const fs::path& root) {
     return out.str();
 }
 
+// A settings folder of the given owner holding a file with the old values.
+bool MakeStoreOf(const fs::path& folder, uid_t owner, gid_t group) {
+    WriteText(folder / "user.reg", FileWith(OldValues));
+    for (const fs::path& path : {folder.parent_path(), folder, folder / "user.reg"})
+        if (::chown(path.c_str(), owner, group) != 0) return false;
+    return true;
+}
+
+// The user's settings folder made a link (of the user's) to target.
+bool LinkFolderAsTheUser(const fs::path& folder, const fs::path& target) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directory_symlink(target, folder);
+    return ::lchown(folder.c_str(), OtherOwner, OtherGroup) == 0;
+}
+
 class StoreEdges : public ::testing::Test {
 public: // the case table reaches the folders through these
     void SetUp() override {
@@ -107,10 +127,9 @@ public: // the case table reaches the folders through these
 
 enum class TLoad { Stored, Defaults };
 enum class TSave {
-    Written,      // the new values are stored
-    SetAside,     // the old file is kept as user.reg.bad, the new values are stored
-    WriteFails,   // "Failed to set data for 'NumSeaGull'", nothing changes
-    NothingStored // no error, nothing changes
+    Written,    // the new values are stored
+    SetAside,   // the old file is kept as user.reg.bad, the new values are stored
+    WriteFails, // "Failed to set data for 'NumSeaGull'", nothing changes
 };
 
 struct TPathCase {
@@ -141,10 +160,10 @@ std::vector<TPathCase> PathCases() {
     };
     return {
         {"Fifo", [](StoreEdges& t) { return ::mkfifo(t.File().c_str(), 0600) == 0; },
-         TLoad::Defaults, TSave::NothingStored,
+         TLoad::Defaults, TSave::WriteFails,
          [](StoreEdges& t) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(t.File()))); }},
         {"Directory", [](StoreEdges& t) { return fs::create_directory(t.File()); }, TLoad::Defaults,
-         TSave::NothingStored, [](StoreEdges& t) { EXPECT_TRUE(fs::is_directory(t.File())); }},
+         TSave::WriteFails, [](StoreEdges& t) { EXPECT_TRUE(fs::is_directory(t.File())); }},
         {"SymlinkToAFile",
          [](StoreEdges& t) {
              WriteText(t.Root / "dotfiles" / "ostrelle.reg", FileWith(OldValues));
@@ -183,7 +202,7 @@ std::vector<TPathCase> PathCases() {
              fs::create_symlink(t.Root / "roots" / "empty", t.File());
              return ::lchown(t.File().c_str(), OtherOwner, OtherGroup) == 0;
          },
-         TLoad::Defaults, TSave::NothingStored,
+         TLoad::Defaults, TSave::WriteFails,
          [](StoreEdges& t) {
              EXPECT_TRUE(fs::is_symlink(t.File()));
              EXPECT_EQ(fs::file_size(t.Root / "roots" / "empty"), 0u);
@@ -204,6 +223,37 @@ std::vector<TPathCase> PathCases() {
          [](StoreEdges& t) {
              EXPECT_TRUE(fs::is_symlink(t.File()));
              EXPECT_EQ(ReadText(t.Root / "dotfiles" / "ostrelle.reg"), FileWith(NewValues));
+         }},
+        // As root with a user's HOME: the user's settings folder is a link into a third
+        // user's folder. Nothing there is read, written or locked.
+        {"UsersFolderLinkIntoAThirdUsersFolder",
+         [](StoreEdges& t) {
+             if (::geteuid() != 0) {
+                 std::printf("needs root to give folders away\n");
+                 return false;
+             }
+             return MakeStoreOf(t.Root / "third" / "ostrelle", ThirdOwner, ThirdGroup) &&
+                    LinkFolderAsTheUser(t.Folder(), t.Root / "third" / "ostrelle");
+         },
+         TLoad::Defaults, TSave::WriteFails,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.Folder()));
+             EXPECT_FALSE(fs::exists(t.Root / "third" / "ostrelle" / "user.reg.lock"));
+         }},
+        {"UsersFolderLinkIntoTheUsersOwnFolder",
+         [](StoreEdges& t) {
+             if (::geteuid() != 0) {
+                 std::printf("needs root to give folders away\n");
+                 return false;
+             }
+             return MakeStoreOf(t.Root / "dotfiles" / "ostrelle", OtherOwner, OtherGroup) &&
+                    LinkFolderAsTheUser(t.Folder(), t.Root / "dotfiles" / "ostrelle");
+         },
+         TLoad::Stored, TSave::Written,
+         [](StoreEdges& t) {
+             EXPECT_TRUE(fs::is_symlink(t.Folder()));
+             EXPECT_EQ(ReadText(t.Root / "dotfiles" / "ostrelle" / "user.reg"),
+                       FileWith(NewValues));
          }},
         {"ReadOnlyFile",
          [storeOld](StoreEdges& t) {
@@ -249,7 +299,7 @@ std::vector<TPathCase> PathCases() {
                  ::open((t.Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
              return HeldLock.Fd >= 0 && ::flock(HeldLock.Fd, LOCK_EX) == 0;
          },
-         TLoad::Defaults, TSave::NothingStored,
+         TLoad::Defaults, TSave::WriteFails,
          [](StoreEdges& t) { EXPECT_FALSE(fs::exists(t.File())); }},
         // A link planted at the lock's name is never followed: nothing is made or locked
         // at its target, and a save fails as any save that cannot take the lock does.
@@ -260,7 +310,7 @@ std::vector<TPathCase> PathCases() {
                                 t.Folder() / "user.reg.lock");
              return true;
          },
-         TLoad::Defaults, TSave::NothingStored,
+         TLoad::Defaults, TSave::WriteFails,
          [](StoreEdges& t) {
              EXPECT_FALSE(
                  fs::exists(fs::symlink_status(t.Root / "elsewhere" / "made-through-the-link")));
@@ -331,7 +381,6 @@ TEST_P(StorePaths, NeverBlockLoseOrIgnoreTheUsersFile) {
         break;
     }
     case TSave::WriteFails:
-    case TSave::NothingStored:
         EXPECT_EQ(Snapshot(Root), before) << "the save changed something";
         break;
     }
@@ -342,6 +391,75 @@ INSTANTIATE_TEST_SUITE_P(Table, StorePaths, ::testing::ValuesIn(PathCases()),
                          [](const ::testing::TestParamInfo<TPathCase>& row) {
                              return std::string(row.param.Name);
                          });
+
+// The user's folder swapped for a link into a third user's folder while a save already holds
+// the lock in it: the replace does not follow the new link.
+TEST_F(StoreEdges, FolderSwappedForALinkDuringTheSaveIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give folders away";
+    ASSERT_TRUE(MakeStoreOf(Folder(), OtherOwner, OtherGroup));
+    ASSERT_TRUE(MakeStoreOf(Root / "third" / "ostrelle", ThirdOwner, ThirdGroup));
+    FileSystem->BeforeReplace = [this] {
+        fs::rename(Folder(), Root / "moved");
+        ASSERT_TRUE(LinkFolderAsTheUser(Folder(), Root / "third" / "ostrelle"));
+    };
+    EXPECT_THROW(SaveSettingsTo(Store(), NewValues), ERegistryException);
+    EXPECT_EQ(ReadText(Root / "third" / "ostrelle" / "user.reg"), FileWith(OldValues));
+    EXPECT_EQ(ReadText(Root / "moved" / "user.reg"), FileWith(OldValues));
+    EXPECT_TRUE(StrayFilesAreNone(Root / "third" / "ostrelle"));
+}
+
+// A first save (no file yet) while another program holds the lock waits for it once, then
+// says that it stored nothing.
+TEST_F(StoreEdges, FirstSaveUnderAHeldLockWaitsOnceAndSaysSo) {
+    HeldLock.Fd = ::open((Folder() / "user.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_TRUE(HeldLock.Fd >= 0 && ::flock(HeldLock.Fd, LOCK_EX) == 0);
+    EXPECT_THROW(SaveSettingsTo(Store(), NewValues), ERegistryException);
+    ::close(HeldLock.Fd);
+    HeldLock.Fd = -1;
+    EXPECT_EQ(FileSystem->LockRequests, 1);
+    EXPECT_FALSE(fs::exists(File()));
+}
+
+// A first run holds the lock until its defaults are stored: a save by another process that
+// comes meanwhile waits for it, and its values are the ones that stand.
+TEST_F(StoreEdges, FirstRunHoldsTheLockUntilItsDefaultsAreStored) {
+    pid_t child = -1;
+    FileSystem->BeforeReplace = [&] {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            // Spelled otherwise, so that the table of this process's held locks, which the
+            // fork copied, does not count the parent's lock as the child's own.
+            const TRegFileStore other(Folder().string() + "/.",
+                                      std::make_shared<TPosixFileSystem>());
+            ::close(ready[1]); // about to ask for the lock
+            try {
+                SaveSettingsTo(other, NewValues);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 0);
+        ::close(ready[0]);
+        // Time for the other save to come through, were the lock free.
+        std::this_thread::sleep_for(300ms);
+    };
+    SaverSettings loaded;
+    LoadSettingsFrom(Store(), loaded);
+    EXPECT_EQ(loaded, DefaultSettings);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other save failed";
+    SaverSettings after;
+    LoadSettingsFrom(Store(), after);
+    EXPECT_EQ(after, NewValues) << "the first run's defaults overwrote the other save";
+}
 
 // The oversized file set aside is the user's file, byte for byte.
 TEST_F(StoreEdges, OversizedFileSetAsideKeepsItsBytes) {

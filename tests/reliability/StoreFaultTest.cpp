@@ -350,12 +350,12 @@ TEST_F(StoreFaults, ImmutableStoreLosesNothing) {
     EXPECT_TRUE(StrayFiles(Folder()).empty());
 }
 
-TEST_F(StoreFaults, StoreFolderBehindARegularFileGivesDefaultsAndStoresNothing) {
+TEST_F(StoreFaults, StoreFolderBehindARegularFileGivesDefaultsAndTheSaveSaysSo) {
     const fs::path blocker = Root / "blocker";
     WriteFile(blocker, "not a folder\n");
     ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
     EXPECT_EQ(FieldsOf(LoadSettings()), FieldsOf(DefaultSettings));
-    EXPECT_NO_THROW(SaveSettings(SetNumber(5)));
+    EXPECT_THROW(SaveSettings(SetNumber(5)), ERegistryException);
     EXPECT_EQ(ReadFile(blocker), "not a folder\n");
 }
 

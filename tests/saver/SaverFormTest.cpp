@@ -229,18 +229,28 @@ TEST_F(SaverFormTest, AKeyEndsTheSaverWhereTheLockerOwnsThePassword) {
     EXPECT_EQ(Win32.CountOf("LoadLibraryA"), 0u); // no provider is asked on this platform
 }
 
-BOOL RefusePassword(HWND) { return FALSE; }
 BOOL AcceptPassword(HWND) { return TRUE; }
+
+// What the password check saw of the frame timer: no tick may run under its dialog.
+const TTimer* CheckedTimer = nullptr;
+bool TimerRanDuringTheCheck = false;
+BOOL RefusePassword(HWND) {
+    TimerRanDuringTheCheck = CheckedTimer && CheckedTimer->Enabled();
+    return FALSE;
+}
 
 TEST_F(SaverFormTest, ARefusedPasswordResumesTheSaver) {
     Win32.Version.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
     Win32.AddLibrary("PASSWORD.CPL",
                      {{"VerifyScreenSavePwd", reinterpret_cast<FARPROC>(&RefusePassword)}});
     auto& form = StartForm();
+    CheckedTimer = &form.Timer1;
     Win32.Milliseconds = 90000; // the dialog stayed up a long time
     WORD key = 0x10;            // Shift alone
     form.FormKeyDown(key, TShiftState(ssShift));
+    CheckedTimer = nullptr;
 
+    EXPECT_FALSE(TimerRanDuringTheCheck) << "the frame timer ran during the password check";
     EXPECT_FALSE(form.IsShutDown());
     EXPECT_TRUE(form.Timer1.Enabled());
     EXPECT_EQ(Win32.CursorCount(), -1);

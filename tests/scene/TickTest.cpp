@@ -1,6 +1,7 @@
 // The frame tick on real pixels: layers, gulls, clock, gamma, the watchdog and the lost
 // display, on the software display with a null presenter.
 
+#include "gdi/MemoryDC.h"
 #include "scene/Gamma.h"
 #include "tests/scene/SceneRig.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,29 @@ TEST_F(TickClock, TextInTheClockColourAtTheCorner) {
     EXPECT_EQ(PixelsOfColourOutside(rig, TBgr{255, 0, 255}), 0);
     EXPECT_EQ(rig.Display.Calls("GetDC"), 1);
     EXPECT_EQ(rig.Display.Calls("ReleaseDC"), 1);
+}
+
+// The text stands with its top-left at (720, 570) to the pixel: the frame shows exactly what a
+// context of the system font draws of the same text at that point, and nothing else in that
+// colour.
+TEST_F(TickClock, TextStandsExactlyAtItsPlace) {
+    TSceneRig rig(ClockOn(RGB(255, 0, 255)));
+    rig.Tick();
+    std::vector<uint8_t> expected(800 * 600 * 3, 0);
+    TMemoryDC dc(expected.data(), 800, 600, 800 * 3);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(255, 0, 255));
+    dc.TextOut(720, 570, rig.Scene.ClockText());
+    int mismatches = 0;
+    for (int32_t y = 0; y < 600; ++y)
+        for (int32_t x = 0; x < 800; ++x) {
+            const uint8_t* pixel = &expected[size_t(y * 800 + x) * 3];
+            const bool text = pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 255;
+            if (text != (rig.Shown(x, y) == TBgr{255, 0, 255}) && ++mismatches <= 5)
+                ADD_FAILURE() << "at " << x << "," << y << " the text is "
+                              << (text ? "missing" : "where it does not belong");
+        }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(TickClock, SystemColourIsTurnedIntoItsRgb) {

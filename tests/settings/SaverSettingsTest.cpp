@@ -215,7 +215,7 @@ TEST_F(SaverSettingsTest, FirstRunWritesNoDefaultsOverASaveThatCameFirst) {
     EXPECT_EQ(LoadSettings(), DefaultSettings) << "an unraced first run stores the defaults";
 }
 
-TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing) {
+TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndTheSaveSaysSo) {
     // A path through a regular file fails for root as well.
     std::ofstream(FRoot + "/plainfile") << "x";
     ::setenv("XDG_CONFIG_HOME", (FRoot + "/plainfile/deeper").c_str(), 1);
@@ -223,7 +223,7 @@ TEST_F(SaverSettingsTest, FolderThatCannotBeCreatedGivesDefaultsAndStoresNothing
     EXPECT_NO_THROW(LoadSettings(settings, Recorder()));
     EXPECT_EQ(settings, DefaultSettings);
     EXPECT_EQ(FTakenOver, AllFields);
-    EXPECT_NO_THROW(SaveSettings({1, true, 2, 3, true, true}));
+    EXPECT_THROW(SaveSettings({1, true, 2, 3, true, true}), ERegistryException);
     EXPECT_EQ(std::filesystem::file_size(FRoot + "/plainfile"), 1u);
 }
 

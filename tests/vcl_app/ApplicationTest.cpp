@@ -3,7 +3,7 @@
 // fresh process (a death test), since a program has exactly one application object.
 
 #include "tests/vcl_app/ProbeForm.h"
-#include "vcl/app/FormWindow.h"
+#include "x11/FormWindow.h"
 #include "vcl/app/KeyMap.h"
 
 #include <gtest/gtest.h>

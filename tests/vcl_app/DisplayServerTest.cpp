@@ -1,7 +1,7 @@
 // Which display server a saver draws on, and the one-saver lock of a Wayland session.
 
 #include "vcl/app/DisplayServer.h"
-#include "vcl/app/WaylandSaverClaim.h"
+#include "wayland/WaylandSaverClaim.h"
 
 #include <gtest/gtest.h>
 

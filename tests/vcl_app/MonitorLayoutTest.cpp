@@ -1,7 +1,7 @@
 // Which monitors a standalone saver covers and which of its windows survive a change: the
 // rules alone, with the server's reports written out by hand.
 
-#include "vcl/app/MonitorLayout.h"
+#include "x11/MonitorLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What the saver's own Wayland client works out without a compositor: the buffer size and
 // scale of a window on an output, and the keys a Wayland keyboard's codes stand for.
 
-#include "ddraw/sdl/WaylandSurface.h"
+#include "wayland/WaylandSurface.h"
 #include "vcl/app/KeyMap.h"
-#include "vcl/app/WaylandOutputWindow.h"
+#include "wayland/WaylandOutputWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         "  ; indented comment\n"
         "\"Spaced\" = dword:1\t\n"
         "\"Empty\"=hex:\n",
-        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"no newline at the end\""));
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"no newline at the end\"",
+        // An editor's byte-order mark stays where it was.
+        "\xEF\xBB\xBFREGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"x\"=dword:00000001\r\n"));
 
 class RegFileRejects : public ::testing::TestWithParam<const char*> {};
 
@@ -44,7 +46,7 @@ TEST_P(RegFileRejects, TextThatIsNoRegistryFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RegFileRejects,
-    ::testing::Values("\n", "garbage", "REGEDIT5\n", "\xEF\xBB\xBFREGEDIT4\n",
+    ::testing::Values("\n", "garbage", "REGEDIT5\n", "\xEF\xBB\xBF\n", "\xEF\xBBREGEDIT4\n",
                       "Windows Registry Editor Version 5.00\n", "REGEDIT4\n\"x\"=dword:00000001\n",
                       "REGEDIT4\nstray text\n", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\nstray text\n",
                       "REGEDIT4\n[HKEY_CURRENT_USER\\A\n", "REGEDIT4\n[]\n",
@@ -143,6 +145,15 @@ TEST(RegFileEdits, ChangesOnlyTheValueAndKeepsEverythingElse) {
         "\"New\"=dword:00000006\r\n\r\n"
         "[HKEY_CURRENT_USER\\Z]\r\n")
         << "the stored name keeps its spelling; new lines use the file's CR LF";
+}
+
+TEST(RegFileEdits, AByteOrderMarkIsReadPastAndKept) {
+    auto document =
+        ParseOk("\xEF\xBB\xBFREGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:00000003\n");
+    EXPECT_EQ(document.FindValue("HKEY_CURRENT_USER\\A", "x"), DwordValue(3));
+    ASSERT_TRUE(document.SetValue("HKEY_CURRENT_USER\\A", "x", DwordValue(4)));
+    EXPECT_EQ(document.Serialize(),
+              "\xEF\xBB\xBFREGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:00000004\n");
 }
 
 TEST(RegFileEdits, NewKeyIsSetApartByABlankLine) {

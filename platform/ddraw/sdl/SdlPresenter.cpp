@@ -1,9 +1,9 @@
 #include "ddraw/sdl/SdlPresenter.h"
 
 #include "ddraw/pixels/PixelConvert.h"
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 #include "ddraw/sdl/GpuDevice.h"
-#include "ddraw/sdl/WaylandSurface.h"
+#include "wayland/WaylandSurface.h"
 
 #include <SDL.h>
 

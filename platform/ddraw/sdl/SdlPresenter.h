@@ -19,7 +19,7 @@
 #include "ddraw/pixels/FrameChanges.h"
 #include "ddraw/pixels/FrameScale.h"
 #include "ddraw/pixels/PixelConvert.h"
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 #include <array>
 #include <functional>

@@ -1,13 +1,13 @@
 #include "vcl/app/Application.h"
 
-#include "vcl/app/FormWindow.h"
+#include "x11/FormWindow.h"
 #include "vcl/app/KeyMap.h"
 #include "vcl/app/MessageBox.h"
 #include "vcl/app/SignalBridge.h"
-#include "vcl/app/SysWmEvents.h"
+#include "x11/SysWmEvents.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
-#include "vcl/app/WaylandClient.h"
+#include "wayland/WaylandClient.h"
 #include "win32/DisplayLoss.h"
 #include "win32/XErrorTrap.h"
 

@@ -1,12 +1,12 @@
 #include "vcl/app/Form.h"
 
 #include "vcl/app/Application.h"
-#include "vcl/app/FormWindow.h"
-#include "vcl/app/MonitorWatch.h"
-#include "vcl/app/SysWmEvents.h"
-#include "vcl/app/WaylandClient.h"
-#include "vcl/app/WaylandLayerWindow.h"
-#include "vcl/app/WaylandOutputWindow.h"
+#include "x11/FormWindow.h"
+#include "x11/MonitorWatch.h"
+#include "x11/SysWmEvents.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandLayerWindow.h"
+#include "wayland/WaylandOutputWindow.h"
 
 #include <SDL.h>
 

@@ -2,8 +2,8 @@
 
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
-#include "vcl/app/WaylandClient.h"
-#include "vcl/app/WaylandWindow.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandWindow.h"
 
 #include <SDL.h>
 

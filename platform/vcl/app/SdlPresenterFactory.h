@@ -3,7 +3,7 @@
 // form that owns the window handed to the display.
 
 #include "ddraw/Presenter.h"
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 class TApplication;
 

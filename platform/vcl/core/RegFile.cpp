@@ -5,6 +5,8 @@
 namespace {
 
 constexpr std::string_view Header = "REGEDIT4";
+// Editors that save UTF-8 may put a byte-order mark first: it is read past and kept.
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -289,7 +291,11 @@ std::optional<TRegFileDocument> TRegFileDocument::Parse(std::string_view text) {
         return doc;
     }
     const std::vector<TLine> lines = SplitLines(text);
-    if (TrimRight(lines[0].Text) != Header) {
+    std::string_view first = lines[0].Text;
+    if (first.starts_with(Utf8Mark)) {
+        first.remove_prefix(Utf8Mark.size());
+    }
+    if (TrimRight(first) != Header) {
         return std::nullopt;
     }
     doc.FPreamble = std::string(lines[0].Raw);

@@ -36,6 +36,8 @@ public:
     int Get() const { return FFd; }
     bool Valid() const { return FFd >= 0; }
     void Swap(TFd& other) { std::swap(FFd, other.FFd); }
+    // Hands the descriptor to the caller, who closes it.
+    int Release() { return std::exchange(FFd, -1); }
     // Closes now, reporting whether the close (and so the last write) succeeded.
     bool Reset() {
         if (FFd < 0) {
@@ -82,8 +84,8 @@ std::string ParentOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-void SyncFolder(const std::string& folder) {
-    TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(int folder) {
+    TFd dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid()) {
         ::fsync(dir.Get()); // best effort: the rename itself is already done
     }
@@ -97,9 +99,14 @@ std::string BaseName(const std::string& path) {
 // Removes the temporary copies that writers killed between making their copy and renaming
 // it left behind. Only the holder of the writers' lock replaces the file, and the caller
 // holds it, so no copy of a live writer can be among them.
-void RemoveStaleCopies(const std::string& folder, const std::string& fileName) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+void RemoveStaleCopies(int folder, const std::string& fileName) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(listing >= 0 ? ::fdopendir(listing) : nullptr,
+                                                  ::closedir);
     if (!dir) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
         return;
     }
     const unsigned ownUid = ::geteuid();
@@ -116,6 +123,51 @@ void RemoveStaleCopies(const std::string& folder, const std::string& fileName) {
 // even if its path is changed meanwhile, and its owner is the one the new entry gets.
 int OpenFolder(int at, const char* name, bool followLink) {
     return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+// Opens the folder name inside parent, following a link only where it cannot lead astray: a
+// link of this user's own, or one into a folder of the link's owner. Another user's link
+// leads only to that user's folders, as for the file itself: a settings folder planted as a
+// link into a third user's folder must not make root write there. A folder swapped for a
+// link between the look and the open is not followed at all.
+int OpenChildFolder(int parent, const char* name) {
+    struct stat entry {};
+    if (::fstatat(parent, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        return -1;
+    }
+    const bool link = S_ISLNK(entry.st_mode);
+    const int fd = OpenFolder(parent, name, link);
+    if (fd < 0 || !link || entry.st_uid == ::geteuid()) {
+        return fd;
+    }
+    struct stat target {};
+    if (::fstat(fd, &target) == 0 && target.st_uid == entry.st_uid) {
+        return fd;
+    }
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+}
+
+// The folder at path, walked one folder at a time by OpenChildFolder; -1 (errno set) when a
+// part is missing or refused.
+int OpenStoreFolder(const std::string& path) {
+    TFd folder(OpenFolder(AT_FDCWD, path.rfind('/', 0) == 0 ? "/" : ".", true));
+    std::size_t start = 0;
+    while (folder.Valid() && start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        TFd next(OpenChildFolder(folder.Get(), part.c_str()));
+        folder.Swap(next);
+    }
+    return folder.Release();
 }
 
 // An entry a process makes gets the owner and group of the folder it is made in, where they
@@ -184,8 +236,11 @@ bool IsLeftoverCopy(const std::string& fileName, const std::string& name, const 
 
 IRegFileSystem::TReadResult TPosixFileSystem::ReadFile(const std::string& path) {
     TReadResult result;
+    const TFd folder(OpenStoreFolder(ParentOf(path)));
     // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    TFd fd(folder.Valid() ? ::openat(folder.Get(), BaseName(path).c_str(),
+                                     O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                          : -1);
     if (!fd.Valid()) {
         result.Status =
             (errno == ENOENT || errno == ENOTDIR) ? TReadStatus::Missing : TReadStatus::Failed;
@@ -251,7 +306,8 @@ bool TPosixFileSystem::MakeDirectories(const std::string& path) {
         if (!made && errno != EEXIST) {
             return false;
         }
-        TFd next(OpenFolder(folder.Get(), part.c_str(), !made));
+        TFd next(made ? OpenFolder(folder.Get(), part.c_str(), false)
+                      : OpenChildFolder(folder.Get(), part.c_str()));
         if (made && next.Valid()) {
             TakeFolderOwner(next.Get(), folder.Get());
         }
@@ -284,7 +340,7 @@ std::unique_ptr<IRegFileSystem::TLock>
 TPosixFileSystem::LockExclusive(const std::string& lockPath) {
     // Never through a link: one planted there would make a root process create or lock a
     // file of the link's choosing. A link is refused like any lock that cannot be taken.
-    const TFd folder(OpenFolder(AT_FDCWD, ParentOf(lockPath).c_str(), true));
+    const TFd folder(OpenStoreFolder(ParentOf(lockPath)));
     if (!folder.Valid()) {
         return nullptr;
     }
@@ -358,18 +414,28 @@ TPosixFileSystem::LockExclusive(const std::string& lockPath) {
 }
 
 bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string target = ResolveLinks(path);
-    if (target.empty()) {
-        return false;
-    }
-    const std::string folderPath = ParentOf(target);
-    const std::string name = BaseName(target);
-    // The copy is made, looked at and renamed in this one folder, whatever its path does.
-    const TFd folder(OpenFolder(AT_FDCWD, folderPath.c_str(), true));
+    // The copy is made, looked at and renamed in one folder, whatever its path does.
+    TFd folder(OpenStoreFolder(ParentOf(path)));
     if (!folder.Valid()) {
         return false;
     }
-    RemoveStaleCopies(folderPath, name);
+    std::string name = BaseName(path);
+    struct stat entry {};
+    if (::fstatat(folder.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(entry.st_mode)) {
+        // A symlinked file is replaced at its target.
+        const std::string target = ResolveLinks(path);
+        if (target.empty()) {
+            return false;
+        }
+        TFd targetFolder(OpenFolder(AT_FDCWD, ParentOf(target).c_str(), true));
+        if (!targetFolder.Valid()) {
+            return false;
+        }
+        folder.Swap(targetFolder);
+        name = BaseName(target);
+    }
+    RemoveStaleCopies(folder.Get(), name);
     std::string temporary;
     TFd fd(MakeTemporaryCopy(folder.Get(), TemporaryCopyPrefix(name), temporary));
     if (!fd.Valid()) {
@@ -388,15 +454,22 @@ bool TPosixFileSystem::ReplaceFile(const std::string& path, const std::string& t
         ::unlinkat(folder.Get(), temporary.c_str(), 0);
         return false;
     }
-    SyncFolder(folderPath);
+    SyncFolder(folder.Get());
     return true;
 }
 
 std::string TPosixFileSystem::SetAside(const std::string& path) {
+    const TFd folder(OpenStoreFolder(ParentOf(path)));
+    if (!folder.Valid()) {
+        return {};
+    }
+    const std::string name = BaseName(path);
     for (int number = 0; number < 1000; ++number) {
-        const std::string aside =
-            path + ".bad" + (number == 0 ? std::string() : std::to_string(number));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+        const std::string suffix = ".bad" + (number == 0 ? std::string() : std::to_string(number));
+        const std::string aside = path + suffix;
+        const std::string asideName = name + suffix;
+        if (::renameat2(folder.Get(), name.c_str(), folder.Get(), asideName.c_str(),
+                        RENAME_NOREPLACE) == 0) {
             return aside;
         }
         if (errno == EEXIST) {
@@ -406,11 +479,11 @@ std::string TPosixFileSystem::SetAside(const std::string& path) {
             return {};
         }
         // A file system without the no-replace rename: a hard link never replaces either.
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            if (::unlink(path.c_str()) == 0) {
+        if (::linkat(folder.Get(), name.c_str(), folder.Get(), asideName.c_str(), 0) == 0) {
+            if (::unlinkat(folder.Get(), name.c_str(), 0) == 0) {
                 return aside;
             }
-            ::unlink(aside.c_str());
+            ::unlinkat(folder.Get(), asideName.c_str(), 0);
             return {};
         }
         if (errno != EEXIST) {

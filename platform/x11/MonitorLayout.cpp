@@ -1,4 +1,4 @@
-#include "vcl/app/MonitorLayout.h"
+#include "x11/MonitorLayout.h"
 
 #include <algorithm>
 

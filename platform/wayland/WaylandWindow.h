@@ -3,7 +3,7 @@
 // whatever role its surface has: a full-screen xdg toplevel (WaylandOutputWindow.h) or a
 // layer surface (WaylandLayerWindow.h).
 
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 #include <cstdint>
 #include <string>

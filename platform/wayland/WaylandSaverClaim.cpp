@@ -1,4 +1,4 @@
-#include "vcl/app/WaylandSaverClaim.h"
+#include "wayland/WaylandSaverClaim.h"
 
 #include <cerrno>
 #include <fcntl.h>

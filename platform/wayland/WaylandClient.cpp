@@ -1,4 +1,4 @@
-#include "vcl/app/WaylandClient.h"
+#include "wayland/WaylandClient.h"
 
 #include <keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h>
 #include <viewporter-client-protocol.h>

@@ -4,7 +4,7 @@
 // window.
 
 #include "base/WinTypes.h"
-#include "vcl/app/MonitorLayout.h"
+#include "x11/MonitorLayout.h"
 
 #include <memory>
 #include <optional>

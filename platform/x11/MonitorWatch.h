@@ -5,7 +5,7 @@
 // standalone saver follows this one. The connection also makes the saver's windows
 // (FormWindow.h), so it must outlive them.
 
-#include "vcl/app/MonitorLayout.h"
+#include "x11/MonitorLayout.h"
 
 #include <chrono>
 #include <memory>

@@ -6,8 +6,8 @@
 // edges, it takes the output's whole size; frames follow the compositor's frame callbacks,
 // so a surface under a full-screen window or on an output that is off costs nothing.
 
-#include "vcl/app/WaylandOutputWindow.h"
-#include "vcl/app/WaylandWindow.h"
+#include "wayland/WaylandOutputWindow.h"
+#include "wayland/WaylandWindow.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "vcl/app/RootWindow.h"
+#include "x11/RootWindow.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "vcl/app/MonitorWatch.h"
+#include "x11/MonitorWatch.h"
 
 #include "win32/XErrorTrap.h"
 

@@ -1,4 +1,4 @@
-#include "vcl/app/FormWindow.h"
+#include "x11/FormWindow.h"
 
 #include "win32/XErrorTrap.h"
 

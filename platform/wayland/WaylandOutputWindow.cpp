@@ -1,6 +1,6 @@
-#include "vcl/app/WaylandOutputWindow.h"
+#include "wayland/WaylandOutputWindow.h"
 
-#include "vcl/app/WaylandClient.h"
+#include "wayland/WaylandClient.h"
 
 #include <keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h>
 #include <viewporter-client-protocol.h>

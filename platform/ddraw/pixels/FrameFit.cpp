@@ -1,4 +1,4 @@
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vcl/app/SysWmEvents.h"
+#include "x11/SysWmEvents.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -6,7 +6,7 @@
 // of our own client's (the compositor scales), else the output's real pixels (SDL sets the
 // surface's buffer scale for a window that allows high DPI).
 
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 #include <SDL_rect.h>
 

@@ -1,6 +1,6 @@
-#include "ddraw/sdl/WaylandSurface.h"
+#include "wayland/WaylandSurface.h"
 
-#include "ddraw/sdl/FrameFit.h"
+#include "ddraw/pixels/FrameFit.h"
 
 #include <SDL.h>
 #include <wayland-client.h>

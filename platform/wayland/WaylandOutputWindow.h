@@ -3,8 +3,8 @@
 // xdg toplevel, full screen on that output; a viewport lets the compositor scale the picture to
 // the output's real pixels.
 
-#include "ddraw/sdl/FrameFit.h"
-#include "vcl/app/WaylandWindow.h"
+#include "ddraw/pixels/FrameFit.h"
+#include "wayland/WaylandWindow.h"
 
 #include <cstdint>
 #include <memory>

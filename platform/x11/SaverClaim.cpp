@@ -1,4 +1,4 @@
-#include "vcl/app/SaverClaim.h"
+#include "x11/SaverClaim.h"
 
 #include "win32/DisplayLoss.h"
 
