@@ -1,9 +1,11 @@
 // What the saver's own Wayland client works out without a compositor: the buffer size and
 // scale of a window on an output, and the keys a Wayland keyboard's codes stand for.
 
-#include "wayland/WaylandSurface.h"
 #include "vcl/app/KeyMap.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandLayerWindow.h"
 #include "wayland/WaylandOutputWindow.h"
+#include "wayland/WaylandSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,62 @@ TEST(WaylandSurfaceScale, UnderAViewportTheBufferHoldsThePictureAtItsOwnSize) {
         EXPECT_EQ(got.DestinationHeight, c.Expected.DestinationHeight);
     }
     EXPECT_EQ(ScaleForPicture(1920, 1080, 0, 0, TFrameFitMode::Letterbox), TSurfaceScale{});
+}
+
+// A layer surface covers its output and nothing draws black around it: letterboxed, the bars
+// are pixels of the buffer, at the picture's own scale so that it is converted one to one.
+TEST(WaylandSurfaceScale, ALayerSurfacesBufferHoldsThePictureOneToOneAndItsBars) {
+    struct TCase {
+        const char* Name;
+        int32_t LogicalWidth, LogicalHeight;
+        TFrameFitMode Fit;
+        TSurfaceScale Expected;
+    };
+    const TCase cases[] = {
+        {"16:9: bars left and right",
+         1920,
+         1080,
+         TFrameFitMode::Letterbox,
+         {1067, 600, 1, true, 1920, 1080}},
+        {"5:4: bars above and below",
+         1280,
+         1024,
+         TFrameFitMode::Letterbox,
+         {800, 640, 1, true, 1280, 1024}},
+        {"4:3: no bars", 1024, 768, TFrameFitMode::Letterbox, {800, 600, 1, true, 1024, 768}},
+        {"a portrait output",
+         1080,
+         1920,
+         TFrameFitMode::Letterbox,
+         {800, 1422, 1, true, 1080, 1920}},
+        {"fill: only what is left in view",
+         1920,
+         1080,
+         TFrameFitMode::Fill,
+         {800, 450, 1, true, 1920, 1080}},
+        {"not configured yet", 0, 0, TFrameFitMode::Letterbox, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSurfaceScale got = ScaleForLayer(c.LogicalWidth, c.LogicalHeight, 800, 600, c.Fit);
+        EXPECT_EQ(got, c.Expected) << got.PixelWidth << "x" << got.PixelHeight << " shown at "
+                                   << got.DestinationWidth << "x" << got.DestinationHeight;
+        if (c.Fit == TFrameFitMode::Letterbox && got.PixelWidth > 0) {
+            const TFrameFit place = FitFrame(800, 600, got.PixelWidth, got.PixelHeight);
+            EXPECT_EQ(place.Width, 800);
+            EXPECT_EQ(place.Height, 600);
+        }
+    }
+}
+
+// SWAYLOCK_PLUGIN_OUTPUT_NAME keeps to one output; one whose name the compositor never said
+// cannot be told apart, so it is covered.
+TEST(WaylandOutputs, TheOutputNamedOrEveryOne) {
+    EXPECT_TRUE(OutputWanted("", "HEADLESS-1"));
+    EXPECT_TRUE(OutputWanted("HEADLESS-2", "HEADLESS-2"));
+    EXPECT_FALSE(OutputWanted("HEADLESS-2", "HEADLESS-1"));
+    EXPECT_FALSE(OutputWanted("DP-1", "DP-10"));
+    EXPECT_TRUE(OutputWanted("DP-1", ""));
 }
 
 TEST(WaylandSurfaceScale, ALetterboxedPictureTakesABufferOfItsOwnSizeOnly) {
