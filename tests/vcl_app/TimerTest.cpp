@@ -69,6 +69,36 @@ TEST_F(TimerTicks, DisablingDropsTheWaitingTick) {
     timer.SetEnabled(false);
 }
 
+// Held while nobody could see a frame: no tick comes, the one waiting is dropped, and enabling
+// it meanwhile starts nothing; let go, it ticks again.
+TEST_F(TimerTicks, AHeldTimerTicksOnlyOnceLetGo) {
+    TTimer timer;
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    timer.SetInterval(1);
+    timer.SetEnabled(true);
+    ASSERT_TRUE(WaitForTick());
+    timer.Hold(true);
+    timer.SetEnabled(false);
+    timer.SetEnabled(true);
+    SDL_Delay(20);
+    Application.ProcessMessages();
+    EXPECT_EQ(WaitingTicks(), 0);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(timer.Enabled());
+
+    timer.Hold(false);
+    ASSERT_TRUE(WaitForTick());
+    Application.ProcessMessages();
+    EXPECT_EQ(ticks, 1);
+    // Let go while disabled, it stays quiet.
+    timer.Hold(true);
+    timer.SetEnabled(false);
+    timer.Hold(false);
+    SDL_Delay(20);
+    EXPECT_EQ(WaitingTicks(), 0);
+}
+
 TEST_F(TimerTicks, ATimerDestroyedWithATickWaitingLeavesNothingBehind) {
     int ticks = 0;
     {

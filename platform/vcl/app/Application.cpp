@@ -1,15 +1,15 @@
 #include "vcl/app/Application.h"
 
-#include "x11/FormWindow.h"
 #include "vcl/app/KeyMap.h"
 #include "vcl/app/MessageBox.h"
 #include "vcl/app/SignalBridge.h"
-#include "x11/SysWmEvents.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
 #include "wayland/WaylandClient.h"
 #include "win32/DisplayLoss.h"
 #include "win32/XErrorTrap.h"
+#include "x11/FormWindow.h"
+#include "x11/SysWmEvents.h"
 
 #include <SDL.h>
 
@@ -195,6 +195,8 @@ void TApplication::WaitOnWayland() {
     // Keys are handled as they are read; a closed window or a changed set of outputs after.
     FWayland->Dispatch(posted || !FEventsStarted ? 0 : kSignalPollMs, FWakeFd);
     if (FWayland->OutputChanges() != FOutputChanges) DisplaysChanged();
+    if (FTicksHeld && (!FMainForm || !FMainForm->WaitsForCompositor() || FWayland->Broken()))
+        ReleaseHeldTimers();
     for (const auto& form : FForms)
         if (form->WaylandWindowClosed()) form->DispatchWindowLost();
     if (!FEventsStarted) {
@@ -204,6 +206,17 @@ void TApplication::WaitOnWayland() {
     // Only what is waiting now, so the compositor is heard again soon.
     SDL_Event event;
     for (int i = 0; i < 64 && !FTerminated && SDL_PollEvent(&event); ++i) Dispatch(event);
+}
+
+void TApplication::ReleaseHeldTimers() {
+    FTicksHeld = false;
+    for (const auto& channel : FTimerChannels)
+        if (channel->Owner && channel->Owner->Held()) channel->Owner->Hold(false);
+    try {
+        if (FMainForm) FMainForm->FormPaint();
+    } catch (...) {
+        HandleException();
+    }
 }
 
 void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
@@ -220,7 +233,11 @@ void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
 void TApplication::ProcessMessages() {
     if (!FEventsStarted) return;
     DispatchSignal();
-    if (FWayland) FWayland->Dispatch(0, -1);
+    if (FWayland) {
+        FWayland->Dispatch(0, -1);
+        if (FTicksHeld && (!FMainForm || !FMainForm->WaitsForCompositor() || FWayland->Broken()))
+            ReleaseHeldTimers();
+    }
     SDL_PumpEvents();
     // Only what is waiting now: a handler that keeps posting cannot hold us here.
     const int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -314,17 +331,13 @@ void TApplication::DispatchTimer(const SDL_Event& event) {
     if (epoch != channel.Epoch.load()) return; // posted before a stop: dropped
     channel.Pending = false;
     if (!channel.Owner || !channel.Owner->Enabled()) return;
-    // Nobody would see the frame: the tick is left out until the compositor asks again. A
-    // broken connection lets it through, so that the form learns of it and ends.
-    if (FMainForm && FWayland && !FWayland->Broken()) {
-        if (FMainForm->WaitsForCompositor()) {
-            FTicksHeld = true;
-            return;
-        }
-        if (FTicksHeld) {
-            FTicksHeld = false;
-            FMainForm->FormPaint();
-        }
+    // Nobody would see the frame: the tick is left out, and the timer held until the
+    // compositor asks for a frame again (WaitOnWayland). A broken connection lets it
+    // through, so that the form learns of it and ends.
+    if (FMainForm && FWayland && !FWayland->Broken() && FMainForm->WaitsForCompositor()) {
+        channel.Owner->Hold(true);
+        FTicksHeld = true;
+        return;
     }
     channel.Owner->DoTimer();
 }

@@ -125,6 +125,9 @@ private:
     // the signal poll, then handles what came from either.
     void WaitOnWayland();
     void DispatchWaylandKey(uint32_t code, uint32_t modifiers);
+    // The compositor wants frames again: the timers held since go on, and the main form
+    // hears of it (FormPaint).
+    void ReleaseHeldTimers();
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.
     void FollowMonitors();

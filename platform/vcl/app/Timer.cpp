@@ -50,12 +50,21 @@ void TTimer::SetEnabled(bool enabled) {
         Stop();
 }
 
+void TTimer::Hold(bool held) {
+    if (held == FHeld) return;
+    FHeld = held;
+    if (held)
+        Stop();
+    else if (FEnabled)
+        Start();
+}
+
 void TTimer::DoTimer() {
     if (OnTimer) OnTimer();
 }
 
 void TTimer::Start() {
-    if (FInterval == 0 || FSdlTimer != 0) return;
+    if (FInterval == 0 || FSdlTimer != 0 || FHeld) return;
     if (!Application.EnsureEvents()) return;
     FChannel->EventType = Application.TimerEventType();
     ++FChannel->Epoch;

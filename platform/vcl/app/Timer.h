@@ -26,6 +26,12 @@ public:
     // Disabling stops further ticks and drops a tick already waiting in the queue.
     void SetEnabled(bool enabled);
 
+    // While held no tick comes and none waits (the application holds a form's timers while
+    // nobody can see what a tick would draw); let go, the period starts anew. Enabled stays
+    // as it is, and may change while held.
+    void Hold(bool held);
+    bool Held() const { return FHeld; }
+
     std::function<void()> OnTimer;
 
     // Runs OnTimer as a tick does (for tests that drive a form without a message loop).
@@ -39,4 +45,5 @@ private:
     int FSdlTimer = 0;
     UINT FInterval = 1000;
     bool FEnabled = false;
+    bool FHeld = false;
 };
