@@ -172,6 +172,7 @@ void TApplication::Run() {
         DispatchSignal();
         if (FTerminated) break;
         FollowMonitors();
+        ReleaseTimersOnceSeen();
         if (FKeyboardGrab && SDL_GetTicks() - keyboardTaken >= kKeyboardRetakeMs) {
             keyboardTaken = SDL_GetTicks();
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
@@ -195,8 +196,7 @@ void TApplication::WaitOnWayland() {
     // Keys are handled as they are read; a closed window or a changed set of outputs after.
     FWayland->Dispatch(posted || !FEventsStarted ? 0 : kSignalPollMs, FWakeFd);
     if (FWayland->OutputChanges() != FOutputChanges) DisplaysChanged();
-    if (FTicksHeld && (!FMainForm || !FMainForm->WaitsForCompositor() || FWayland->Broken()))
-        ReleaseHeldTimers();
+    ReleaseTimersOnceSeen();
     for (const auto& form : FForms)
         if (form->WaylandWindowClosed()) form->DispatchWindowLost();
     if (!FEventsStarted) {
@@ -208,7 +208,9 @@ void TApplication::WaitOnWayland() {
     for (int i = 0; i < 64 && !FTerminated && SDL_PollEvent(&event); ++i) Dispatch(event);
 }
 
-void TApplication::ReleaseHeldTimers() {
+void TApplication::ReleaseTimersOnceSeen() {
+    if (!FTicksHeld) return;
+    if (FMainForm && !(FWayland && FWayland->Broken()) && FMainForm->Unseen()) return;
     FTicksHeld = false;
     for (const auto& channel : FTimerChannels)
         if (channel->Owner && channel->Owner->Held()) channel->Owner->Hold(false);
@@ -235,8 +237,7 @@ void TApplication::ProcessMessages() {
     DispatchSignal();
     if (FWayland) {
         FWayland->Dispatch(0, -1);
-        if (FTicksHeld && (!FMainForm || !FMainForm->WaitsForCompositor() || FWayland->Broken()))
-            ReleaseHeldTimers();
+        ReleaseTimersOnceSeen();
     }
     SDL_PumpEvents();
     // Only what is waiting now: a handler that keeps posting cannot hold us here.
@@ -334,7 +335,7 @@ void TApplication::DispatchTimer(const SDL_Event& event) {
     // Nobody would see the frame: the tick is left out, and the timer held until the
     // compositor asks for a frame again (WaitOnWayland). A broken connection lets it
     // through, so that the form learns of it and ends.
-    if (FMainForm && FWayland && !FWayland->Broken() && FMainForm->WaitsForCompositor()) {
+    if (FMainForm && !(FWayland && FWayland->Broken()) && FMainForm->Unseen()) {
         channel.Owner->Hold(true);
         FTicksHeld = true;
         return;

@@ -1,12 +1,13 @@
 #include "vcl/app/Form.h"
 
 #include "vcl/app/Application.h"
-#include "x11/FormWindow.h"
-#include "x11/MonitorWatch.h"
-#include "x11/SysWmEvents.h"
 #include "wayland/WaylandClient.h"
 #include "wayland/WaylandLayerWindow.h"
 #include "wayland/WaylandOutputWindow.h"
+#include "x11/FormWindow.h"
+#include "x11/MonitorWatch.h"
+#include "x11/RootWindow.h"
+#include "x11/SysWmEvents.h"
 
 #include <SDL.h>
 
@@ -55,6 +56,7 @@ void TForm::CreateWindows() {
             FForeign = true;
             FWindows.push_back(std::move(window));
             EnableSysWmEvents(); // the daemon destroying its window must reach us
+            if (Application.Wallpaper()) FRootWatch = TRootWatch::Open(*foreign);
         } else {
             // The form has no window now, so the display start fails without a word of its
             // own: this is the one line that says why.
@@ -142,7 +144,8 @@ HWND TForm::Handle() {
 
 bool TForm::HandleAllocated() const { return !FWindows.empty() || !FWaylandWindows.empty(); }
 
-bool TForm::WaitsForCompositor() const {
+bool TForm::Unseen() {
+    if (FRootWatch) return FRootWatch->Covered();
     if (FWaylandWindows.empty()) return false;
     for (const auto& w : FWaylandWindows)
         if (w->FrameWanted()) return false;

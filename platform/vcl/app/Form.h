@@ -17,6 +17,7 @@ struct SDL_Window;
 class TFormWindow;
 class TMonitorWatch;
 class IWaylandWindow;
+class TRootWatch;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -61,10 +62,11 @@ public:
     const std::vector<std::unique_ptr<IWaylandWindow>>& WaylandWindows();
     // The compositor asked one of them to close.
     bool WaylandWindowClosed() const;
-    // The form has windows on Wayland and the compositor wants a frame for none of them now
-    // (each one's last picture is still waiting to be shown: under a full-screen window, on
-    // an output that is off): a frame drawn now would be seen by nobody.
-    bool WaitsForCompositor() const;
+    // A frame drawn now would be seen by nobody: on Wayland the compositor wants a frame for
+    // none of the form's windows (each one's last picture is still waiting to be shown: under
+    // a full-screen window, on an output that is off); as the wallpaper on X11, a window hides
+    // the whole root window.
+    bool Unseen();
 
     void Show();
     void Hide();
@@ -95,7 +97,7 @@ public:
     virtual void FormCreate() {}
     virtual void FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {}
     virtual void FormClose(TCloseAction& /*action*/) {}
-    // The compositor wants frames again after it held them back for a while (WaitsForCompositor):
+    // Frames are wanted again after nobody could see them for a while (Unseen):
     // the frame timer's ticks in between were not run.
     virtual void FormPaint() {}
 
@@ -127,6 +129,7 @@ private:
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
     std::vector<std::unique_ptr<IWaylandWindow>> FWaylandWindows;
+    std::unique_ptr<TRootWatch> FRootWatch; // as the wallpaper in the root window
     bool FWindowsTried = false;
     bool FForeign = false;
     bool FVisible = false;
