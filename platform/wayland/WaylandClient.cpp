@@ -4,6 +4,7 @@
 #include <viewporter-client-protocol.h>
 #include <wayland-client.h>
 #include <wlr-layer-shell-unstable-v1-client-protocol.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <poll.h>
@@ -28,8 +29,15 @@ const xdg_wm_base_listener WmBaseListener{Ping};
 struct TWaylandClient::TOutputEntry {
     TWaylandOutput Info;
     TWaylandClient* Client = nullptr;
+    uint32_t Version = 0;                // of the wl_output bound
+    zxdg_output_v1* XdgOutput = nullptr; // for the name, where wl_output does not say it
     ~TOutputEntry() {
+        if (XdgOutput) zxdg_output_v1_destroy(XdgOutput);
         if (Info.Output) wl_output_destroy(Info.Output);
+    }
+    static void XdgName(void* data, zxdg_output_v1*, const char* name) {
+        auto* entry = static_cast<TOutputEntry*>(data);
+        if (entry->Info.ConnectorName.empty() && name) entry->Info.ConnectorName = name;
     }
 
     static void Mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height,
@@ -87,6 +95,7 @@ TWaylandClient::~TWaylandClient() {
     if (FViewporter) wp_viewporter_destroy(FViewporter);
     if (FInhibitor) zwp_keyboard_shortcuts_inhibit_manager_v1_destroy(FInhibitor);
     if (FWmBase) xdg_wm_base_destroy(FWmBase);
+    if (FXdgOutputs) zxdg_output_manager_v1_destroy(FXdgOutputs);
     if (FLayerShell) {
         if (zwlr_layer_shell_v1_get_version(FLayerShell) >=
             ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
@@ -116,6 +125,12 @@ void TWaylandClient::Global(void* data, wl_registry* registry, uint32_t name, co
         // Version 3 for the shell's own destructor; nothing newer is used.
         client->FLayerShell =
             static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3));
+    } else if (kind == zxdg_output_manager_v1_interface.name && !client->FXdgOutputs &&
+               version >= 2) {
+        // Version 2 for the name; outputs bound before it are asked now.
+        client->FXdgOutputs =
+            static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+        for (const auto& entry : client->FOutputs) client->DescribeByXdgOutput(*entry);
     } else if (kind == wp_viewporter_interface.name && !client->FViewporter) {
         client->FViewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
     } else if (kind == zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name &&
@@ -148,7 +163,17 @@ void TWaylandClient::AddOutput(uint32_t name, uint32_t version) {
     if (version < 2) entry->Info.Described = true; // it never says "done"
     if (entry->Info.Described) ++FOutputChanges;
     wl_output_add_listener(entry->Info.Output, &OutputListener, entry.get());
+    entry->Version = std::min(version, 4u);
+    DescribeByXdgOutput(*entry);
     FOutputs.push_back(std::move(entry));
+}
+
+void TWaylandClient::DescribeByXdgOutput(TOutputEntry& entry) {
+    if (!FXdgOutputs || entry.XdgOutput || entry.Version >= WL_OUTPUT_NAME_SINCE_VERSION) return;
+    static const zxdg_output_v1_listener Listener{Ignore, Ignore, Ignore, TOutputEntry::XdgName,
+                                                  Ignore};
+    entry.XdgOutput = zxdg_output_manager_v1_get_xdg_output(FXdgOutputs, entry.Info.Output);
+    zxdg_output_v1_add_listener(entry.XdgOutput, &Listener, &entry);
 }
 
 void TWaylandClient::GlobalRemoved(void* data, wl_registry*, uint32_t name) {

@@ -21,6 +21,7 @@ struct wl_pointer;
 struct wl_surface;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
 struct wp_viewporter;
 struct zwp_keyboard_shortcuts_inhibit_manager_v1;
 
@@ -32,7 +33,8 @@ struct TWaylandOutput {
     int32_t PixelWidth = 0; // its current mode
     int32_t PixelHeight = 0;
     bool Described = false;    // its first "done" came
-    std::string ConnectorName; // "DP-1", "HEADLESS-2" (wl_output 4); empty where not told
+    std::string ConnectorName; // "DP-1", "HEADLESS-2" (wl_output 4, or xdg-output 2); empty
+                               // where not told
 };
 
 // Whether an output is one of those asked for: every output when wanted is empty (no
@@ -93,12 +95,15 @@ private:
     static void KeymapGiven(void* data, wl_keyboard* keyboard, uint32_t format, int32_t fd,
                             uint32_t size);
     void AddOutput(uint32_t name, uint32_t version);
+    // Asks xdg-output for the output's name, where wl_output is too old to tell it.
+    void DescribeByXdgOutput(TOutputEntry& entry);
 
     wl_display* FDisplay = nullptr;
     wl_registry* FRegistry = nullptr;
     wl_compositor* FCompositor = nullptr;
     xdg_wm_base* FWmBase = nullptr;
     zwlr_layer_shell_v1* FLayerShell = nullptr;
+    zxdg_output_manager_v1* FXdgOutputs = nullptr;
     wp_viewporter* FViewporter = nullptr;
     zwp_keyboard_shortcuts_inhibit_manager_v1* FInhibitor = nullptr;
     wl_seat* FSeat = nullptr;

@@ -1,6 +1,6 @@
-// wayland_global_filter PROGRAM [ARG]...: runs PROGRAM the way a locker runs the program that
-// draws its moving background (swaylock-plugin): as a client of a compositor it reaches only
-// through an already connected socket (WAYLAND_SOCKET), offered no globals but
+// wayland_global_filter [--wl-output-version N] PROGRAM [ARG]...: runs PROGRAM the way a locker
+// runs the program that draws its moving background (swaylock-plugin): as a client of a compositor
+// it reaches only through an already connected socket (WAYLAND_SOCKET), offered no globals but
 // wl_compositor, wl_shm, zwlr_layer_shell_v1, wl_output, wp_viewporter and
 // zxdg_output_manager_v1. Every message goes through to the compositor WAYLAND_DISPLAY names
 // as it is; only the registry's announcements of other globals (the seat, xdg-shell...) are
@@ -117,8 +117,15 @@ struct TStream {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: wayland_global_filter PROGRAM [ARG]...\n", stderr);
+    int first = 1;
+    uint32_t outputVersion = UINT32_MAX;
+    if (argc > 2 && std::string_view(argv[1]) == "--wl-output-version") {
+        outputVersion = uint32_t(std::atoi(argv[2]));
+        first = 3;
+    }
+    if (argc <= first) {
+        std::fputs("usage: wayland_global_filter [--wl-output-version N] PROGRAM [ARG]...\n",
+                   stderr);
         return 2;
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -147,7 +154,7 @@ int main(int argc, char** argv) {
         const std::string value = std::to_string(fd);
         setenv("WAYLAND_SOCKET", value.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
-        execvp(argv[1], argv + 1);
+        execvp(argv[first], argv + first);
         _exit(127);
     }
     Child = child;
@@ -184,6 +191,9 @@ int main(int argc, char** argv) {
                         reinterpret_cast<const char*>(stream.Bytes.data() + at + 16),
                         length > 0 ? length - 1 : 0);
                     keep = Offered(name);
+                    // The version is the message's last word.
+                    if (name == "wl_output" && Word(stream.Bytes, at + size - 4) > outputVersion)
+                        std::memcpy(stream.Bytes.data() + at + size - 4, &outputVersion, 4);
                     std::printf("%s %s\n", keep ? "offered" : "hidden", name.c_str());
                     std::fflush(stdout);
                 }

@@ -121,11 +121,18 @@ TEST(WaylandWallpaperTest, WithALockersSocketAndNoSeatNorXdgShellItShowsTheScene
         std::string OnlyOutput; // SWAYLOCK_PLUGIN_OUTPUT_NAME, or every output
         int Signal;             // to the locker: SIGTERM goes on, SIGUSR1 closes the socket
         const char* Layer;      // in get_layer_surface: 0 background, 3 overlay
+        int OutputVersion = 0;  // wl_output announced at most at this version (0: as it is)
     };
     const std::vector<TCase> cases = {
         {"wallpaper, SIGTERM", {"--wallpaper"}, "", SIGTERM, ", 0, \"ostrelle\")"},
         {"wallpaper, the socket closes", {"--wallpaper"}, "", SIGUSR1, ", 0, \"ostrelle\")"},
         {"one output named", {"--wallpaper"}, "HEADLESS-2", SIGTERM, ", 0, \"ostrelle\")"},
+        {"one output named by xdg-output, wl_output 3 telling no name",
+         {"--wallpaper"},
+         "HEADLESS-2",
+         SIGTERM,
+         ", 0, \"ostrelle\")",
+         3},
         {"the saver, no xdg-shell", {}, "", SIGTERM, ", 3, \"ostrelle\")"},
     };
     for (const TCase& c : cases) {
@@ -137,7 +144,10 @@ TEST(WaylandWallpaperTest, WithALockersSocketAndNoSeatNorXdgShellItShowsTheScene
         const TImage second = session.Capture("HEADLESS-2");
         std::vector<std::string> extra = {"WAYLAND_DEBUG=client"};
         if (!c.OnlyOutput.empty()) extra.push_back("SWAYLOCK_PLUGIN_OUTPUT_NAME=" + c.OnlyOutput);
-        std::vector<std::string> command = {Filter, Program};
+        std::vector<std::string> command = {Filter};
+        if (c.OutputVersion)
+            command.insert(command.end(), {"--wl-output-version", std::to_string(c.OutputVersion)});
+        command.push_back(Program);
         command.insert(command.end(), c.Arguments.begin(), c.Arguments.end());
         const std::string log = session.Log("locker");
         TSaverProcess locker(session.As(command, extra), {"PATH=/usr/bin:/bin"}, log);
