@@ -92,24 +92,57 @@ TEST(WaylandWallpaperTest, LiesUnderWindowsTakesNoKeysAndDrawsOnlyWhatCanBeSeen)
     std::this_thread::sleep_for(1s);
     EXPECT_GT(Count(ReadText(session.Log("wallpaper")), ".commit()"), covered + 5);
     EXPECT_FALSE(session.SaverStatus("wallpaper").has_value());
+
+    // At scale 2 the same real pixels still show the whole scene.
+    ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "scale", "2"}));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = ReadText(session.Log("wallpaper"));
+            return Has(log, ".set_destination(640, 360)");
+        },
+        kDrawDeadline));
+    EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1280, 720, mismatch)) << mismatch;
     EXPECT_EQ(EndWith(session, SIGTERM, "wallpaper"), 0);
 }
 
-TEST(WaylandWallpaperTest, FollowsOutputsThatComeAndScaleChangesAndSigintEndsIt) {
-    TSwaySession session;
+TEST(WaylandWallpaperTest, FollowsOutputsThatComeAndGoAndSigintEndsIt) {
+    // Outputs that are windows of an outer sway, so that one can be unplugged.
+    TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
     SKIP_WITHOUT_SWAY(session);
+    // The outer sway shares its output between the two once both are there.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const int second = session.Capture("WL-2").Width;
+            return second > 0 && session.Capture("WL-1").Width == second;
+        },
+        5s));
     auto wallpaper = session.StartSaver({"--wallpaper"}, "wallpaper");
     std::string mismatch;
-    ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    for (const std::string output : {"WL-1", "WL-2"}) {
+        const TImage image = session.Capture(output);
+        EXPECT_TRUE(ShowsScene(session, output, image.Width, image.Height, mismatch))
+            << output << ": " << mismatch;
+    }
+    // One unplugged: its surface goes, the wallpaper goes on, and the output left grows into
+    // the room the other had.
+    ASSERT_TRUE(session.Unplug("WL-2"));
+    ASSERT_TRUE(WaitUntil([&] { return session.ActiveOutputs().size() == 1; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return session.Capture("WL-1").Width > 1000; }, 5s));
+    TImage image = session.Capture("WL-1");
+    EXPECT_TRUE(ShowsScene(session, "WL-1", image.Width, image.Height, mismatch)) << mismatch;
+    EXPECT_FALSE(session.SaverStatus("wallpaper").has_value())
+        << ReadText(session.Log("wallpaper"));
+
+    // One plugged in while it runs is covered too.
     ASSERT_TRUE(session.Run({"swaymsg", "create_output"}));
     ASSERT_TRUE(WaitUntil([&] { return session.ActiveOutputs().size() == 2; }, 5s));
-    const TImage second = session.Capture("HEADLESS-2");
-    EXPECT_TRUE(ShowsScene(session, "HEADLESS-2", second.Width, second.Height, mismatch))
-        << mismatch;
-    // At scale 2 the same real pixels still show the whole scene.
-    ASSERT_TRUE(session.Run({"swaymsg", "output", "HEADLESS-1", "scale", "2"}));
-    EXPECT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
+    std::string added;
+    for (const std::string& output : session.ActiveOutputs())
+        if (output != "WL-1") added = output;
+    image = session.Capture(added);
+    EXPECT_TRUE(ShowsScene(session, added, image.Width, image.Height, mismatch)) << mismatch;
     EXPECT_EQ(EndWith(session, SIGINT, "wallpaper"), 0) << ReadText(session.Log("wallpaper"));
+    EXPECT_EQ(ReadText(session.Log("wallpaper")), "");
 }
 
 // A locker's background program: only the globals its nested compositor offers, the socket
