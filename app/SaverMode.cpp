@@ -3,11 +3,11 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
-#include "x11/RootWindow.h"
-#include "x11/SaverClaim.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
 #include "wayland/WaylandSaverClaim.h"
+#include "x11/RootWindow.h"
+#include "x11/SaverClaim.h"
 
 #include <optional>
 
@@ -42,7 +42,7 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     std::optional<TSaverClaim> claim;
     std::optional<TWaylandSaverClaim> waylandClaim;
     if (options.Wallpaper) {
-        if (!wayland && !targetWindow) targetWindow = RootWindowOfDisplay();
+        // No claim.
     } else if (wayland) {
         waylandClaim.emplace(server.WaylandLockPath.value_or(""));
         if (!waylandClaim->Held()) return;
@@ -59,10 +59,18 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
 
     if (wayland) Application.SetDisplayServer(server.Choice);
     Application.Initialize();
+    // On X11 (also where a compositor did not answer) the wallpaper is the root window.
+    if (options.Wallpaper && !targetWindow && Application.DisplayServer() == TDisplayServer::X11)
+        targetWindow = RootWindowOfDisplay();
     Application.SetTargetWindow(targetWindow);
     Application.SetWallpaper(options.Wallpaper);
     Application.SetOutputName(server.OutputName);
     if (TSignalBridge::RequestPending()) return; // before the form takes the display
+    // A compositor that did not answer left the saver on X11: it claims that display too.
+    if (!options.Wallpaper && wayland && Application.DisplayServer() == TDisplayServer::X11) {
+        claim.emplace();
+        if (!claim->Held()) return;
+    }
     Application.CreateForm<TForm1>(win32, displayDriver,
                                    TSaverRunOptions{options.Settings, options.ShowFrameRate});
     Application.Run();

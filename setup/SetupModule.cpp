@@ -39,7 +39,15 @@ std::string MissingDisplayReason() {
     InstallDisplayLossHandler();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::string("cannot open display ") + std::getenv("DISPLAY");
+    // Qt's X11 plug-in paints only into true-colour windows of 15 bits or more; on a palette
+    // display its painter finds no engine and the dialog falls over.
+    const int screen = DefaultScreen(display);
+    const int depth = DefaultDepth(display, screen);
+    const int kind = DefaultVisual(display, screen)->c_class;
     XCloseDisplay(display);
+    if (depth < 15 || (kind != TrueColor && kind != DirectColor))
+        return "a display of " + std::to_string(depth) +
+               " bits per pixel: the dialog draws in true colour of 15 bits or more";
     return {};
 }
 

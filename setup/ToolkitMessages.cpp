@@ -1,5 +1,7 @@
 #include "setup/ToolkitMessages.h"
 
+#include "win32/DisplayLoss.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +36,8 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     std::unique_lock guard(Lock);
+    // Qt's Wayland plug-in says this and then ends the process with 1 itself.
+    if (IsLostConnectionMessage(text.toStdString())) EndForLostDisplay();
     if (type == QtFatalMsg) {
         const std::string firstHeld = Held.empty() ? std::string() : Held.front().Plain;
         const std::string line = FatalToolkitLine(!Holding, firstHeld, text.toStdString()) + "\n";
@@ -57,6 +61,11 @@ std::string FatalToolkitLine(bool started, const std::string& firstHeld, const s
     const std::string cause = FirstLine(firstHeld.empty() ? fatal : firstHeld);
     if (!started) return "ostrelle: Setup needs a graphical display (" + cause + ")";
     return "ostrelle: Setup ended: " + FirstLine(fatal);
+}
+
+bool IsLostConnectionMessage(const std::string& text) {
+    return text.rfind("The Wayland connection broke", 0) == 0 ||
+           text.rfind("The Wayland connection experienced a fatal error", 0) == 0;
 }
 
 TToolkitMessages::TToolkitMessages() {

@@ -23,3 +23,7 @@ public:
 // The one line a fatal message ends Setup with: what was held back names the cause when
 // there is any, else the fatal message's first line does.
 std::string FatalToolkitLine(bool started, const std::string& firstHeld, const std::string& fatal);
+
+// Whether a message of Qt's says that its connection to the compositor broke, after which Qt
+// would end the process with 1.
+bool IsLostConnectionMessage(const std::string& text);

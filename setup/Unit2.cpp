@@ -113,7 +113,9 @@ void TForm2::LayOutComponents(const TSetupResourceFinder& resources) {
     setFixedSize(391, 296);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(clBtnFace));
-    palette.setColor(QPalette::WindowText, ToQColor(clBlack));
+    // The disabled group keeps the style's greyed text, so switched-off labels look it.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, ToQColor(clBlack));
     setPalette(palette);
 
     Label5->setGeometry(111, 6, 197, 16);

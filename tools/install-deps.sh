@@ -11,8 +11,10 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick tigervnc-standalone-server
     # xrandr changes the monitors under a running saver in the desktop tests.
     x11-xserver-utils
-    # SDL's X11 message box draws with the core fonts; without them it cannot open.
-    xfonts-base
+    # The X11 message box draws with the core fonts; without them it cannot open. zenity is the
+    # box SDL falls back to (on most desktops): the tests prove the program's own messages with
+    # it installed.
+    xfonts-base zenity
     # The desktop tests run the saver under the real daemons.
     xscreensaver xscreensaver-data xsecurelock
     clang libclang-rt-14-dev
@@ -31,6 +33,9 @@ packages=(
     sway grim wtype swayidle qt6-wayland
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
+    # The KWin tests: KDE Plasma's compositor headless, the protocol file of its fake input and
+    # the session bus its screenshots come over.
+    kwin-wayland plasma-wayland-protocols libdbus-1-dev
 )
 
 missing=()

@@ -65,7 +65,8 @@ bool OutputWanted(const std::string& wanted, const std::string& connectorName) {
     return wanted.empty() || connectorName.empty() || wanted == connectorName;
 }
 
-std::unique_ptr<TWaylandClient> TWaylandClient::Connect(std::string& error) {
+std::unique_ptr<TWaylandClient>
+TWaylandClient::Connect(std::string& error, const std::function<bool()>& stop, int timeoutMs) {
     std::unique_ptr<TWaylandClient> client(new TWaylandClient());
     client->FDisplay = wl_display_connect(nullptr);
     if (!client->FDisplay) {
@@ -76,8 +77,14 @@ std::unique_ptr<TWaylandClient> TWaylandClient::Connect(std::string& error) {
     client->FRegistry = wl_display_get_registry(client->FDisplay);
     wl_registry_add_listener(client->FRegistry, &RegistryListener, client.get());
     // The globals, then what binding them brought (the outputs' modes and scales).
-    if (wl_display_roundtrip(client->FDisplay) < 0 || wl_display_roundtrip(client->FDisplay) < 0) {
-        error = "the Wayland compositor does not answer";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (int round = 0; round < 2; ++round) {
+        switch (client->Roundtrip(deadline, stop)) {
+        case TAnswer::Answered: continue;
+        case TAnswer::Stopped: error = "the start was stopped"; break;
+        case TAnswer::TimedOut: error = "the Wayland compositor does not answer"; break;
+        case TAnswer::Broken: error = "the Wayland compositor broke the connection"; break;
+        }
         return nullptr;
     }
     if (!client->FCompositor || (!client->FWmBase && !client->FLayerShell)) {
@@ -249,6 +256,34 @@ const TWaylandOutput* TWaylandClient::FindOutput(uint32_t name) const {
     for (const auto& entry : FOutputs)
         if (entry->Info.Name == name) return &entry->Info;
     return nullptr;
+}
+
+TWaylandClient::TAnswer TWaylandClient::Roundtrip(std::chrono::steady_clock::time_point deadline,
+                                                  const std::function<bool()>& stop) {
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(FDisplay);
+    static const wl_callback_listener SyncListener{
+        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback_add_listener(sync, &SyncListener, &answered);
+    TAnswer answer = TAnswer::Answered;
+    while (!answered) {
+        if (stop && stop()) {
+            answer = TAnswer::Stopped;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            answer = TAnswer::TimedOut;
+            break;
+        }
+        if (!Dispatch(int(std::min<int64_t>(left.count(), 100)), -1)) {
+            answer = TAnswer::Broken;
+            break;
+        }
+    }
+    wl_callback_destroy(sync);
+    return answer;
 }
 
 bool TWaylandClient::Broken() const { return wl_display_get_error(FDisplay) != 0; }

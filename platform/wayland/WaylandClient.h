@@ -5,6 +5,7 @@
 // too, but it makes every window an EGL window and so loads Mesa for a picture that is
 // drawn on the CPU anyway.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,10 +44,14 @@ bool OutputWanted(const std::string& wanted, const std::string& connectorName);
 
 class TWaylandClient {
 public:
-    // Null, with error set, when no compositor answers or it lacks what the windows need: a
-    // compositor, and xdg-shell or layer shell. An already connected socket in WAYLAND_SOCKET
-    // (a locker's nested compositor hands its child one) is taken before WAYLAND_DISPLAY.
-    static std::unique_ptr<TWaylandClient> Connect(std::string& error);
+    // Null, with error set, when no compositor answers within timeoutMs or it lacks what the
+    // windows need: a compositor, and xdg-shell or layer shell. An already connected socket in
+    // WAYLAND_SOCKET (a locker's nested compositor hands its child one) is taken before
+    // WAYLAND_DISPLAY. A socket whose server accepts and never answers must not hold the start
+    // for ever: stop, where given, is asked between waits of at most 100 ms and gives up
+    // (error then says so) once it returns true.
+    static std::unique_ptr<TWaylandClient>
+    Connect(std::string& error, const std::function<bool()>& stop = {}, int timeoutMs = 5000);
     ~TWaylandClient();
     TWaylandClient(const TWaylandClient&) = delete;
     TWaylandClient& operator=(const TWaylandClient&) = delete;
@@ -97,6 +102,10 @@ private:
     void AddOutput(uint32_t name, uint32_t version);
     // Asks xdg-output for the output's name, where wl_output is too old to tell it.
     void DescribeByXdgOutput(TOutputEntry& entry);
+    // wl_display_roundtrip with a bound: true once the compositor answered what was sent.
+    enum class TAnswer { Answered, Broken, TimedOut, Stopped };
+    TAnswer Roundtrip(std::chrono::steady_clock::time_point deadline,
+                      const std::function<bool()>& stop);
 
     wl_display* FDisplay = nullptr;
     wl_registry* FRegistry = nullptr;

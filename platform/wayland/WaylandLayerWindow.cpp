@@ -8,7 +8,6 @@
 #include <wlr-layer-shell-unstable-v1-client-protocol.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -20,25 +19,6 @@ constexpr uint32_t AllEdges =
     ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 
 } // namespace
-
-TSurfaceScale ScaleForLayer(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
-                            int32_t pictureHeight, TFrameFitMode fit) {
-    if (logicalWidth <= 0 || logicalHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
-        return {};
-    if (fit == TFrameFitMode::Fill)
-        return ScaleForPicture(logicalWidth, logicalHeight, pictureWidth, pictureHeight, fit);
-    // The bars at the picture's own scale: one side is the picture's, the other longer.
-    int32_t width = pictureWidth, height = pictureHeight;
-    if (int64_t(logicalWidth) * pictureHeight <= int64_t(logicalHeight) * pictureWidth)
-        height =
-            std::max(pictureHeight,
-                     int32_t(std::lround(double(logicalHeight) * pictureWidth / logicalWidth)));
-    else
-        width =
-            std::max(pictureWidth,
-                     int32_t(std::lround(double(logicalWidth) * pictureHeight / logicalHeight)));
-    return {width, height, 1, true, logicalWidth, logicalHeight};
-}
 
 std::unique_ptr<TWaylandLayerWindow>
 TWaylandLayerWindow::Create(TWaylandClient& client, uint32_t outputName, TLayerRole role) {
@@ -117,7 +97,8 @@ void TWaylandLayerWindow::PixelSize(int pictureWidth, int pictureHeight, TFrameF
     if (!FConfigured || FGone || !output) return;
     TSurfaceScale wanted;
     if (FViewport)
-        wanted = ScaleForLayer(FLogicalWidth, FLogicalHeight, pictureWidth, pictureHeight, fit);
+        // The bars inside the buffer: nothing draws black around a layer surface.
+        wanted = ScaleForPicture(FLogicalWidth, FLogicalHeight, pictureWidth, pictureHeight, fit);
     if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0)
         wanted = ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
                                 output->PixelHeight, FViewport != nullptr);

@@ -20,14 +20,6 @@ enum class TLayerRole {
     Overlay,   // overlay layer, the keyboard held while it is there
 };
 
-// The buffer of a layer surface of logical size under a viewport that shows it at that whole
-// size: the picture one to one with the bars (letterboxed) as black pixels of the same scale
-// around it, or (fill) only the part of the picture left in view. The compositor enlarges it;
-// the surface is never smaller than its output, since nothing would draw black around it
-// there. 0 x 0 when either size is not known.
-TSurfaceScale ScaleForLayer(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
-                            int32_t pictureHeight, TFrameFitMode fit);
-
 class TWaylandLayerWindow final : public IWaylandWindow {
 public:
     // Null when the output is gone, the compositor offers no layer shell, or the surface
@@ -42,8 +34,6 @@ public:
     uint32_t Id() const override { return FId; }
     void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                    int& height) override;
-    // Always buffers of the whole surface: nothing draws black around a smaller one.
-    int CropStep() const override { return 0; }
     // A layer surface the compositor closes (its output went) ends nothing: the form makes
     // its windows anew when the outputs change.
     bool Closed() const override { return false; }

@@ -7,9 +7,18 @@
 #include <wayland-client.h>
 #include <xdg-shell-client-protocol.h>
 
+#include <algorithm>
+#include <ctime>
+
 namespace {
 
 uint32_t LastId = 0;
+
+uint64_t MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
+}
 
 // For the events of a listener nothing here needs; the pointer's type picks the arguments.
 template <class... TArgs>
@@ -40,9 +49,36 @@ TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32
     if (logicalWidth <= 0 || logicalHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
         return {};
     const TFrameFit place = FitFrame(pictureWidth, pictureHeight, logicalWidth, logicalHeight, fit);
-    // A cropped buffer, not the viewport's source rectangle: sway 1.7's software renderer
-    // showed the top rows whatever the rectangle's offset, and the cut part costs no memory.
-    return {place.SourceWidth, place.SourceHeight, 1, true, place.Width, place.Height};
+    if (fit == TFrameFitMode::Fill)
+        // A cropped buffer, not the viewport's source rectangle: sway 1.7's software renderer
+        // showed the top rows whatever the rectangle's offset, and the cut part costs no memory.
+        return {place.SourceWidth, place.SourceHeight, 1, true, logicalWidth, logicalHeight};
+    // Letterboxed, the buffer takes the surface's shape at the picture's own scale, the bars
+    // inside it: a full-screen surface must cover its size itself (KWin, phoc and cage put a
+    // smaller one at the corner), and the bars cost only a third more of a small buffer.
+    int32_t width = pictureWidth, height = pictureHeight;
+    if (place.Width >= logicalWidth) // bars above and below
+        height = int32_t((int64_t(logicalHeight) * pictureWidth + logicalWidth / 2) / logicalWidth);
+    else // bars left and right
+        width =
+            int32_t((int64_t(logicalWidth) * pictureHeight + logicalHeight / 2) / logicalHeight);
+    return {std::max(width, pictureWidth),
+            std::max(height, pictureHeight),
+            1,
+            true,
+            logicalWidth,
+            logicalHeight};
+}
+
+bool TFullScreenWatch::Configured(bool fullScreen, uint64_t nowMs) {
+    if (fullScreen) {
+        FSeen = true;
+        FLostAt.reset();
+        return false;
+    }
+    if (!FSeen) return false;
+    if (!FLostAt) FLostAt = nowMs;
+    return true;
 }
 
 std::unique_ptr<TWaylandOutputWindow> TWaylandOutputWindow::Create(TWaylandClient& client,
@@ -90,11 +126,20 @@ void TWaylandOutputWindow::SurfaceConfigure(void* data, xdg_surface* surface, ui
 }
 
 void TWaylandOutputWindow::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width,
-                                             int32_t height, wl_array*) {
+                                             int32_t height, wl_array* states) {
     auto* window = static_cast<TWaylandOutputWindow*>(data);
     window->FLogicalWidth = width;
     window->FLogicalHeight = height;
+    bool fullScreen = false;
+    const auto* state = static_cast<const uint32_t*>(states->data);
+    for (size_t i = 0; i < states->size / sizeof(uint32_t); ++i)
+        fullScreen = fullScreen || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+    if (window->FFullScreen.Configured(fullScreen, MonotonicMs()))
+        if (const TWaylandOutput* output = window->FClient->FindOutput(window->FOutputName))
+            xdg_toplevel_set_fullscreen(window->FToplevel, output->Output);
 }
+
+bool TWaylandOutputWindow::Closed() const { return FClosed || FFullScreen.GivenUp(MonotonicMs()); }
 
 void TWaylandOutputWindow::ToplevelClose(void* data, xdg_toplevel*) {
     static_cast<TWaylandOutputWindow*>(data)->FClosed = true;
@@ -106,8 +151,14 @@ void TWaylandOutputWindow::PixelSize(int pictureWidth, int pictureHeight, TFrame
     const TWaylandOutput* output = FClient->FindOutput(FOutputName);
     if (!FConfigured || !output) return;
     TSurfaceScale wanted;
+    // A first configure of 0 x 0 (sway's) leaves the size to us: full screen, the output's.
+    // Drawn at the mode's pixels instead, that one buffer alone would be the saver's peak
+    // memory (33 MB at 3840 x 2160).
+    const bool sized = FLogicalWidth > 0 && FLogicalHeight > 0;
+    const int32_t logicalWidth = sized ? FLogicalWidth : output->PixelWidth / output->Scale;
+    const int32_t logicalHeight = sized ? FLogicalHeight : output->PixelHeight / output->Scale;
     if (FViewport)
-        wanted = ScaleForPicture(FLogicalWidth, FLogicalHeight, pictureWidth, pictureHeight, fit);
+        wanted = ScaleForPicture(logicalWidth, logicalHeight, pictureWidth, pictureHeight, fit);
     if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0)
         wanted = ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
                                 output->PixelHeight, FViewport != nullptr);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TWaylandClient;
@@ -35,13 +36,30 @@ struct TSurfaceScale {
 TSurfaceScale ScaleForOutput(int32_t logicalWidth, int32_t logicalHeight, int32_t outputScale,
                              int32_t modeWidth, int32_t modeHeight, bool viewporter);
 // With a viewport the compositor scales: the buffer holds the picture at its own size and
-// the viewport shows it at the logical size it takes there (letterboxed: a surface smaller
-// than the output, which the compositor centres on black; fill: the whole surface, the buffer
-// holding only the part of the picture left in view, which the presenter then cuts the same
-// way one to one). Cheaper in all than scaling on the CPU, at every output size and scale
-// (bench/saver-wayland.sh). 0 x 0 when either size is not known.
+// the viewport shows it at the whole logical size (letterboxed: a buffer of the surface's
+// shape with the picture centred and the bars in it; fill: only the part of the picture left
+// in view, which the presenter then cuts the same way one to one). Cheaper in all than
+// scaling on the CPU, at every output size and scale (bench/saver-wayland.sh). 0 x 0 when
+// either size is not known.
 TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
                               int32_t pictureHeight, TFrameFitMode fit);
+
+// Whether a full-screen toplevel still has its full screen, from the states of its
+// configures: once it had it, a configure without it means another client took it (the
+// window is then hidden or tiled, and the keys go elsewhere), so it asks again; lost for
+// GiveUpMs in spite of that, it gives up.
+class TFullScreenWatch {
+public:
+    static constexpr uint64_t GiveUpMs = 3000;
+    // A configure came; true when the window must ask for full screen again. A compositor
+    // that never says full screen is left alone.
+    bool Configured(bool fullScreen, uint64_t nowMs);
+    bool GivenUp(uint64_t nowMs) const { return FLostAt && nowMs - *FLostAt >= GiveUpMs; }
+
+private:
+    bool FSeen = false;              // a configure said full screen once
+    std::optional<uint64_t> FLostAt; // since when it went without; none while it is held
+};
 
 class TWaylandOutputWindow final : public IWaylandWindow {
 public:
@@ -60,17 +78,10 @@ public:
     // next commit.
     void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                    int& height) override;
-    // Full screen, a smaller surface is centred by the compositor with black around it: the
-    // multiple its buffer's sides must keep for that, or 0 for buffers of the whole output.
-    // Only at scale 1: there the bars' memory is the saving that keeps the saver small; at a
-    // higher scale a buffer of the whole output can go to the screen as it is, which costs
-    // the compositor less than centring a smaller one (bench/saver-wayland.sh), and under a
-    // viewport the viewport sets the size.
-    int CropStep() const override {
-        return FApplied.Viewport || FApplied.BufferScale > 1 ? 0 : FApplied.BufferScale;
-    }
-    // The compositor asked it to close.
-    bool Closed() const override { return FClosed; }
+    // The compositor asked it to close, or kept its full screen from it (TFullScreenWatch):
+    // hidden, the saver would still hold the one-saver claim and keep every later saver from
+    // covering the screen; ending leaves the session to one that can.
+    bool Closed() const override;
     // An unmapped window is mapped again with its next buffer.
     void Hide() override;
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
@@ -97,5 +108,6 @@ private:
     int32_t FLogicalHeight = 0; // (0: the compositor leaves it to us)
     bool FConfigured = false;
     bool FClosed = false;
+    TFullScreenWatch FFullScreen;
     TSurfaceScale FApplied; // what the surface was last told
 };

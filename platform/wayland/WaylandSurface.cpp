@@ -1,7 +1,5 @@
 #include "wayland/WaylandSurface.h"
 
-#include "ddraw/pixels/FrameFit.h"
-
 #include <SDL.h>
 #include <wayland-client.h>
 
@@ -31,25 +29,10 @@ const wl_registry_listener RegistryListener{Global, GlobalRemoved};
 
 } // namespace
 
-void PictureBufferSize(int fullWidth, int fullHeight, int pictureWidth, int pictureHeight, int step,
-                       int& width, int& height) {
-    width = fullWidth;
-    height = fullHeight;
-    if (step <= 0 || pictureWidth <= 0 || pictureHeight <= 0 || fullWidth <= 0 || fullHeight <= 0)
-        return;
-    const TFrameFit fit = FitFrame(pictureWidth, pictureHeight, fullWidth, fullHeight);
-    const auto roundUp = [step](int value) { return (value + step - 1) / step * step; };
-    width = std::min(fullWidth, roundUp(fit.Width));
-    height = std::min(fullHeight, roundUp(fit.Height));
-}
-
-std::unique_ptr<TWaylandSurface> TWaylandSurface::ForSurface(wl_display* display,
-                                                             wl_surface* surface,
-                                                             TPixelSize pixelSize,
-                                                             std::function<int()> cropStep) {
+std::unique_ptr<TWaylandSurface>
+TWaylandSurface::ForSurface(wl_display* display, wl_surface* surface, TPixelSize pixelSize) {
     std::unique_ptr<TWaylandSurface> made(new TWaylandSurface());
     made->FPixelSize = std::move(pixelSize);
-    made->FCropStep = std::move(cropStep);
     if (!display || !surface || !made->Connect(display, surface)) return nullptr;
     return made;
 }
@@ -131,8 +114,6 @@ SDL_Surface* TWaylandSurface::Acquire() {
     if (FFrameWanted && !FFrameWanted()) return nullptr;
     int width = 0, height = 0;
     FPixelSize(FPictureWidth, FPictureHeight, FFit, width, height);
-    if (FCropStep && FFit == TFrameFitMode::Letterbox)
-        PictureBufferSize(width, height, FPictureWidth, FPictureHeight, FCropStep(), width, height);
     if (width <= 0 || height <= 0) return nullptr;
     if ((width != FWidth || height != FHeight || !FView) && !Resize(width, height)) return nullptr;
     wl_display_dispatch_queue_pending(FDisplay, FQueue); // the releases SDL's reads brought

@@ -23,14 +23,6 @@ struct wl_registry;
 struct wl_shm;
 struct wl_buffer;
 
-// The buffer for a letterboxed picture of pictureWidth x pictureHeight on a surface of
-// fullWidth x fullHeight pixels that may be smaller than its output (a full-screen xdg
-// toplevel, which the compositor centres and surrounds with black): only the part the picture
-// covers, its sides a multiple of step (the buffer scale). With step 0 or no picture, the
-// whole surface.
-void PictureBufferSize(int fullWidth, int fullHeight, int pictureWidth, int pictureHeight, int step,
-                       int& width, int& height);
-
 class TWaylandSurface {
 public:
     // For a surface of the saver's own client; pixelSize tells the size the buffers must
@@ -38,13 +30,9 @@ public:
     // compositor offers no shared memory.
     using TPixelSize = std::function<void(int pictureWidth, int pictureHeight, TFrameFitMode fit,
                                           int& width, int& height)>;
-    // cropStep, where set, says the surface may be smaller than its output and the multiple
-    // its sides must keep (0 while it may not be, as under a viewport).
     static std::unique_ptr<TWaylandSurface> ForSurface(wl_display* display, wl_surface* surface,
-                                                       TPixelSize pixelSize,
-                                                       std::function<int()> cropStep = {});
-    // The picture to be shown and how. Letterboxed, a surface that may be smaller than its
-    // output takes only the picture's part (no memory for the bars).
+                                                       TPixelSize pixelSize);
+    // The picture to be shown and how: the window sizes its buffers for it.
     void SetPicture(int width, int height, TFrameFitMode fit) {
         FPictureWidth = width;
         FPictureHeight = height;
@@ -87,7 +75,6 @@ private:
     TBuffer* MakeBuffer();
 
     TPixelSize FPixelSize;
-    std::function<int()> FCropStep;
     std::function<bool()> FFrameWanted;
     std::function<void()> FCommitting;
     int FPictureWidth = 0;

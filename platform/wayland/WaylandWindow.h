@@ -22,9 +22,6 @@ public:
     // next commit.
     virtual void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                            int& height) = 0;
-    // The multiple a buffer smaller than the output must keep on its sides, or 0 for buffers
-    // of the whole surface.
-    virtual int CropStep() const = 0;
     // The compositor asked the form to close (the saver ends).
     virtual bool Closed() const = 0;
     // An unmapped window is mapped again with its next buffer.

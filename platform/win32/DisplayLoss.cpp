@@ -6,7 +6,11 @@
 
 namespace {
 
-[[noreturn]] int DisplayLost(Display*) {
+int DisplayLost(Display*) { EndForLostDisplay(); }
+
+} // namespace
+
+void EndForLostDisplay() {
     static constexpr char Message[] = "ostrelle: lost the connection to the display\n";
     const ssize_t ignored = write(STDERR_FILENO, Message, sizeof Message - 1);
     (void)ignored;
@@ -14,7 +18,5 @@ namespace {
     // connection. Like every other way the saver ends, it ends with 0.
     _exit(0);
 }
-
-} // namespace
 
 void InstallDisplayLossHandler() { XSetIOErrorHandler(DisplayLost); }

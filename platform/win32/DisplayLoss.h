@@ -7,3 +7,7 @@
 // moment is left where Xlib's own would end it with 1, and again after a library that puts
 // its own in place (SDL's video start).
 void InstallDisplayLossHandler();
+
+// Says so in one line and ends the process with 0: for any connection to the display that
+// broke (Qt's Wayland connection too).
+[[noreturn]] void EndForLostDisplay();

@@ -1,5 +1,7 @@
 #include "win32/SessionBus.h"
 
+#include "win32/SessionBusProbe.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +21,19 @@ bool UserBusExists(const char* runtimeDir) {
            status.st_uid == getuid();
 }
 
+std::string SessionBusInUse(const char* address, const char* runtimeDir) {
+    if (address && *address) return address;
+    if (UserBusExists(runtimeDir)) return std::string("unix:path=") + runtimeDir + "/bus";
+    return {};
+}
+
 void KeepSessionBusFromStarting() {
-    const std::string address = SessionBusAddressToSet(
-        std::getenv("DBUS_SESSION_BUS_ADDRESS"), UserBusExists(std::getenv("XDG_RUNTIME_DIR")));
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    std::string address = SessionBusAddressToSet(named, UserBusExists(runtimeDir));
+    // A bus that takes the connection and never answers would hold the start for minutes.
+    if (address.empty() && ProbeSessionBus(SessionBusInUse(named, runtimeDir),
+                                           SessionBusAnswerWait) == TBusProbe::Silent)
+        address = NoSessionBusAddress;
     if (!address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }

@@ -5,6 +5,7 @@
 // X window of its own and leaves itself and a dbus-daemon running after the program ends.
 // A bus that exists is still used.
 
+#include <chrono>
 #include <string>
 
 // An address both libraries refuse at once for its unknown transport, starting nothing.
@@ -18,6 +19,14 @@ std::string SessionBusAddressToSet(const char* address, bool userBusExists);
 // without an address. False for a null or empty runtimeDir.
 bool UserBusExists(const char* runtimeDir);
 
+// How long a bus may take to answer the first line of its handshake; a real one takes
+// milliseconds. One that says nothing in this time is not used.
+inline constexpr std::chrono::milliseconds SessionBusAnswerWait{500};
+
+// The address libdbus would use: the one named, else the user bus socket's; empty for none.
+std::string SessionBusInUse(const char* address, const char* runtimeDir);
+
 // Sets DBUS_SESSION_BUS_ADDRESS for this process (and what it starts) where nothing names a
-// bus. Called first in main, before any library asks for a bus.
+// bus, or where the bus named takes the connection and never answers. Called first in main,
+// before any library asks for a bus.
 void KeepSessionBusFromStarting();

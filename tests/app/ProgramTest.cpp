@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,6 +58,29 @@ TEST(ProgramErrorPaths, ShowTheirMessageAndEndWithZero) {
         ExpectEndedWithZero(run);
         EXPECT_NE(run.Output.find(c.Message), std::string::npos) << run.Output;
     }
+}
+
+// A box helper SDL falls back to (zenity, installed on most desktops) fails without a display
+// with the status of a box the user closed: the message still ends as its one line, and
+// nothing of the helper's is shown in its place.
+TEST(ProgramErrorPaths, WithABoxHelperInstalledTheMessageIsStillItsOneLine) {
+    const std::string bin = testing::TempDir() + "ostrelle-box-helper";
+    std::filesystem::remove_all(bin);
+    std::filesystem::create_directories(bin);
+    const std::string helper = bin + "/zenity";
+    {
+        std::ofstream script(helper);
+        script << "#!/bin/sh\necho 'Gtk-WARNING **: cannot open display:' >&2\nexit 1\n";
+    }
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> environment =
+        EnvironmentWith({"DISPLAY", "WAYLAND_DISPLAY", "PATH"},
+                        {"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    const TChildResult run = RunOstrelle({"/a", "1234"}, environment);
+    ExpectEndedWithZero(run);
+    EXPECT_EQ(run.Output, "Screen saver: MPR.DLL not found: cannot change password.\n");
+    std::filesystem::remove_all(bin);
 }
 
 // A bad saver option ends the run at once with 1 and one line naming the option: no

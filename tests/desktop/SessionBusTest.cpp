@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,8 +87,10 @@ TEST_P(NoSessionBusTest, NoBusProcessOrWindowIsLeftBehind) {
         if (entry.ends_with("=WINDOW")) entry.replace(entry.size() - 6, 6, Hex(window));
     // No bus named; the runtime folder (the test's home) holds no user bus either.
     std::vector<std::string> environment = SaverEnvironment(server.Display(), home.Path(), extra);
-    std::erase_if(environment, [](const std::string& entry) {
-        return entry.starts_with("DBUS_SESSION_BUS_ADDRESS=");
+    // A case may name the variable itself (set, but empty).
+    std::erase_if(environment, [&](const std::string& entry) {
+        return entry.starts_with("DBUS_SESSION_BUS_ADDRESS=") &&
+               std::find(extra.begin(), extra.end(), entry) == extra.end();
     });
     const std::set<pid_t> before = BusProcessesOf(server.Display());
 
@@ -130,6 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, NoSessionBusTest,
     testing::Values(
         TModeCase{"standalone", {"/s"}, {}, TUp::SceneOnScreen},
+        // Set but empty names no bus either: libdbus would autolaunch for it.
+        TModeCase{
+            "standalone_empty_address", {"/s"}, {"DBUS_SESSION_BUS_ADDRESS="}, TUp::SceneOnScreen},
+        TModeCase{"setup_empty_address",
+                  {"/c"},
+                  {"DBUS_SESSION_BUS_ADDRESS=", "XDG_CURRENT_DESKTOP=MATE", "QT_ACCESSIBILITY=1"},
+                  TUp::WindowOfItsOwn},
         TModeCase{"daemon_window", {"-root"}, {"XSCREENSAVER_WINDOW=WINDOW"}, TUp::SceneInWindow},
         TModeCase{"preview", {"/p", "WINDOW"}, {}, TUp::EndsByItself},
         // On a MATE desktop Qt asks the bus for its theme and accessibility.
@@ -138,6 +151,102 @@ INSTANTIATE_TEST_SUITE_P(
                   {"XDG_CURRENT_DESKTOP=MATE", "QT_ACCESSIBILITY=1"},
                   TUp::WindowOfItsOwn},
         TModeCase{"change_password", {"/a", "0"}, {}, TUp::WindowOfItsOwn}),
+    [](const testing::TestParamInfo<TModeCase>& row) { return std::string(row.param.Name); });
+
+// A session bus that takes the connection and never says a word (a hung dbus-daemon, a
+// stale address whose socket another program now holds): libdbus would wait 25 s for it, more
+// than once, inside SDL's and Qt's start. The program comes up as without a bus, and SIGTERM
+// ends it in order while it starts.
+class TSilentBus {
+public:
+    explicit TSilentBus(const std::string& path) {
+        FSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        FListening =
+            FSocket >= 0 &&
+            bind(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+            listen(FSocket, 64) == 0;
+        // Takes every connection and keeps it open, saying nothing.
+        if (FListening)
+            FThread = std::thread([this] {
+                for (;;) {
+                    const int client = accept(FSocket, nullptr, nullptr);
+                    if (client < 0) return;
+                    FClients.push_back(client);
+                }
+            });
+    }
+    ~TSilentBus() {
+        if (FSocket >= 0) shutdown(FSocket, SHUT_RDWR);
+        if (FThread.joinable()) FThread.join();
+        for (const int client : FClients) close(client);
+        if (FSocket >= 0) close(FSocket);
+    }
+    TSilentBus(const TSilentBus&) = delete;
+    TSilentBus& operator=(const TSilentBus&) = delete;
+    bool Listening() const { return FListening; }
+
+private:
+    int FSocket = -1;
+    bool FListening = false;
+    std::thread FThread;
+    std::vector<int> FClients;
+};
+
+class SilentSessionBusTest : public testing::TestWithParam<TModeCase> {};
+
+TEST_P(SilentSessionBusTest, TheProgramStartsAndEndsAsWithoutABus) {
+    const TModeCase& mode = GetParam();
+    TXServer server("Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    if (!server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
+    TXSession x(server.Display());
+    ASSERT_TRUE(x.Valid());
+    TTempDir home;
+    TSilentBus bus(home.Path() + "/silent-bus");
+    ASSERT_TRUE(bus.Listening());
+    std::vector<std::string> extra = mode.Environment;
+    extra.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + home.Path() + "/silent-bus");
+    const std::vector<std::string> arguments = {Program, mode.Arguments.at(0)};
+    const std::vector<std::string> environment =
+        SaverEnvironment(server.Display(), home.Path(), extra);
+
+    {
+        TSaverProcess program(arguments, environment, home.Path() + "/program.log");
+        ASSERT_TRUE(program.Started());
+        std::string mismatch;
+        if (mode.Up == TUp::SceneOnScreen)
+            EXPECT_TRUE(
+                WaitForScene([&] { return x.Capture(0); }, 800, 600, kDrawDeadline, mismatch))
+                << mismatch << "\n"
+                << program.Output();
+        else
+            EXPECT_TRUE(WaitUntil([&] { return !x.TopLevelWindows().empty(); }, kDrawDeadline))
+                << program.Output();
+        const TSaverProcess::TEnd end = program.Terminate(kEndDeadline);
+        ASSERT_TRUE(end.Ended) << program.Output();
+        EXPECT_FALSE(end.Signalled);
+        EXPECT_EQ(end.ExitCode, 0) << program.Output();
+    }
+    // Asked to end while it starts: at once, in order.
+    TSaverProcess program(arguments, environment, home.Path() + "/early.log");
+    ASSERT_TRUE(program.Started());
+    std::this_thread::sleep_for(300ms);
+    const TSaverProcess::TEnd end = program.Terminate(kEndDeadline);
+    ASSERT_TRUE(end.Ended) << "SIGTERM did not end it while it started\n" << program.Output();
+    EXPECT_FALSE(end.Signalled);
+    EXPECT_EQ(end.ExitCode, 0) << program.Output();
+    EXPECT_LT(end.Took, kOrderlyEnd) << program.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SilentSessionBusTest,
+    testing::Values(TModeCase{"standalone", {"/s"}, {}, TUp::SceneOnScreen},
+                    TModeCase{"setup",
+                              {"/c"},
+                              {"XDG_CURRENT_DESKTOP=MATE", "QT_ACCESSIBILITY=1"},
+                              TUp::WindowOfItsOwn}),
     [](const testing::TestParamInfo<TModeCase>& row) { return std::string(row.param.Name); });
 
 } // namespace

@@ -158,13 +158,15 @@ TImage TXSession::Capture(unsigned long window) {
     for (int y = 0; y < a.height; ++y)
         for (int px = 0; px < a.width; ++px) {
             const unsigned long p = XGetPixel(x, px, y);
-            // 24-bit TrueColor on every server the tests start: red, green, blue masks.
+            // TrueColor on every server the tests start: red, green, blue masks, of 8 bits
+            // a channel or (at depth 30) 10, whose top 8 are taken.
             const auto channel = [p](unsigned long mask) {
                 unsigned long v = p & mask;
                 while (mask && !(mask & 1)) {
                     mask >>= 1;
                     v >>= 1;
                 }
+                for (; mask > 0xFF; mask >>= 1) v >>= 1;
                 return uint32_t(v & 0xFF);
             };
             image.Pixels[size_t(y) * size_t(a.width) + size_t(px)] =

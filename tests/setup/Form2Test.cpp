@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +303,36 @@ TEST_F(Form2Test, CheckingTheGammaBoxSwitchesTheLevelControls) {
     EXPECT_TRUE(GammaLevelControlsEnabled());
     Click(Form->CheckBox1);
     EXPECT_FALSE(GammaLevelControlsEnabled());
+}
+
+// The darkest grey any pixel of the widget is drawn in: its text, on the lighter face.
+int DarkestGrey(QWidget* widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// Switched off, the level's labels are drawn in the greyed text of disabled controls, as the
+// slider beside them is; switched on, in the form's black.
+TEST_F(Form2Test, TheLevelLabelsLookDisabledWhileTheGammaBoxIsUnchecked) {
+    PlantDwords(7, 0, 50, 33023, 1, 1);
+    OpenDialog();
+    ASSERT_FALSE(GammaLevelControlsEnabled());
+    const std::array<QWidget*, 3> labels{Form->Label1, Form->Label2, Form->Label3};
+    std::array<int, 3> disabled{};
+    for (size_t i = 0; i < labels.size(); ++i) disabled[i] = DarkestGrey(labels[i]);
+    Click(Form->CheckBox1);
+    ASSERT_TRUE(GammaLevelControlsEnabled());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i]->objectName().toStdString() + " " +
+                     qobject_cast<QLabel*>(labels[i])->text().toStdString());
+        const int enabled = DarkestGrey(labels[i]);
+        EXPECT_LT(enabled, 40) << "the enabled text is black";
+        EXPECT_GT(disabled[i], enabled + 60) << "the disabled text is drawn as dark as the enabled";
+    }
 }
 
 TEST_F(Form2Test, FirstRunShowsAndStoresTheDefaultsAndCancelKeepsThem) {

@@ -3,11 +3,12 @@
 
 #include "vcl/app/KeyMap.h"
 #include "wayland/WaylandClient.h"
-#include "wayland/WaylandLayerWindow.h"
 #include "wayland/WaylandOutputWindow.h"
 #include "wayland/WaylandSurface.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 TEST(WaylandSurfaceScale, TheBufferTakesTheOutputsRealPixels) {
     struct TCase {
@@ -69,16 +70,33 @@ TEST(WaylandSurfaceScale, UnderAViewportTheBufferHoldsThePictureAtItsOwnSize) {
     };
     // The 800 x 600 scene; the logical size is the same at every output scale.
     const TCase cases[] = {
-        {"letterboxed on 16:9: shown at the picture's logical size, centred by the compositor",
+        // Letterboxed, the buffer covers the whole surface: a compositor that puts a smaller
+        // full-screen surface at its corner must still show the picture centred.
+        {"letterboxed on 16:9: bars left and right in a buffer of the output's shape",
          1920,
          1080,
          TFrameFitMode::Letterbox,
-         {800, 600, 1, true, 1440, 1080}},
-        {"letterboxed on 4:3: the whole surface",
+         {1067, 600, 1, true, 1920, 1080}},
+        {"letterboxed on 4:3: the picture alone",
          1024,
          768,
          TFrameFitMode::Letterbox,
          {800, 600, 1, true, 1024, 768}},
+        {"letterboxed on 5:4: bars above and below",
+         1280,
+         1024,
+         TFrameFitMode::Letterbox,
+         {800, 640, 1, true, 1280, 1024}},
+        {"letterboxed on a portrait output",
+         1200,
+         1920,
+         TFrameFitMode::Letterbox,
+         {800, 1280, 1, true, 1200, 1920}},
+        {"letterboxed on an odd size: the side rounded to the nearest pixel",
+         1919,
+         1080,
+         TFrameFitMode::Letterbox,
+         {1066, 600, 1, true, 1919, 1080}},
         {"fill on 16:9: the whole surface from the rows left below the top's cut",
          1920,
          1080,
@@ -105,54 +123,16 @@ TEST(WaylandSurfaceScale, UnderAViewportTheBufferHoldsThePictureAtItsOwnSize) {
         EXPECT_EQ(got.Viewport, c.Expected.Viewport);
         EXPECT_EQ(got.DestinationWidth, c.Expected.DestinationWidth);
         EXPECT_EQ(got.DestinationHeight, c.Expected.DestinationHeight);
-    }
-    EXPECT_EQ(ScaleForPicture(1920, 1080, 0, 0, TFrameFitMode::Letterbox), TSurfaceScale{});
-}
-
-// A layer surface covers its output and nothing draws black around it: letterboxed, the bars
-// are pixels of the buffer, at the picture's own scale so that it is converted one to one.
-TEST(WaylandSurfaceScale, ALayerSurfacesBufferHoldsThePictureOneToOneAndItsBars) {
-    struct TCase {
-        const char* Name;
-        int32_t LogicalWidth, LogicalHeight;
-        TFrameFitMode Fit;
-        TSurfaceScale Expected;
-    };
-    const TCase cases[] = {
-        {"16:9: bars left and right",
-         1920,
-         1080,
-         TFrameFitMode::Letterbox,
-         {1067, 600, 1, true, 1920, 1080}},
-        {"5:4: bars above and below",
-         1280,
-         1024,
-         TFrameFitMode::Letterbox,
-         {800, 640, 1, true, 1280, 1024}},
-        {"4:3: no bars", 1024, 768, TFrameFitMode::Letterbox, {800, 600, 1, true, 1024, 768}},
-        {"a portrait output",
-         1080,
-         1920,
-         TFrameFitMode::Letterbox,
-         {800, 1422, 1, true, 1080, 1920}},
-        {"fill: only what is left in view",
-         1920,
-         1080,
-         TFrameFitMode::Fill,
-         {800, 450, 1, true, 1920, 1080}},
-        {"not configured yet", 0, 0, TFrameFitMode::Letterbox, {}},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const TSurfaceScale got = ScaleForLayer(c.LogicalWidth, c.LogicalHeight, 800, 600, c.Fit);
-        EXPECT_EQ(got, c.Expected) << got.PixelWidth << "x" << got.PixelHeight << " shown at "
-                                   << got.DestinationWidth << "x" << got.DestinationHeight;
         if (c.Fit == TFrameFitMode::Letterbox && got.PixelWidth > 0) {
+            // The presenter then draws the picture one to one in the middle of the buffer.
             const TFrameFit place = FitFrame(800, 600, got.PixelWidth, got.PixelHeight);
             EXPECT_EQ(place.Width, 800);
             EXPECT_EQ(place.Height, 600);
+            EXPECT_LE(std::abs(2 * place.X + 800 - got.PixelWidth), 1);
+            EXPECT_LE(std::abs(2 * place.Y + 600 - got.PixelHeight), 1);
         }
     }
+    EXPECT_EQ(ScaleForPicture(1920, 1080, 0, 0, TFrameFitMode::Letterbox), TSurfaceScale{});
 }
 
 // SWAYLOCK_PLUGIN_OUTPUT_NAME keeps to one output; one whose name the compositor never said
@@ -163,34 +143,6 @@ TEST(WaylandOutputs, TheOutputNamedOrEveryOne) {
     EXPECT_FALSE(OutputWanted("HEADLESS-2", "HEADLESS-1"));
     EXPECT_FALSE(OutputWanted("DP-1", "DP-10"));
     EXPECT_TRUE(OutputWanted("DP-1", ""));
-}
-
-TEST(WaylandSurfaceScale, ALetterboxedPictureTakesABufferOfItsOwnSizeOnly) {
-    struct TCase {
-        const char* Name;
-        int FullWidth, FullHeight, Step;
-        int Width, Height; // expected
-    };
-    // The 800 x 600 scene.
-    const TCase cases[] = {
-        {"16:9 at scale 1: no bars left and right", 1920, 1080, 1, 1440, 1080},
-        {"16:9 at scale 2: the sides a multiple of 2", 3840, 2160, 2, 2880, 2160},
-        {"an odd side at scale 2 is rounded up", 1204, 1204, 2, 1204, 904},
-        {"4:3: the whole output", 1024, 768, 1, 1024, 768},
-        {"5:4: bars above and below", 1280, 1024, 1, 1280, 960},
-        {"under a viewport (step 0): the whole output", 1920, 1080, 0, 1920, 1080},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        int width = 0, height = 0;
-        PictureBufferSize(c.FullWidth, c.FullHeight, 800, 600, c.Step, width, height);
-        EXPECT_EQ(width, c.Width);
-        EXPECT_EQ(height, c.Height);
-    }
-    int width = 0, height = 0;
-    PictureBufferSize(1920, 1080, 0, 0, 1, width, height); // no picture: the whole output
-    EXPECT_EQ(width, 1920);
-    EXPECT_EQ(height, 1080);
 }
 
 TEST(WaylandKeys, LinuxKeyCodesGiveTheSameKeysAsSdls) {

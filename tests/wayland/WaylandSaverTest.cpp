@@ -279,16 +279,36 @@ TEST(WaylandSaverTest, SwayidleStartsItAndTheSceneShows) {
 }
 
 // The modes that name an X11 window, in a session with no X display.
+// Without an X display the preview has nothing to draw in, and the change-password message
+// has no box where no box helper is installed: one line each. zenity, where it is, shows the
+// message in a box on the compositor, and the program ends once the user closed it.
 TEST(WaylandSaverTest, PreviewAndChangePasswordWithoutAnXDisplaySayWhyAndEndWithZero) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
-    for (const char* mode : {"/p", "/a"}) {
-        SCOPED_TRACE(mode);
+    const std::vector<std::vector<std::string>> commands = {
+        {Program, "/p", "12345"}, {"/usr/bin/env", "PATH=/nonexistent", Program, "/a", "12345"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[1]);
         std::string output;
-        EXPECT_TRUE(session.Run({Program, mode, "12345"}, &output)) << output;
+        EXPECT_TRUE(session.Run(command, &output)) << output;
         EXPECT_EQ(CountLines(output), 1) << output;
         EXPECT_EQ(session.SaverWindows(), 0);
     }
+    if (ProgramPath("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+    auto password = session.StartSaver({"/a", "12345"}, "password");
+    const auto boxShown = [&] {
+        return session.Message({"-t", "get_tree"}).find("\"name\": \"Screen saver\"") !=
+               std::string::npos;
+    };
+    ASSERT_TRUE(WaitUntil(boxShown, 20s)) << ReadText(session.Log("password"));
+    EXPECT_EQ(session.SaverStatus("password"), std::nullopt) << "the box waits for the user";
+    session.Message({"[title=\"Screen saver\"]", "kill"});
+    std::optional<int> status;
+    EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("password")).has_value(); },
+                          kEndDeadline));
+    EXPECT_EQ(status, 0) << ReadText(session.Log("password"));
+    EXPECT_EQ(ReadText(session.Log("password")).find("MPR.DLL"), std::string::npos)
+        << "the message was shown in the box, not written out";
 }
 
 TEST(WaylandSaverTest, TheSetupDialogOpensNativelyAndSaves) {

@@ -1,8 +1,9 @@
 #include "ddraw/sdl/SdlPresenter.h"
 
-#include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/pixels/FrameFit.h"
+#include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/GpuDevice.h"
+#include "ddraw/sdl/XImageSurface.h"
 #include "wayland/WaylandSurface.h"
 
 #include <SDL.h>
@@ -84,8 +85,8 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
     presenter->FPath = TSdlPresentPath::WindowSurface;
     for (const TWaylandTarget& target : targets) {
         TOutput output;
-        output.Wayland = TWaylandSurface::ForSurface(target.Display, target.Surface,
-                                                     target.PixelSize, target.CropStep);
+        output.Wayland =
+            TWaylandSurface::ForSurface(target.Display, target.Surface, target.PixelSize);
         if (output.Wayland) output.Wayland->PaceFrames(target.FrameWanted, target.Committing);
         if (!output.Wayland) {
             error = "the Wayland compositor offers no shared memory";
@@ -106,7 +107,8 @@ bool TSdlPresenter::AddOutput(SDL_Window* window, std::string& error) {
         return false;
     }
     if (FPath == TSdlPresentPath::WindowSurface) {
-        if (SDL_GetWindowSurface(window)) {
+        // A visual SDL has no surface for (30 bits) takes an image of ours, not a GL renderer.
+        if (SDL_GetWindowSurface(window) || (output.XImage = TXImageSurface::ForWindow(window))) {
             output.UsesSurface = true;
             FOutputs.push_back(std::move(output));
             return true;
@@ -222,11 +224,14 @@ bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
 }
 
 SDL_Surface* TSdlPresenter::SurfaceOf(TOutput& output) {
-    return output.Wayland ? output.Wayland->Acquire() : SDL_GetWindowSurface(output.Window);
+    if (output.Wayland) return output.Wayland->Acquire();
+    if (output.XImage) return output.XImage->Acquire();
+    return SDL_GetWindowSurface(output.Window);
 }
 
 bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int count) {
     if (output.Wayland) return output.Wayland->Send(rects, count);
+    if (output.XImage) return output.XImage->Send(rects, count);
     return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
                       : SDL_UpdateWindowSurface(output.Window)) == 0;
 }

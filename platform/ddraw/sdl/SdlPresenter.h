@@ -17,9 +17,9 @@
 
 #include "ddraw/Presenter.h"
 #include "ddraw/pixels/FrameChanges.h"
+#include "ddraw/pixels/FrameFit.h"
 #include "ddraw/pixels/FrameScale.h"
 #include "ddraw/pixels/PixelConvert.h"
-#include "ddraw/pixels/FrameFit.h"
 
 #include <array>
 #include <functional>
@@ -33,6 +33,7 @@ struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Rect;
 class TWaylandSurface;
+class TXImageSurface;
 struct wl_display;
 struct wl_surface;
 
@@ -44,9 +45,6 @@ struct TWaylandTarget {
     std::function<void(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                        int& height)>
         PixelSize;
-    // Where set, the surface may be smaller than its output (the compositor centres it): the
-    // multiple its sides must keep, 0 while it may not.
-    std::function<int()> CropStep;
     // Where set, frames are paced by the compositor: nothing is drawn while it answers false
     // (the last picture is not shown yet), and Committing runs just before each commit.
     std::function<bool()> FrameWanted;
@@ -117,6 +115,8 @@ private:
         bool UsesSurface = false; // the window surface instead of Renderer
         // On Wayland, the buffers standing in for the window surface SDL2 lacks there.
         std::unique_ptr<TWaylandSurface> Wayland;
+        // On an X11 visual SDL2 has no window surface for, an image of our own.
+        std::unique_ptr<TXImageSurface> XImage;
         // The window surface last drawn on, to know when it is new and needs its bars.
         SDL_Surface* Surface = nullptr;
         int32_t SurfaceWidth = 0;

@@ -62,6 +62,16 @@ std::string NoVideoReason(const char* sdlError) {
     return reason;
 }
 
+// Where X11 was only the second choice, the first one's failure is the news.
+std::string WaylandThenX11Reason(const std::string& waylandError, const char* socket,
+                                 const char* x11Error) {
+    std::string reason = "cannot open the display: " + waylandError;
+    if (socket && *socket) reason += std::string(" (WAYLAND_DISPLAY=") + socket + ")";
+    reason += ", nor X11";
+    if (x11Error && *x11Error) reason += std::string(": ") + x11Error;
+    return reason;
+}
+
 } // namespace
 
 TApplication::TApplication() : FSignals(std::make_unique<TSignalBridge>()) {}
@@ -107,22 +117,23 @@ bool TApplication::EnsureEvents() {
 void TApplication::Initialize() {
     SetSdlHints(FDisplayServer.Server);
     EnsureEvents();
+    std::string waylandError; // why the compositor WAYLAND_DISPLAY names was not had
     if (!FVideo && FDisplayServer.Server == TDisplayServer::Wayland) {
         // No X11 piece is needed here: no error trap, no connection-loss handler.
-        std::string error;
-        if ((FWayland = TWaylandClient::Connect(error)) != nullptr) {
+        if ((FWayland = TWaylandClient::Connect(waylandError, TSignalBridge::RequestPending)) !=
+            nullptr) {
             FVideo = true;
             FVideoError.clear();
             FWayland->OnKey = [this](uint32_t code, uint32_t modifiers) {
                 DispatchWaylandKey(code, modifiers);
             };
             if (FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        } else if (FDisplayServer.MayFallBackToX11) {
+        } else if (FDisplayServer.MayFallBackToX11 && !TSignalBridge::RequestPending()) {
             // WAYLAND_DISPLAY names a compositor that does not answer: X11 may still.
             FDisplayServer = {TDisplayServer::X11, false};
             SetSdlHints(TDisplayServer::X11);
         } else {
-            FVideoError = NoVideoReason(error.c_str());
+            FVideoError = NoVideoReason(waylandError.c_str());
         }
     }
     if (!FVideo && FDisplayServer.Server == TDisplayServer::X11) {
@@ -137,7 +148,10 @@ void TApplication::Initialize() {
             InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
             IgnoreMouse();
         } else {
-            FVideoError = NoVideoReason(SDL_GetError());
+            FVideoError = waylandError.empty()
+                              ? NoVideoReason(SDL_GetError())
+                              : WaylandThenX11Reason(waylandError, std::getenv("WAYLAND_DISPLAY"),
+                                                     SDL_GetError());
         }
     }
     FSignals->Install();

@@ -23,7 +23,7 @@ std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client
                                  int& height) {
                                raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
                            },
-                           [raw] { return raw->CropStep(); }, [raw] { return raw->FrameWanted(); },
+                           [raw] { return raw->FrameWanted(); },
                            [raw] { raw->FrameCommitting(); }});
     }
     return targets;
