@@ -7,7 +7,9 @@
 #include "app/SaverMode.h"
 #include "app/SaverOptions.h"
 #include "app/SoundRule.h"
+#include "app/StopMode.h"
 #include "app/WindowNumber.h"
+#include "idle/IdleWatch.h"
 #include "resources/Resources.h"
 #include "settings/SettingsStore.h"
 #include "vcl/app/Application.h"
@@ -54,6 +56,25 @@ int main(int argc, char** argv) {
             return 0;
         }
         options = *parsed;
+        if (options.Stop) {
+            const char* display = std::getenv("DISPLAY");
+            RunStopMode({WaylandSaverLockPath(std::getenv("XDG_RUNTIME_DIR"),
+                                              std::getenv("WAYLAND_DISPLAY")),
+                         display && display[0]});
+            return 0;
+        }
+        if (options.IdleSeconds) {
+            // The saver it starts is this very program, whatever name or path started us, and
+            // even after a package upgrade replaced the file.
+            TIdleWatchPlan plan;
+            plan.IdleSeconds = *options.IdleSeconds;
+            plan.Program = "/proc/self/exe";
+            plan.SaverArgs =
+                SaverArgumentsOfWatcher(std::vector<std::string>(argv + 1, argv + argc));
+            plan.WaylandDisplay = std::getenv("WAYLAND_DISPLAY");
+            RunIdleWatch(plan);
+            return 0;
+        }
         if (SilentUnlessAsked(options, std::getenv("XSCREENSAVER_WINDOW") != nullptr))
             SilenceSoundUnlessAsked(options.Settings);
     }

@@ -18,10 +18,12 @@ enum class TAction {
     Root,
     WindowId,
     Wallpaper,
+    Stop,
+    Idle,
     Ignored, // accepted as every XScreenSaver saver does; changes nothing here
 };
 
-enum class TValueKind { None, Whole, Color, FitMode, Window, Any };
+enum class TValueKind { None, Whole, Color, FitMode, Window, Duration, Any };
 
 struct TOption {
     std::string_view Name; // with two dashes
@@ -60,6 +62,11 @@ constexpr TOption Options[] = {
     {"--wallpaper", false, TAction::Wallpaper, None, GullCount, 0, 0, "",
      "the desktop's moving wallpaper, under every window (Wayland: a background layer on "
      "each output; X11: the root window); no key ends it, no sound unless --sound"},
+    {"--idle", false, Idle, Duration, GullCount, 1, 0, "TIME",
+     "stay running and start the saver whenever the user has been idle for TIME: minutes, "
+     "or seconds with an s (\"10\", \"90s\"); any activity ends that saver"},
+    {"--stop", false, Stop, None, GullCount, 0, 0, "",
+     "end the saver running full screen in this session, and run none"},
     {"--root", true, Root, None, GullCount, 0, 0, "",
      "full screen, or in the window XSCREENSAVER_WINDOW names"},
     {"--window", true, Ignored, None, GullCount, 0, 0, "", "the same"},
@@ -106,6 +113,25 @@ const TOption* FindOption(const std::string& argument, std::optional<std::string
         if (option.OneDashToo && name == option.Name.substr(1)) return &option;
     }
     return nullptr;
+}
+
+// The longest idle time taken, a day: longer would overflow no one's patience, only ints.
+constexpr int32_t LongestIdleSeconds = 24 * 60 * 60;
+
+// "10" minutes or "90s" seconds, 1 second to a day.
+bool ParseDuration(const std::string& text, int32_t& seconds) {
+    const bool inSeconds = !text.empty() && (text.back() == 's' || text.back() == 'S');
+    const std::string number = inSeconds ? text.substr(0, text.size() - 1) : text;
+    const int32_t unit = inSeconds ? 1 : 60;
+    if (number.empty() || number.size() > 10) return false;
+    int64_t value = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value * unit > LongestIdleSeconds) return false;
+    seconds = int32_t(value * unit);
+    return true;
 }
 
 bool ParseWhole(const std::string& text, int32_t lowest, int32_t highest, int32_t& value) {
@@ -165,6 +191,7 @@ std::string Accepts(const TOption& option) {
     case Color: return "a colour as RRGGBB in hex (no #) or one of " + ColorNameList();
     case FitMode: return "letterbox or fill";
     case Window: return "an X window id (decimal, or hex after 0x; never 0)";
+    case Duration: return "minutes (\"10\") or seconds with an s (\"90s\"), up to a day";
     case Any: return "a value";
     case None: break;
     }
@@ -236,6 +263,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
             window = ParseWindowId(*value);
             valid = window.has_value();
             break;
+        case Duration: valid = ParseDuration(*value, number); break;
         case Any: valid = !value->empty(); break;
         case None: break;
         }
@@ -251,11 +279,26 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         case Root: options.Root = true; break;
         case WindowId: options.WindowId = window; break;
         case TAction::Wallpaper: options.Wallpaper = true; break;
+        case Stop: options.Stop = true; break;
+        case Idle: options.IdleSeconds = number; break;
         case TAction::Fit:
         case Ignored: break;
         }
     }
     return options;
+}
+
+std::vector<std::string> SaverArgumentsOfWatcher(const std::vector<std::string>& arguments) {
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--idle") {
+            ++i; // and its value
+            continue;
+        }
+        if (arguments[i].starts_with("--idle=")) continue;
+        kept.push_back(arguments[i]);
+    }
+    return kept;
 }
 
 std::vector<std::string> SaverOptionNames() {

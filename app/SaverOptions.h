@@ -21,6 +21,9 @@ struct TSaverOptions {
     bool Root = false;            // --root: draw in the window a daemon names
     std::optional<HWND> WindowId; // --window-id
     bool Wallpaper = false;       // --wallpaper: under the desktop's windows, no key ends it
+    bool Stop = false;            // --stop: end the session's running saver, run none
+    // --idle: watch for the user's idle time and run the saver after this many seconds of it.
+    std::optional<int32_t> IdleSeconds;
 };
 
 // The exit code of a run that ends over a bad command line.
@@ -42,6 +45,10 @@ bool IsModeSwitch(const std::string& firstArgument);
 // bad command line is used.
 std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& arguments,
                                                std::string& error);
+
+// The arguments a watcher started with --idle hands to the saver it runs: all of them but
+// --idle and its value (as a separate word or after '='). Nothing else is looked at.
+std::vector<std::string> SaverArgumentsOfWatcher(const std::vector<std::string>& arguments);
 
 // Every name the parser takes as an option, each form spelled out (for tests and docs).
 std::vector<std::string> SaverOptionNames();

@@ -33,7 +33,7 @@ if(OSTRELLE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libsdl2-2.0-0, libjpeg62-turbo, libmpg123-0, libx11-6, libqt6widgets6, fonts-dejavu-core")
+        "libsdl2-2.0-0, libjpeg62-turbo, libmpg123-0, libx11-6, libdbus-1-3, libqt6widgets6, fonts-dejavu-core")
 endif()
 
 include(CPack)

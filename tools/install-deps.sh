@@ -31,6 +31,9 @@ packages=(
     # headless compositor, screenshots, keys, idle daemon and the Setup dialog's Qt plug-in.
     libwayland-dev libwayland-bin wayland-protocols
     sway grim wtype swayidle qt6-wayland
+    # The idle watch (--idle) asks GNOME's idle monitor through libdbus; its tests run a
+    # headless Mutter (GNOME's compositor) with a bus of its own and RemoteDesktop keys.
+    libdbus-1-dev mutter
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
     # The KWin tests: KDE Plasma's compositor headless, the protocol file of its fake input and

@@ -144,6 +144,8 @@ void TWaylandClient::Global(void* data, wl_registry* registry, uint32_t name, co
                !client->FInhibitor) {
         client->FInhibitor = static_cast<zwp_keyboard_shortcuts_inhibit_manager_v1*>(
             bind(&zwp_keyboard_shortcuts_inhibit_manager_v1_interface, 1));
+    } else if (kind == "gtk_shell1") {
+        client->FGnomeCompositor = true;
     } else if (kind == wl_seat_interface.name && !client->FSeat) {
         static const wl_seat_listener SeatListener{SeatCapabilities, Ignore};
         client->FSeat = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));

@@ -71,7 +71,13 @@ public:
     wp_viewporter* Viewporter() const { return FViewporter; }
     // What holds the keyboard for a window of ours (the compositor's own shortcuts reach it
     // too); null where the compositor offers none, or without a seat.
-    zwp_keyboard_shortcuts_inhibit_manager_v1* ShortcutsInhibitor() const { return FInhibitor; }
+    // None on GNOME's compositor (Mutter, recognised by its gtk_shell1): gnome-shell answers
+    // the request with a permission dialog over the saver, which takes the key meant to end
+    // it, and Mutter alone logs a CRITICAL for every window. GNOME's shortcuts then stay the
+    // shell's; the idle watch (--idle) ends the saver on any key all the same.
+    zwp_keyboard_shortcuts_inhibit_manager_v1* ShortcutsInhibitor() const {
+        return FGnomeCompositor ? nullptr : FInhibitor;
+    }
     wl_seat* Seat() const { return FSeat; }
 
     // The outputs described so far, in the order they came.
@@ -115,6 +121,7 @@ private:
     zxdg_output_manager_v1* FXdgOutputs = nullptr;
     wp_viewporter* FViewporter = nullptr;
     zwp_keyboard_shortcuts_inhibit_manager_v1* FInhibitor = nullptr;
+    bool FGnomeCompositor = false;
     wl_seat* FSeat = nullptr;
     uint32_t FSeatName = 0;
     wl_keyboard* FKeyboard = nullptr;

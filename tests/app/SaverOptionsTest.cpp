@@ -143,6 +143,7 @@ TEST_P(BadOptions, NameTheOptionAndWhatItAccepts) {
 }
 
 const std::string WindowIds = "an X window id (decimal, or hex after 0x; never 0)";
+const std::string IdleTimes = "minutes (\"10\") or seconds with an s (\"90s\"), up to a day";
 const std::string Colours = "a colour as RRGGBB in hex (no #) or one of orange, yellow, white, "
                             "red, green, cyan, blue, magenta, gray, black";
 
@@ -181,6 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{{"/s", "--x"}, "unknown option '--x' (ostrelle --help lists them)"},
         TBadCase{{"-s", "-root", "--bogus=1"},
                  "unknown option '--bogus=1' (ostrelle --help lists them)"},
+        TBadCase{{"--idle"}, "--idle needs a value: " + IdleTimes},
+        TBadCase{{"--idle", "0"}, "--idle takes " + IdleTimes + ", not '0'"},
+        TBadCase{{"--idle", "0s"}, "--idle takes " + IdleTimes + ", not '0s'"},
+        TBadCase{{"--idle", "s"}, "--idle takes " + IdleTimes + ", not 's'"},
+        TBadCase{{"--idle", "1441"}, "--idle takes " + IdleTimes + ", not '1441'"},
+        TBadCase{{"--idle", "86401s"}, "--idle takes " + IdleTimes + ", not '86401s'"},
+        TBadCase{{"--idle", "99999999999"}, "--idle takes " + IdleTimes + ", not '99999999999'"},
+        TBadCase{{"--idle", "1.5"}, "--idle takes " + IdleTimes + ", not '1.5'"},
+        TBadCase{{"--idle", "10m"}, "--idle takes " + IdleTimes + ", not '10m'"},
+        TBadCase{{"--stop=now"}, "--stop takes no value, not 'now'"},
         // A long word is cut in the line, and its length said.
         TBadCase{{"--gulls", std::string(100000, '9')},
                  "--gulls takes a whole number from 1 to 10, not '" + std::string(60, '9') +
@@ -253,6 +264,38 @@ TEST(OptionsFirst, OursAllHaveTwoDashes) {
         // A one-dash spelling is one of XScreenSaver's flags: none starts with a mode letter.
         ASSERT_GE(name.size(), 3u) << name;
         EXPECT_EQ(std::string("pPcCsSaA").find(name[1]), std::string::npos) << name;
+    }
+}
+
+// The idle watcher's and the stop switch's options, and what the watcher hands its saver.
+TEST(WatcherOptions, ReadTheIdleTimeAndTheStopAndPassTheRestOn) {
+    struct TCase {
+        TArguments Arguments;
+        std::optional<int32_t> IdleSeconds;
+        bool Stop;
+        TArguments SaverArguments; // what the watcher runs the saver with
+    };
+    const std::vector<TCase> cases = {
+        {{"--idle", "10"}, 600, false, {}},
+        {{"--idle=90s", "--gulls", "3"}, 90, false, {"--gulls", "3"}},
+        {{"/s", "--no-sound", "--idle", "1s", "--fit", "fill"},
+         1,
+         false,
+         {"/s", "--no-sound", "--fit", "fill"}},
+        {{"--idle", "1440"}, 86400, false, {}},
+        {{"--idle", "86400S"}, 86400, false, {}},
+        {{"--idle", "5", "--idle", "2"}, 120, false, {}},
+        {{"--stop"}, std::nullopt, true, {"--stop"}},
+        {{"--gulls", "2"}, std::nullopt, false, {"--gulls", "2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Arguments));
+        std::string error;
+        const auto options = ParseSaverOptions(c.Arguments, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->IdleSeconds, c.IdleSeconds);
+        EXPECT_EQ(options->Stop, c.Stop);
+        EXPECT_EQ(SaverArgumentsOfWatcher(c.Arguments), c.SaverArguments);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/desktop/DesktopSupport.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -91,4 +92,38 @@ std::vector<std::string> TSessionUser::RunAs() const {
 
 bool TSessionUser::HandOver(const std::string& path) const {
     return !AsNobody || chown(path.c_str(), Uid, Gid) == 0;
+}
+
+namespace {
+// The state letter and the parent of a process, from "pid (name) state ppid ...", whose name
+// may hold blanks and brackets: the last ')' ends it. False when there is no such process.
+bool ReadStat(const std::string& pid, std::string& state, pid_t& parent) {
+    const std::string stat = ReadText("/proc/" + pid + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) return false;
+    std::istringstream rest(stat.substr(end + 1));
+    return bool(rest >> state >> parent);
+}
+} // namespace
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc) return children;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t candidate = pid_t(std::atol(entry->d_name));
+        std::string state;
+        pid_t parent = 0;
+        if (candidate > 0 && ReadStat(entry->d_name, state, parent) && parent == pid &&
+            state != "Z")
+            children.push_back(candidate);
+    }
+    closedir(proc);
+    return children;
+}
+
+bool ProcessRuns(pid_t pid) {
+    std::string state;
+    pid_t parent = 0;
+    return ReadStat(std::to_string(pid), state, parent) && state != "Z";
 }

@@ -67,6 +67,11 @@ struct TSessionUser {
 };
 TSessionUser SessionUser();
 
+// The live (not yet reaped) processes whose parent is pid: the saver an idle watch started.
+std::vector<pid_t> ChildrenOf(pid_t pid);
+// Whether pid names a process that has not ended (a zombie has).
+bool ProcessRuns(pid_t pid);
+
 // The lines of text (a last line without its newline counts too).
 int CountLines(const std::string& text);
 

@@ -215,26 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DisplayLossTest,
 
 // --- A message box nobody can click ----------------------------------------------------------
 
-namespace {
-
-// The processes whose parent is pid (the message box runs in a forked copy of the saver).
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream status(entry.path() / "status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("PPid:", 0) == 0) {
-                if (std::stol(line.substr(5)) == long(pid))
-                    children.push_back(pid_t(std::stol(entry.path().filename().string())));
-                break;
-            }
-    }
-    return children;
-}
-
-} // namespace
+// The message box runs in a forked copy of the saver: a child of the saver's process.
 
 class MessageBoxTest : public testing::TestWithParam<TDisplayLossCase> {};
 

@@ -107,3 +107,12 @@ bool WritePpm(const TImage& image, const std::string& path) {
     }
     return std::fclose(file) == 0;
 }
+
+double MeanDifference(const TImage& a, const TImage& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i)
+        for (int shift : {0, 8, 16})
+            sum +=
+                std::abs(int((a.Pixels[i] >> shift) & 0xFF) - int((b.Pixels[i] >> shift) & 0xFF));
+    return sum / (double(a.Pixels.size()) * 3 * 255);
+}

@@ -36,3 +36,6 @@ std::string BarsMismatch(const TImage& image, const TPlace& place);
 
 // The picture as a binary PPM file, for a person to look at.
 bool WritePpm(const TImage& image, const std::string& path);
+
+// Mean absolute difference of two pictures of one size, per channel, as a share of 255.
+double MeanDifference(const TImage& a, const TImage& b);

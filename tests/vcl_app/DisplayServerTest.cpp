@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -84,5 +87,36 @@ TEST(WaylandSaverClaim, TheFirstHoldsItASecondDoesNotAndItIsFreeAgainAfterwards)
     // No place for the file stops nobody.
     EXPECT_TRUE(TWaylandSaverClaim("").Held());
     EXPECT_TRUE(TWaylandSaverClaim(folder + "/missing/folder/lock").Held());
+    std::filesystem::remove_all(folder);
+}
+
+// The claim names its holder for --stop: only while it is held, and never a saver that
+// found the session taken (its open of the file must not touch the note).
+TEST(WaylandSaverClaim, NamesItsHolderOnlyWhileItHoldsTheLock) {
+    const std::string folder = testing::TempDir() + "/ostrelle-claim-holder-test";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/ostrelle-saver-wayland-1.lock";
+    {
+        TWaylandSaverClaim first(path);
+        ASSERT_TRUE(first.Held());
+        EXPECT_EQ(TWaylandSaverClaim::HolderPid(path), getpid());
+        TWaylandSaverClaim second(path);
+        ASSERT_FALSE(second.Held());
+        EXPECT_EQ(TWaylandSaverClaim::HolderPid(path), getpid());
+    }
+    // The note stays behind the released lock, and names nobody.
+    EXPECT_FALSE(TWaylandSaverClaim::HolderPid(path).has_value());
+    for (const char* note : {"", "x\n", "-1\n", "0\n", "99999999999999\n"}) {
+        SCOPED_TRACE(note);
+        TWaylandSaverClaim held(path);
+        ASSERT_TRUE(held.Held());
+        {
+            std::ofstream file(path, std::ios::trunc);
+            file << note;
+        }
+        EXPECT_FALSE(TWaylandSaverClaim::HolderPid(path).has_value());
+    }
+    EXPECT_FALSE(TWaylandSaverClaim::HolderPid("").has_value());
+    EXPECT_FALSE(TWaylandSaverClaim::HolderPid(folder + "/missing.lock").has_value());
     std::filesystem::remove_all(folder);
 }

@@ -20,16 +20,6 @@ namespace {
 #define SKIP_WITHOUT_SWAY(session)                                                                 \
     if (!(session).Problem().empty()) GTEST_SKIP() << (session).Problem()
 
-// Mean absolute difference of two pictures of one size, per channel, as a share of 255.
-double MeanDifference(const TImage& a, const TImage& b) {
-    double sum = 0;
-    for (size_t i = 0; i < a.Pixels.size(); ++i)
-        for (int shift : {0, 8, 16})
-            sum +=
-                std::abs(int((a.Pixels[i] >> shift) & 0xFF) - int((b.Pixels[i] >> shift) & 0xFF));
-    return sum / (double(a.Pixels.size()) * 3 * 255);
-}
-
 } // namespace
 
 TEST(WaylandSaverTest, CoversEveryOutputAndOneAddedWhileItRuns) {
@@ -267,7 +257,7 @@ TEST(WaylandSaverTest, SwayidleStartsItAndTheSceneShows) {
     if (ProgramPath("swayidle").empty()) GTEST_SKIP() << "swayidle is not installed";
     TSaverProcess idle(
         session.As({"swayidle", "-w", "timeout", "1", "/bin/sh " + session.SaverCommand("idle"),
-                    "resume", "pkill -x ostrelle"}),
+                    "resume", Program + " --stop"}),
         {"PATH=/usr/bin:/bin"}, session.Log("swayidle"));
     ASSERT_TRUE(idle.Started());
     EXPECT_TRUE(WaitUntil([&] { return session.SaverPid("idle") > 0; }, 10s))
