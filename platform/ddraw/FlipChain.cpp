@@ -5,6 +5,9 @@
 #include "ddraw/SoftwareDirectDraw.h"
 #include "ddraw/SoftwareSurface.h"
 
+#include <cstring>
+#include <utility>
+
 void TSoftwareSurface::LinkChain(TSoftwareSurface& primary, TSoftwareSurface& back) {
     primary.FBack = &back;
     back.FFront = &primary;
@@ -43,14 +46,83 @@ HRESULT TSoftwareSurface::Flip(IDirectDrawSurface* target, DWORD) {
     if (CheckLost()) return DDERR_SURFACELOST;
     if (Busy() || FBack->Busy()) return DDERR_SURFACEBUSY;
     FPixels.swap(FBack->FPixels); // the back buffer's picture is in front now
+    FDraws.Swap(FBack->FDraws);
     PixelsChanged();
     FBack->PixelsChanged();
-    const TFrameView frame{FPixels.data(), FWidth, FHeight, FPitch};
+    FillOpenLastColumn();
+    FindChainDamage();
+    FBack->FDraws.Clear(); // the next frame's drawing starts here
+    const TFrameView frame{FPixels.data(), FWidth, FHeight, FPitch, &FDamage.Rects};
     if (!FOwner->Presenter()->Present(frame, FRampSet ? &FRamp : nullptr)) {
         SetLost(true);
         return DDERR_SURFACELOST;
     }
     return DD_OK;
+}
+
+void TSoftwareSurface::FillOpenLastColumn() {
+    // The sprites stop short of the screen's last column, so below the sky the sea leaves it
+    // to what the buffer held: where the column beside it was drawn later than the last
+    // column itself, the last column shows it instead, and moves with the sea.
+    if (FDamage.Recheck.Height() != FHeight || FDamage.Recheck.Width() != FWidth)
+        FDamage.Recheck.Reset(FWidth, FHeight);
+    if (FWidth < 2) return;
+    const int32_t last = FWidth - 1;
+    std::vector<bool>& filled = FDamage.LastColumnFilled;
+    filled.resize(size_t(FHeight), false);
+    FDraws.DrawsReaching(last, FDamage.ReachingLast);
+    FDraws.DrawsReaching(last - 1, FDamage.ReachingBeside);
+    for (int32_t y = 0; y < FHeight; ++y) {
+        const bool fill = FDraws.LastDrawAt(last, y, FDamage.ReachingLast) <
+                          FDraws.LastDrawAt(last - 1, y, FDamage.ReachingBeside);
+        // The draws alone do not tell what a pixel filled now or in the frame before became:
+        // those are compared below with the frame before.
+        if (fill || filled[size_t(y)]) FDamage.Recheck.Add(y, last, FWidth);
+        filled[size_t(y)] = fill;
+        if (!fill) continue;
+        uint8_t* pixel = PixelAt(last, y);
+        pixel[0] = pixel[-3];
+        pixel[1] = pixel[-2];
+        pixel[2] = pixel[-1];
+    }
+}
+
+void TSoftwareSurface::FindChainDamage() {
+    // The front buffer holds the new frame, the back buffer the frame shown before it, each
+    // with the log of its drawing; the damage of the two frames before is kept.
+    TChainDamage& damage = FDamage;
+    damage.Next.Reset(FWidth, FHeight);
+    if (damage.Last.Height() != FHeight || damage.Last.Width() != FWidth) {
+        damage.Last.Reset(FWidth, FHeight);
+        damage.Older.Reset(FWidth, FHeight);
+        damage.WholeFlips = 2;
+    }
+    if (damage.WholeFlips > 0) {
+        --damage.WholeFlips;
+        damage.Next.SetWhole();
+    } else {
+        FindDamage(FDraws, FBack->FDraws, damage.Older, damage.Next, damage.Recheck);
+        // What only a comparison can tell: compared pixel by pixel, the runs that differ count.
+        for (int32_t y = 0; y < FHeight; ++y) {
+            const uint8_t* now = PixelAt(0, y);
+            const uint8_t* before = FBack->PixelAt(0, y);
+            for (const TColumnSpan& span : damage.Recheck.Row(y)) {
+                for (int32_t x = span.Left; x < span.Right;) {
+                    if (std::memcmp(now + x * 3, before + x * 3, 3) == 0) {
+                        ++x;
+                        continue;
+                    }
+                    const int32_t start = x;
+                    while (x < span.Right && std::memcmp(now + x * 3, before + x * 3, 3) != 0) ++x;
+                    damage.Next.Add(y, start, x);
+                }
+            }
+        }
+    }
+    damage.Recheck.Reset(FWidth, FHeight);
+    std::swap(damage.Older, damage.Last);
+    std::swap(damage.Last, damage.Next);
+    damage.Last.Rectangles(damage.Rects);
 }
 
 void TSoftwareSurface::GammaControlEnded() {

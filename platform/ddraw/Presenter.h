@@ -8,12 +8,25 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+// Rows Top..Bottom-1, columns Left..Right-1.
+struct TChangedBand {
+    int32_t Left;
+    int32_t Top;
+    int32_t Right;
+    int32_t Bottom;
+    bool operator==(const TChangedBand&) const = default;
+};
 
 struct TFrameView {
     const uint8_t* Pixels = nullptr; // 3 bytes per pixel, blue first
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Pitch = 0; // bytes from one row to the next
+    // Where known, rectangles outside which every pixel is as in the frame presented before
+    // this one (the flip chain knows what it drew); null: anything may have changed.
+    const std::vector<TChangedBand>* Changed = nullptr;
 };
 
 class IPresenter {

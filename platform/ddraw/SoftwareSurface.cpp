@@ -10,13 +10,35 @@ namespace {
 // Bytes kept after the last row, so a 32-bit read at any pixel stays inside the block.
 constexpr size_t Slack = 4;
 
+// Versions of pixels, never handed out twice in the process: a surface made where an ended
+// one was cannot pass for it.
+uint64_t NewContentVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
 } // namespace
+
+void TSoftwareSurface::PixelsChanged() {
+    FSpansValid = false;
+    FContent = NewContentVersion();
+}
+
+TSoftwareSurface* TSoftwareSurface::ChainHead() {
+    if (FRole == TSurfaceRole::Primary) return this;
+    if (FRole == TSurfaceRole::BackBuffer) return FFront;
+    return nullptr;
+}
+
+void TSoftwareSurface::ChainDrawnOutsideTheLog() {
+    if (TSoftwareSurface* head = ChainHead()) head->FDamage.WholeFlips = 2;
+}
 
 TSoftwareSurface::TSoftwareSurface(TSoftwareDirectDraw& owner, TSurfaceRole role, int32_t width,
                                    int32_t height)
     : FOwner(&owner), FStore(&owner.Store()), FRole(role),
       FRefs(role == TSurfaceRole::BackBuffer ? 0 : 1), // the back buffer is the chain's own
-      FWidth(width), FHeight(height), FPitch((width * 3 + 3) & ~3) {
+      FWidth(width), FHeight(height), FPitch((width * 3 + 3) & ~3), FContent(NewContentVersion()) {
     Allocate();
     for (int i = 0; i < 256; ++i) {
         const auto level = WORD(i * 257);
@@ -105,6 +127,7 @@ HRESULT TSoftwareSurface::Restore() {
     // The memory comes back, its content does not.
     std::fill(FPixels.begin(), FPixels.end(), uint8_t(0));
     PixelsChanged();
+    if (InChain()) ChainDrawnOutsideTheLog();
     TSoftwareSurface* other = FBack ? FBack : FFront;
     if (other) {
         std::fill(other->FPixels.begin(), other->FPixels.end(), uint8_t(0));
@@ -156,6 +179,10 @@ HRESULT TSoftwareSurface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void*) {
     }
     FLocked = true;
     PixelsChanged(); // the holder may write anything until it unlocks
+    if (FRole == TSurfaceRole::BackBuffer)
+        FDraws.AddUnknown(0, {area.left, area.top, FWidth, FHeight});
+    else if (FRole == TSurfaceRole::Primary)
+        ChainDrawnOutsideTheLog();
     return DD_OK;
 }
 
@@ -191,6 +218,14 @@ HRESULT TSoftwareSurface::ReleaseDC(HDC dc) {
     if (!FDCOut) return DDERR_NODC;
     if (dc != &FDC) return DDERR_INVALIDPARAMS;
     FDCOut = false;
+    const RECT drawn = FDC.Drawn();
+    if (drawn.left < drawn.right) {
+        if (FRole == TSurfaceRole::BackBuffer)
+            FDraws.AddUnknown(FDC.DrawingDigest(),
+                              {drawn.left, drawn.top, drawn.right, drawn.bottom});
+        else if (FRole == TSurfaceRole::Primary)
+            ChainDrawnOutsideTheLog();
+    }
     FDC.Retarget(nullptr, 0, 0, 0); // a context kept past its release draws nothing
     return DD_OK;
 }

@@ -4,6 +4,8 @@
 
 #include "ddraw/SoftwareDisplay.h"
 #include "ddraw/SoftwareObjects.h"
+#include "ddraw/pixels/DrawLog.h"
+#include "ddraw/pixels/FrameDamage.h"
 #include "ddraw/pixels/PixelCopy.h"
 #include "gdi/MemoryDC.h"
 
@@ -64,8 +66,17 @@ private:
     void EndChain();
     HRESULT GetGammaControl(IDirectDrawGammaControl** control);
     void Destroy();
-    // Any way the pixels or the key may change makes the kept opaque spans stale.
-    void PixelsChanged() { FSpansValid = false; }
+    // Any way the pixels or the key may change makes the kept opaque spans stale, and the
+    // pixels a new version.
+    void PixelsChanged();
+    // The primary of this buffer's chain (null for a picture or an ended chain).
+    TSoftwareSurface* ChainHead();
+    // Something drew into the front buffer, or into both: the next two frames are sent whole.
+    void ChainDrawnOutsideTheLog();
+    // At a flip, the new front buffer's damage against the frame shown before it.
+    void FindChainDamage();
+    // The last column's pixels drawn before their left neighbour show that neighbour.
+    void FillOpenLastColumn();
     // The opaque spans of this keyed picture, worked out on first use after a change.
     const PixelCopy::TOpaqueSpans& OpaqueSpans();
     uint8_t* PixelAt(int32_t x, int32_t y) {
@@ -88,7 +99,24 @@ private:
     DDCOLORKEY FKey;
     PixelCopy::TOpaqueSpans FSpans;
     bool FSpansValid = false;
+    uint64_t FContent = 0; // the version of the pixels, unique among all surfaces
     TMemoryDC FDC;
+    // A chain buffer: what was drawn into it for the frame it holds.
+    TDrawLog FDraws;
+    // The primary's: the damage of the last two frames flipped, the scratch for the next,
+    // and the rectangles handed with the frame.
+    struct TChainDamage {
+        TFrameDamage Last;
+        TFrameDamage Older;
+        TFrameDamage Next;
+        TFrameDamage Recheck;
+        std::vector<TChangedBand> Rects;
+        std::vector<bool> LastColumnFilled;   // per row, at the last flip
+        std::vector<uint32_t> ReachingLast;   // the draws that reach the last column,
+        std::vector<uint32_t> ReachingBeside; // and the one beside it
+        int WholeFlips = 2;                   // until both buffers have been drawn through the log
+    };
+    TChainDamage FDamage;
     // Flip chain: the primary knows its back buffer and gamma control, the back buffer its
     // primary. Cleared when either ends.
     TSoftwareSurface* FBack = nullptr;

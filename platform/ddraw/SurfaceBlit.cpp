@@ -40,12 +40,27 @@ HRESULT TSoftwareSurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* sour
 
     uint8_t* target = PixelAt(x, y);
     PixelsChanged();
-    if ((flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey && from != this && !from->InChain())
+    const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey;
+    const bool fromPicture = from != this && !from->InChain();
+    if (FRole == TSurfaceRole::Primary) {
+        ChainDrawnOutsideTheLog();
+    } else if (FRole == TSurfaceRole::BackBuffer) {
+        // What the flip needs to tell the changed parts of the frame.
+        if (!fromPicture)
+            FDraws.AddUnknown(0, {x, y, int32_t(x + width), int32_t(y + height)});
+        else if (keyed)
+            FDraws.AddKeyed(from->FContent, from->OpaqueSpans(), int32_t(area.left),
+                            int32_t(area.top), x, y, int32_t(width), int32_t(height));
+        else
+            FDraws.AddOpaque(from->FContent, int32_t(area.left), int32_t(area.top), x, y,
+                             int32_t(width), int32_t(height));
+    }
+    if (keyed && fromPicture)
         // A picture is copied with its key every frame: its opaque spans are worked out once.
         PixelCopy::KeyedBySpans(from->OpaqueSpans(), from->FPixels.data(), from->FPitch,
                                 int32_t(area.left), int32_t(area.top), int32_t(width),
                                 int32_t(height), target, FPitch);
-    else if ((flags & DDBLTFAST_SRCCOLORKEY) && from->FHasKey)
+    else if (keyed)
         PixelCopy::Keyed(sourcePixels, sourcePitch, target, FPitch, int32_t(width), int32_t(height),
                          from->FKey.dwColorSpaceLowValue);
     else

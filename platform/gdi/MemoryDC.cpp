@@ -29,6 +29,32 @@ void TMemoryDC::Retarget(uint8_t* pixels, int32_t width, int32_t height, int32_t
     FWidth = usable ? width : 0;
     FHeight = usable ? height : 0;
     FPitch = usable ? pitch : 0;
+    FDrawn = RECT{0, 0, 0, 0};
+    FDigest = 0;
+    FUnrepeatable = false;
+}
+
+void TMemoryDC::Touch(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, FWidth);
+    bottom = std::min<int64_t>(bottom, FHeight);
+    if (left >= right || top >= bottom) return;
+    if (FDrawn.left >= FDrawn.right) {
+        FDrawn = RECT{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+        return;
+    }
+    FDrawn.left = std::min(FDrawn.left, int32_t(left));
+    FDrawn.top = std::min(FDrawn.top, int32_t(top));
+    FDrawn.right = std::max(FDrawn.right, int32_t(right));
+    FDrawn.bottom = std::max(FDrawn.bottom, int32_t(bottom));
+}
+
+void TMemoryDC::Digest(uint64_t value) {
+    // FNV-1a over the value's bytes, never 0 once anything was drawn.
+    uint64_t digest = FDigest == 0 ? 14695981039346656037ull : FDigest;
+    for (int i = 0; i < 8; ++i, value >>= 8) digest = (digest ^ (value & 0xFF)) * 1099511628211ull;
+    FDigest = digest == 0 ? 1 : digest;
 }
 
 uint8_t* TMemoryDC::PixelAt(int64_t x, int64_t y) const {
@@ -44,6 +70,10 @@ COLORREF TMemoryDC::GetPixel(int x, int y) {
 COLORREF TMemoryDC::SetPixel(int x, int y, COLORREF color) {
     uint8_t* p = PixelAt(x, y);
     if (!p) return CLR_INVALID;
+    Digest(1);
+    Digest(uint64_t(uint32_t(x)) << 32 | uint32_t(y));
+    Digest(color & 0x00FFFFFFu);
+    Touch(x, y, int64_t(x) + 1, int64_t(y) + 1);
     p[0] = GetBValue(color);
     p[1] = GetGValue(color);
     p[2] = GetRValue(color);
@@ -74,6 +104,7 @@ void TMemoryDC::FillRect(int64_t left, int64_t top, int64_t right, int64_t botto
     top = std::max<int64_t>(top, 0);
     right = std::min<int64_t>(right, FWidth);
     bottom = std::min<int64_t>(bottom, FHeight);
+    Touch(left, top, right, bottom);
     for (int64_t y = top; y < bottom; ++y) {
         uint8_t* p = FPixels + y * FPitch + left * 3;
         for (int64_t x = left; x < right; ++x, p += 3) {
@@ -96,6 +127,7 @@ void TMemoryDC::DrawGlyph(int64_t penX, int64_t top, char c) {
     const int64_t colEnd = std::min<int64_t>(glyph.Width, int64_t(FWidth) - left);
     const int64_t rowBegin = std::max<int64_t>(0, -firstRow);
     const int64_t rowEnd = std::min<int64_t>(glyph.Height, int64_t(FHeight) - firstRow);
+    Touch(left + colBegin, firstRow + rowBegin, left + colEnd, firstRow + rowEnd);
     for (int64_t row = rowBegin; row < rowEnd; ++row) {
         const uint8_t* source = coverage + row * glyph.Width;
         uint8_t* target = FPixels + (firstRow + row) * FPitch + (left + colBegin) * 3;
@@ -111,6 +143,11 @@ void TMemoryDC::DrawGlyph(int64_t penX, int64_t top, char c) {
 
 BOOL TMemoryDC::TextOut(int x, int y, std::string_view text) {
     if (!FPixels) return TRUE; // nothing to draw on; like a fully clipped text
+    Digest(2);
+    Digest(uint64_t(uint32_t(x)) << 32 | uint32_t(y));
+    Digest(uint64_t(FTextColor) << 32 | FBkColor);
+    Digest(uint64_t(FBkMode) << 32 | text.size());
+    for (char c : text) Digest(uint8_t(c));
     if (FBkMode == OPAQUE)
         FillRect(x, y, int64_t(x) + SystemFont::TextWidth(text),
                  int64_t(y) + SystemFont::LineHeight(), FBkColor);
@@ -133,6 +170,8 @@ BOOL TMemoryDC::DrawImage(int x, int y, const TBgrImage& image) {
     const int64_t right = std::min<int64_t>(int64_t(x) + image.Width, FWidth);
     const int64_t bottom = std::min<int64_t>(int64_t(y) + image.Height, FHeight);
     if (left >= right || top >= bottom) return TRUE;
+    FUnrepeatable = true; // a picture's pixels are not worth a digest
+    Touch(left, top, right, bottom);
     const size_t copyBytes = size_t(right - left) * 3;
     for (int64_t row = top; row < bottom; ++row) {
         const uint8_t* source = image.Row(int32_t(row - y)) + (left - x) * 3;

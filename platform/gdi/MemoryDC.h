@@ -30,10 +30,19 @@ public:
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
 
+    // The pixels written since the context was made (or retargeted), as one rectangle
+    // (empty: none), and a digest of the drawing calls that wrote them: the same calls give
+    // the same digest, so a surface can tell a drawing repeated from a new one; 0 when the
+    // calls cannot be told apart so (a picture drawn).
+    RECT Drawn() const { return FDrawn; }
+    uint64_t DrawingDigest() const { return FUnrepeatable ? 0 : FDigest; }
+
 private:
     uint8_t* PixelAt(int64_t x, int64_t y) const;
     void FillRect(int64_t left, int64_t top, int64_t right, int64_t bottom, COLORREF color);
     void DrawGlyph(int64_t penX, int64_t top, char c);
+    void Touch(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    void Digest(uint64_t value);
 
     uint8_t* FPixels = nullptr;
     int32_t FWidth = 0;
@@ -42,4 +51,7 @@ private:
     int FBkMode = OPAQUE;
     COLORREF FTextColor = RGB(0, 0, 0);
     COLORREF FBkColor = RGB(255, 255, 255);
+    RECT FDrawn{0, 0, 0, 0};
+    uint64_t FDigest = 0;
+    bool FUnrepeatable = false;
 };

@@ -360,11 +360,15 @@ TEST_P(SdlPresenterOnXvfb, WindowShowsEveryFrameWhollyAfterChangesAndDamage) {
     ASSERT_TRUE(presenter->Present(view, nullptr));
     EXPECT_EQ(ScreenPixel(window, 55, 55), 0xFF0000u);
 
-    // Without a notice the damage lasts at most a second of frames.
+    // Without a notice nothing is sent whole on a timer (a whole frame once a second cost a
+    // third as much as all the changes); the next new ramp of the pulse sends all of it.
     scribble();
-    for (int frameCount = 0; frameCount < 20; ++frameCount)
+    for (int frameCount = 0; frameCount < 3; ++frameCount)
         ASSERT_TRUE(presenter->Present(view, nullptr));
-    EXPECT_EQ(ScreenPixel(window, 55, 55), 0xFF0000u);
+    DDGAMMARAMP dimmer;
+    for (int i = 0; i < 256; ++i) dimmer.red[i] = dimmer.green[i] = dimmer.blue[i] = WORD(i * 250);
+    ASSERT_TRUE(presenter->Present(view, &dimmer));
+    EXPECT_EQ(ScreenPixel(window, 55, 55), 0xF90000u);
     presenter.reset();
     SDL_DestroyWindow(window);
 }

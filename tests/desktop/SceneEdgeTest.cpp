@@ -95,9 +95,9 @@ TEST_P(SceneEdgeTest, TheLastColumnBesideTheSeaLooksLikeTheSea) {
         const double edge = ColumnDifference(screen, map, 799, 797);
         const double inside = ColumnDifference(screen, map, 796, 797);
         if (frame == 0) WritePpm(screen, std::string("scene-edge-") + c.Name + ".ppm");
-        // Black there differed by about 77 of 255. The column holds the still of the scene
-        // while the sea beside it moves: over the loop they differ by 19 at most in these rows.
-        EXPECT_LT(edge, 25) << "frame " << frame << " (two columns inside differ by " << inside
+        // Black there differed by about 77 of 255, the still of the scene up to 25 while the
+        // sea beside it moved. The column now shows the sea beside it, frame by frame.
+        EXPECT_LE(edge, 12) << "frame " << frame << " (two columns inside differ by " << inside
                             << ")";
         std::this_thread::sleep_for(120ms);
     }

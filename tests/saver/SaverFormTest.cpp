@@ -119,9 +119,9 @@ TEST_F(SaverFormTest, SoundOffNeverCallsTheSoundAtAll) {
     EXPECT_EQ(Win32.CountOf("PlaySoundA"), 0u);
 }
 
-// The frames never draw the screen's last column beside the sea (sprites stop short of it),
-// so that column shows what the flip chain held before the first frame: it must look like
-// the sea beside it, in both buffers, not black.
+// The frames never draw the screen's last column beside the sea (sprites stop short of it);
+// that column must still look like the sea beside it in every frame, not black, nor the
+// still of the scene the flip chain held before the first frame.
 TEST_F(SaverFormTest, TheLastColumnBesideTheSeaLooksLikeTheSea) {
     SaverSettings settings = DefaultSettings;
     settings.GullCount = 0; // no gull passes the columns compared
@@ -152,7 +152,7 @@ TEST_F(SaverFormTest, TheLastColumnBesideTheSeaLooksLikeTheSea) {
             darkest = std::min(darkest, sum);
         }
         difference /= 33 * 3;
-        EXPECT_LT(difference, 16) << "tick " << tick;
+        EXPECT_LE(difference, 12) << "tick " << tick;
         EXPECT_GT(darkest, 60) << "tick " << tick << ": a black pixel in the last column";
     }
     form.ShutdownSaver();

@@ -8,15 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-// Rows Top..Bottom-1, columns Left..Right-1.
-struct TChangedBand {
-    int32_t Left;
-    int32_t Top;
-    int32_t Right;
-    int32_t Bottom;
-    bool operator==(const TChangedBand&) const = default;
-};
-
 class TFrameChanges {
 public:
     // Compares frame with the copy kept of the previous one and keeps frame in its place.

@@ -14,9 +14,6 @@
 
 namespace {
 
-// At the saver's 20 frames a second, once a second.
-constexpr int32_t WholeFrameEvery = 20;
-
 bool IsSoftwareRasterizer(const char* rendererName) {
     std::string name(rendererName);
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -92,6 +89,21 @@ TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::
             error = "the Wayland compositor offers no shared memory";
             return nullptr;
         }
+        output.UsesSurface = true;
+        presenter->FOutputs.push_back(std::move(output));
+    }
+    return presenter;
+}
+
+std::unique_ptr<TSdlPresenter>
+TSdlPresenter::CreateOnMemory(const std::vector<SDL_Surface*>& surfaces,
+                              const std::vector<SDL_Surface*>& screens) {
+    std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
+    presenter->FPath = TSdlPresentPath::WindowSurface;
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        TOutput output;
+        output.Memory = surfaces[i];
+        output.MemoryScreen = i < screens.size() ? screens[i] : nullptr;
         output.UsesSurface = true;
         presenter->FOutputs.push_back(std::move(output));
     }
@@ -224,16 +236,44 @@ bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
 }
 
 SDL_Surface* TSdlPresenter::SurfaceOf(TOutput& output) {
+    if (output.Memory) return output.Memory;
     if (output.Wayland) return output.Wayland->Acquire();
     if (output.XImage) return output.XImage->Acquire();
     return SDL_GetWindowSurface(output.Window);
 }
 
 bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int count) {
+    if (count == 0) {
+        FPixelsSent += int64_t(output.SurfaceWidth) * output.SurfaceHeight;
+    } else {
+        for (int i = 0; i < count; ++i) FPixelsSent += int64_t(rects[i].w) * rects[i].h;
+    }
+    if (output.Memory) {
+        // What a window would show: only what is sent reaches it.
+        if (!output.MemoryScreen) return true;
+        if (count == 0)
+            return SDL_BlitSurface(output.Memory, nullptr, output.MemoryScreen, nullptr) == 0;
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect from = rects[i], to = rects[i];
+            if (SDL_BlitSurface(output.Memory, &from, output.MemoryScreen, &to) != 0) return false;
+        }
+        return true;
+    }
     if (output.Wayland) return output.Wayland->Send(rects, count);
     if (output.XImage) return output.XImage->Send(rects, count);
     return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
                       : SDL_UpdateWindowSurface(output.Window)) == 0;
+}
+
+void TSdlPresenter::SendOnce(TOutput& output, std::vector<SDL_Rect>& rects) {
+    TFrameDamage& sent = output.Sent;
+    sent.Reset(output.SurfaceWidth, output.SurfaceHeight);
+    for (const SDL_Rect& rect : rects)
+        sent.AddRect({rect.x, rect.y, rect.x + rect.w, rect.y + rect.h});
+    sent.Rectangles(FSentBands);
+    rects.clear();
+    for (const TChangedBand& band : FSentBands)
+        rects.push_back({band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top});
 }
 
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
@@ -281,9 +321,12 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
         return fresh ? SendSurface(output, nullptr, 0) : SendSurface(output, &place, 1);
     }
 
-    // The changes are worked out once a frame; until this surface is known to show the
-    // previous frame, all of it is drawn.
-    if (!FBands) FBands = &FChanges.Update(frame);
+    // The changes come with the frame where its drawing told them, or are worked out once a
+    // frame; until this surface is known to show the previous frame, all of it is drawn.
+    if (!FBands) {
+        if (frame.Changed) FChanges.Forget(); // a later frame without them compares with none
+        FBands = frame.Changed ? frame.Changed : &FChanges.Update(frame);
+    }
     const bool whole = fresh || !wasCurrent;
     if (!whole && FBands->empty()) {
         output.SurfaceCurrent = true; // nothing changed: nothing to send
@@ -327,6 +370,8 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
                              written.Right - written.Left, written.Bottom - written.Top});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // Scaled, neighbouring bands reach some of the same window pixels: each is sent once.
+    if (!oneToOne && rects.size() > 1) SendOnce(output, rects);
     bool shown;
     if (fresh)
         shown = SendSurface(output, nullptr, 0);
@@ -343,9 +388,8 @@ bool TSdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     const bool rampChanged = PrepareRamp(ramp);
     FStagingFilled = false;
     FBands = nullptr;
-    if (rampChanged) FChanges.Forget(); // every pixel looks different now
-    if (++FFramesSinceWhole >= WholeFrameEvery) {
-        FFramesSinceWhole = 0;
+    if (rampChanged) { // every pixel looks different now
+        FChanges.Forget();
         RedrawWhole();
     }
     for (TOutput& output : FOutputs) {

@@ -17,6 +17,7 @@
 
 #include "ddraw/Presenter.h"
 #include "ddraw/pixels/FrameChanges.h"
+#include "ddraw/pixels/FrameDamage.h"
 #include "ddraw/pixels/FrameFit.h"
 #include "ddraw/pixels/FrameScale.h"
 #include "ddraw/pixels/PixelConvert.h"
@@ -71,6 +72,12 @@ public:
     // video subsystem is not needed. Null, with error set, when one cannot be drawn on.
     static std::unique_ptr<TSdlPresenter>
     CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::string& error);
+    // Onto surfaces in memory that the caller owns and reads (tests, benchmarks): drawn as a
+    // window surface is; what is sent of each is copied onto its screen, where one is given
+    // (of the same size and format), as a window would show it. No SDL video is needed.
+    static std::unique_ptr<TSdlPresenter>
+    CreateOnMemory(const std::vector<SDL_Surface*>& surfaces,
+                   const std::vector<SDL_Surface*>& screens = {});
     // True when the GL that SDL's accelerated renderer would use runs on a GPU rather than
     // in a software rasterizer (llvmpipe, softpipe, swrast); false as well when there is no
     // GL or SDL_RENDER_DRIVER asks for the software renderer. Where the machine has no GPU
@@ -97,6 +104,8 @@ public:
     // True once MarkLost was called or one of the windows no longer exists.
     bool IsLost() override;
     void MarkLost() { FLost = true; }
+    // Pixels sent to the window surfaces so far (each rectangle's area, a whole surface's).
+    int64_t PixelsSent() const { return FPixelsSent; }
     // The windows' content was damaged (exposed): the next frame is sent whole.
     void RedrawWhole() {
         for (TOutput& output : FOutputs) output.SurfaceCurrent = false;
@@ -113,6 +122,9 @@ private:
         int32_t TextureHeight = 0;
         int ScaleMode = -1;
         bool UsesSurface = false; // the window surface instead of Renderer
+        // A surface in memory instead of a window's (CreateOnMemory).
+        SDL_Surface* Memory = nullptr;
+        SDL_Surface* MemoryScreen = nullptr;
         // On Wayland, the buffers standing in for the window surface SDL2 lacks there.
         std::unique_ptr<TWaylandSurface> Wayland;
         // On an X11 visual SDL2 has no window surface for, an image of our own.
@@ -125,6 +137,8 @@ private:
         bool SurfaceCurrent = false;
         // The mapping onto this window when it shows the frame scaled.
         TFrameScaler Scaler;
+        // The window pixels drawn for a frame, to send each of them once.
+        TFrameDamage Sent;
     };
 
     TSdlPresenter() = default;
@@ -135,7 +149,9 @@ private:
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);
     // The window surface to draw in, and the sending of the parts drawn (none: all of it).
     static SDL_Surface* SurfaceOf(TOutput& output);
-    static bool SendSurface(TOutput& output, const SDL_Rect* rects, int count);
+    bool SendSurface(TOutput& output, const SDL_Rect* rects, int count);
+    // The rectangles drawn, as rectangles that cover them and overlap nowhere.
+    void SendOnce(TOutput& output, std::vector<SDL_Rect>& rects);
     // Takes the ramp for this frame; true when it maps any value otherwise than the last.
     bool PrepareRamp(const DDGAMMARAMP* ramp);
     // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
@@ -153,9 +169,8 @@ private:
     // What changed since the last frame, for the outputs drawn on their window surface.
     TFrameChanges FChanges;
     const std::vector<TChangedBand>* FBands = nullptr;
-    // Frames since each window surface was last sent whole: a damage nobody reported
-    // (a daemon's window may not tell us of exposures) lasts at most a second.
-    int32_t FFramesSinceWhole = 0;
+    int64_t FPixelsSent = 0;
+    std::vector<TChangedBand> FSentBands;
     bool FLost = false;
     TSdlPresentPath FPath = TSdlPresentPath::Renderer;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
