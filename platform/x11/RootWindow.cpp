@@ -23,8 +23,10 @@ std::unique_ptr<TRootWatch> TRootWatch::Open(HWND root) {
     watch->FDisplay = XOpenDisplay(nullptr);
     if (!watch->FDisplay) return nullptr;
     watch->FRoot = root;
-    // Children mapped, unmapped, moved, made or gone, and the screen's own size.
-    XSelectInput(watch->FDisplay, root, SubstructureNotifyMask | StructureNotifyMask);
+    // Children mapped, unmapped, moved, made or gone, the screen's own size, and the parts to
+    // draw again (SDL asks for no exposures of a window it did not make).
+    XSelectInput(watch->FDisplay, root,
+                 SubstructureNotifyMask | StructureNotifyMask | ExposureMask);
     return watch;
 }
 
@@ -32,12 +34,26 @@ TRootWatch::~TRootWatch() {
     if (FDisplay) XCloseDisplay(FDisplay);
 }
 
-bool TRootWatch::Covered() {
+void TRootWatch::ReadEvents() {
     while (XPending(FDisplay) > 0) {
         XEvent event;
         XNextEvent(FDisplay, &event);
-        FStale = true;
+        if (event.type == Expose)
+            FExposed = true;
+        else
+            FStale = true;
     }
+}
+
+bool TRootWatch::TakeExposed() {
+    ReadEvents();
+    const bool exposed = FExposed;
+    FExposed = false;
+    return exposed;
+}
+
+bool TRootWatch::Covered() {
+    ReadEvents();
     if (!FStale) return FCovered;
     FStale = false;
     XWindowAttributes rootAttributes;

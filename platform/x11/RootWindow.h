@@ -39,11 +39,16 @@ public:
     // Whether a window hides the whole root window now. Asks the server again only after it
     // reported a change of the root's children or size; never waits.
     bool Covered();
+    // True once after the server said part of the root window must be drawn again (a window
+    // over it went or moved): the picture there is gone.
+    bool TakeExposed();
 
 private:
     TRootWatch() = default;
     _XDisplay* FDisplay = nullptr;
     unsigned long FRoot = 0;
+    void ReadEvents();
     bool FStale = true;
+    bool FExposed = false;
     bool FCovered = false;
 };

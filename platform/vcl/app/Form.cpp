@@ -88,6 +88,8 @@ void TForm::RefreshSdlWindows() {
 }
 
 void TForm::FollowMonitors() {
+    // The root window a wallpaper draws in tells of its exposures only to the watch.
+    if (FRootWatch && FRootWatch->TakeExposed()) DispatchWindowExposed();
     if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
     if (FForeign || !FMonitors || !FMonitors->TakeChange()) return;
     const std::vector<TMonitorArea> wanted = FMonitors->Monitors();
