@@ -299,7 +299,10 @@ bool TWaylandClient::Dispatch(int timeoutMs, int wakeFd) {
     }
     while (wl_display_prepare_read(FDisplay) != 0)
         if (wl_display_dispatch_pending(FDisplay) < 0) return false;
-    if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN) {
+    // A socket the compositor closed fails the flush with EPIPE, which libwayland leaves
+    // unrecorded: only the read that finds the end makes the connection count as broken, so
+    // that the presenter reports its outputs lost and the saver ends.
+    if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN && errno != EPIPE) {
         wl_display_cancel_read(FDisplay);
         return false;
     }
