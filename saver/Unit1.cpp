@@ -3,9 +3,12 @@
 #include "resources/Resources.h"
 #include "vcl/app/Forms.h"
 #include "vcl/core/SysUtils.h"
+#include "vcl/graphics/Jpeg.h"
 
 #include <chrono>
 #include <ctime>
+#include <future>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -25,6 +28,24 @@ void LoadPictureResource(TImage& image, const char* name) {
     }
 }
 
+// Checks on a thread of its own that a JPEG picture decodes; nothing when it is no JPEG or no
+// thread can be had. A picture that fails here stays unchecked, so that its load checks it
+// again and fails the start exactly as it would have.
+std::future<void> CheckAside(TPicture& picture) {
+    auto* jpeg = dynamic_cast<TJPEGImage*>(picture.Graphic());
+    if (!jpeg) return {};
+    try {
+        return std::async(std::launch::async, [jpeg] {
+            try {
+                jpeg->DIBNeeded();
+            } catch (...) {
+            }
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions run)
@@ -33,6 +54,7 @@ TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions ru
     Timer1.SetEnabled(false);
     Timer1.SetInterval(50);
     Timer1.OnTimer = [this] { Timer1Timer(); };
+    OnFramesWanted = [this] { FramesWanted(); };
     LoadFormPictures();
 }
 
@@ -80,10 +102,13 @@ bool TForm1::LoadPictures() {
 }
 
 void TForm1::FormCreate() {
+    // The sea strip's check that it decodes (about 10 ms) runs beside the display's start.
+    std::future<void> seaChecked = CheckAside(Image_sea.Picture);
     LoadSettings(FSettings);
     ApplySettingOverrides(FRun.Settings, FSettings);
     FScene.SetShowFrameRate(FRun.ShowFrameRate);
     if (!Display().InitDisplay()) return;
+    if (seaChecked.valid()) seaChecked.wait();
     if (!LoadPictures()) return;
     Display().FillFlipChain(Display().SkySurface());
 
@@ -95,6 +120,8 @@ void TForm1::FormCreate() {
 
     FScene.StartTickState();
     Timer1.SetEnabled(true);
+    // The first frame as soon as the start-up is done, the next ones a period apart.
+    Timer1.TickNow();
     if (FSettings.SoundEnabled)
         FWin32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
     FWin32.ShowCursor(FALSE);
@@ -144,9 +171,22 @@ void TForm1::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
 
 void TForm1::FormClose(TCloseAction& /*action*/) { ShutdownSaver(); }
 
-void TForm1::FormPaint() { FScene.RestartWatchdog(); }
+void TForm1::Timer1Timer() {
+    FScene.Timer1Timer();
+    // Nothing of the saver can be seen: no tick until a frame is wanted again, so a saver
+    // on covered or powered-off screens costs (next to) nothing.
+    if (FScene.FramesPaused() && !FShutDown) {
+        Timer1.SetEnabled(false);
+        AwaitFramesWanted();
+    }
+}
 
-void TForm1::Timer1Timer() { FScene.Timer1Timer(); }
+void TForm1::FramesWanted() {
+    // The key handler stops the timer itself and then owns it.
+    if (FShutDown || FKeyHandlerRunning || Timer1.Enabled()) return;
+    Timer1.SetEnabled(true);
+    Timer1Timer(); // at once: the scene goes on where it was
+}
 
 bool TForm1::VerifySaverPassword(HWND window) {
     OSVERSIONINFOA version;

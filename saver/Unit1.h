@@ -33,9 +33,6 @@ public:
     void FormCreate() override;
     void FormKeyDown(WORD& key, TShiftState shift) override;
     void FormClose(TCloseAction& action) override;
-    // Frames were held back while nobody could see them (a wallpaper under a full-screen
-    // window): that was no stalled tick.
-    void FormPaint() override;
     // The frame timer's event: one frame tick of the scene.
     void Timer1Timer();
 
@@ -60,6 +57,8 @@ private:
     // Lets events run while the key handler waits; false once the saver has shut down,
     // since then no tick will ever come to end the wait.
     bool WaitForEvents();
+    // A frame can be seen again after a pause: the frame timer runs again.
+    void FramesWanted();
 
     IWin32& FWin32;
     TSaverRunOptions FRun;

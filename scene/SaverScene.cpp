@@ -52,7 +52,6 @@ void TSaverScene::Timer1Timer() {
     TBusyScope busy(FTickBusy);
 
     const uint32_t now = FWin32.timeGetTime();
-    const uint32_t elapsed = now - FLastTick; // unsigned: right across the counter's wrap
 
     // No primary at all means the display is already shut down; nothing is left to draw.
     IDirectDrawSurface* primary = FDisplay.Primary();
@@ -61,6 +60,18 @@ void TSaverScene::Timer1Timer() {
         FHost.ShutdownAndQuit();
         return;
     }
+    // Nothing of the saver can be seen: the tick is left out whole (nothing drawn, stepped or
+    // flipped), and the scene goes on where it was once a frame is wanted again. Only at an
+    // even count, so the key handler's wait for one never waits on a paused tick.
+    if (FTickCount % 2 == 0 && primary->GetFlipStatus(DDGFS_CANFLIP) == DDERR_WASSTILLDRAWING) {
+        FFramesPaused = true;
+        FLastTick = now; // a tick came: the timer is not stalled
+        return;
+    }
+    // A pause is not a stall, however long it lasted.
+    if (FFramesPaused) FLastTick = now;
+    FFramesPaused = false;
+    const uint32_t elapsed = now - FLastTick; // unsigned: right across the counter's wrap
 
     ++FSeaFrame;
     if (FSeaFrame > LastSeaFrame) FSeaFrame = 0;
@@ -142,6 +153,7 @@ void TSaverScene::StartTickState() {
     FSeaFrame = 0;
     FTickCount = 0;
     FTickBusy = false;
+    FFramesPaused = false;
     ReadClock();
     FLastTick = FWin32.timeGetTime();
 }

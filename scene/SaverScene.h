@@ -27,7 +27,8 @@ public:
     // Advances gull index one tick and draws it from the big or the small strip.
     void MoveGull(int32_t index, IDirectDrawSurface* bigGulls, IDirectDrawSurface* smallGulls);
 
-    // One frame: sea, sky, rocks, gulls, gamma step, watchdog, clock, flip.
+    // One frame: sea, sky, rocks, gulls, gamma step, watchdog, clock, flip; none at all while
+    // the primary says no frame can be seen (GetFlipStatus).
     void Timer1Timer();
 
     // Seeds the random source and gives the ten gulls their start records.
@@ -50,6 +51,8 @@ public:
     void RestartWatchdog();
 
     bool TickBusy() const { return FTickBusy; }
+    // The last tick was left out: nothing of the saver could be seen.
+    bool FramesPaused() const { return FFramesPaused; }
     int32_t TickCount() const { return FTickCount; }
     int32_t SeaFrame() const { return FSeaFrame; }
     uint32_t LastTick() const { return FLastTick; }
@@ -83,6 +86,7 @@ private:
     int32_t FGammaLevel = 0;
     int32_t FGammaStep = 0;
     bool FTickBusy = false;
+    bool FFramesPaused = false;
     uint32_t FLastTick = 0;
     int32_t FSeaFrame = 0;
     int32_t FTickCount = 0;

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     libsdl2-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev libxrandr-dev qt6-base-dev
+    # DPMS (libXext): a saver on powered-off monitors draws nothing; XRecord (libXtst): the
+    # tests count the frames the saver sends to the X server.
+    libxext-dev libxtst-dev
     fonts-dejavu-core fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick tigervnc-standalone-server
@@ -36,6 +39,8 @@ packages=(
     libdbus-1-dev mutter
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
+    # The MP3 decoder's tests encode their fixtures with lame.
+    lame
     # The KWin tests: KDE Plasma's compositor headless, the protocol file of its fake input and
     # the session bus its screenshots come over.
     kwin-wayland plasma-wayland-protocols libdbus-1-dev

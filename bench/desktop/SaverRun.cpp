@@ -7,8 +7,9 @@
 //
 //   saver_run FRAMEBUFFER_FILE XSERVER_PID SETTLE_S SPAN_S -- PROGRAM [ARGS...]
 //
-// Prints one line: first_frame_ms saver_cpu_% xserver_cpu_% saver_hwm_mb saver_rss_mb
-// (first_frame_ms is -1 when nothing was drawn within 10 s; CPU in % of one core).
+// Prints one line: first_frame_ms saver_cpu_% xserver_cpu_% saver_hwm_mb saver_rss_mb end_ms
+// (first_frame_ms is -1 when nothing was drawn within 10 s; CPU in % of one core; end_ms is
+// the time from SIGTERM to the process reaped, -1 when it had to be killed after 5 s).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -163,11 +164,19 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(TClock::now() - spanStart).count();
     const double hwm = StatusMb(saver, "VmHWM:");
     const double rss = StatusMb(saver, "VmRSS:");
+    const TClock::time_point termAt = TClock::now();
     kill(saver, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 50 && waitpid(saver, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(saver, &status, WNOHANG) == 0) {
+    double endMs = -1;
+    // Polled every half millisecond: the end is measured, not only waited for.
+    while (TClock::now() - termAt < std::chrono::seconds(5)) {
+        if (waitpid(saver, &status, WNOHANG) == saver) {
+            endMs = std::chrono::duration<double, std::milli>(TClock::now() - termAt).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (endMs < 0) {
         kill(saver, SIGKILL);
         waitpid(saver, &status, 0);
     }
@@ -176,8 +185,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double hz = double(sysconf(_SC_CLK_TCK));
-    std::printf("%.0f %.2f %.2f %.1f %.1f\n", firstMs,
+    std::printf("%.0f %.2f %.2f %.1f %.1f %.0f\n", firstMs,
                 100.0 * double(saverAfter - saverBefore) / hz / seconds,
-                100.0 * double(serverAfter - serverBefore) / hz / seconds, hwm, rss);
+                100.0 * double(serverAfter - serverBefore) / hz / seconds, hwm, rss, endMs);
     return 0;
 }

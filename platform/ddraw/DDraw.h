@@ -64,6 +64,8 @@ constexpr DWORD DDBLTFAST_DESTCOLORKEY = 0x2;
 constexpr DWORD DDBLTFAST_WAIT = 0x10;
 
 constexpr DWORD DDFLIP_WAIT = 0x1;
+// GetFlipStatus: may a flip be done now?
+constexpr DWORD DDGFS_CANFLIP = 0x1;
 
 constexpr DWORD DDCKEY_COLORSPACE = 0x1;
 constexpr DWORD DDCKEY_SRCBLT = 0x8;
@@ -161,6 +163,9 @@ public:
     virtual HRESULT BltFast(int32_t x, int32_t y, IDirectDrawSurface* source, RECT* sourceRect,
                             DWORD flags) = 0;
     virtual HRESULT Flip(IDirectDrawSurface* target, DWORD flags) = 0;
+    // DDGFS_CANFLIP on the primary: DD_OK when a flip now would be shown,
+    // DDERR_WASSTILLDRAWING while its output wants no frame (nothing of it can be seen).
+    virtual HRESULT GetFlipStatus(DWORD flags) = 0;
     virtual HRESULT IsLost() = 0;
     virtual HRESULT Restore() = 0;
     virtual HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event) = 0;

@@ -37,6 +37,9 @@ public:
     virtual bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) = 0;
     // True once the output window was closed or destroyed, or its display went away.
     virtual bool IsLost() = 0;
+    // False while nothing of the output can be seen (covered, unmapped, on a hidden workspace,
+    // the monitor off): a frame now would be drawn for nobody.
+    virtual bool WantsFrame() = 0;
 };
 
 class IPresenterFactory {

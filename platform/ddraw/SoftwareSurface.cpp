@@ -90,6 +90,14 @@ void TSoftwareSurface::Kill() {
     FBack = FFront = nullptr;
 }
 
+HRESULT TSoftwareSurface::GetFlipStatus(DWORD flags) {
+    if (flags != DDGFS_CANFLIP) return DDERR_INVALIDPARAMS;
+    if (!InChain()) return DDERR_NOTFLIPPABLE;
+    if (CheckLost()) return DDERR_SURFACELOST;
+    IPresenter* presenter = FOwner ? FOwner->Presenter() : nullptr;
+    return presenter && !presenter->WantsFrame() ? DDERR_WASSTILLDRAWING : DD_OK;
+}
+
 bool TSoftwareSurface::OutputGone() {
     IPresenter* presenter = FOwner ? FOwner->Presenter() : nullptr;
     return !presenter || presenter->IsLost();

@@ -33,6 +33,7 @@ public:
     HRESULT BltFast(int32_t x, int32_t y, IDirectDrawSurface* source, RECT* sourceRect,
                     DWORD flags) override;
     HRESULT Flip(IDirectDrawSurface* target, DWORD flags) override;
+    HRESULT GetFlipStatus(DWORD flags) override;
     HRESULT IsLost() override;
     HRESULT Restore() override;
     HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, void* event) override;

@@ -205,8 +205,8 @@ void TWaylandClient::SeatCapabilities(void* data, wl_seat* seat, uint32_t capabi
     const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
     const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     if (keyboard && !client->FKeyboard) {
-        static const wl_keyboard_listener KeyboardListener{KeymapGiven, Ignore,    Ignore,
-                                                           KeyPressed,  Modifiers, Ignore};
+        static const wl_keyboard_listener KeyboardListener{KeymapGiven, KeyboardEntered, Ignore,
+                                                           KeyPressed,  Modifiers,       Ignore};
         client->FKeyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(client->FKeyboard, &KeyboardListener, client);
     } else if (!keyboard && client->FKeyboard) {
@@ -233,6 +233,19 @@ void TWaylandClient::PointerEnter(void*, wl_pointer* pointer, uint32_t serial, w
 void TWaylandClient::KeymapGiven(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) {
     // Any key ends the saver, so the keymap is not needed; the key codes say enough.
     close(fd);
+}
+
+void TWaylandClient::KeyboardEntered(void* data, wl_keyboard*, uint32_t, wl_surface*,
+                                     wl_array* keys) {
+    auto* client = static_cast<TWaylandClient*>(data);
+    // The first time, a key still held is the one that started the saver: it ends nothing.
+    // Later, the keyboard comes back from a moment on no window of ours (a window going
+    // with its output): a key held now was pressed in that moment, and no press of it
+    // reached us.
+    const bool returned = client->FKeyboardEntered;
+    client->FKeyboardEntered = true;
+    if (!returned || !keys || keys->size < sizeof(uint32_t) || !client->OnKey) return;
+    client->OnKey(*static_cast<const uint32_t*>(keys->data), client->FModifiers);
 }
 
 void TWaylandClient::KeyPressed(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key,

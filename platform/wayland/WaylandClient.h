@@ -99,6 +99,8 @@ private:
     static void SeatCapabilities(void* data, wl_seat* seat, uint32_t capabilities);
     static void PointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface,
                              int32_t x, int32_t y);
+    static void KeyboardEntered(void* data, wl_keyboard* keyboard, uint32_t serial,
+                                wl_surface* surface, struct wl_array* keys);
     static void KeyPressed(void* data, wl_keyboard* keyboard, uint32_t serial, uint32_t time,
                            uint32_t key, uint32_t state);
     static void Modifiers(void* data, wl_keyboard* keyboard, uint32_t serial, uint32_t depressed,
@@ -127,6 +129,7 @@ private:
     wl_keyboard* FKeyboard = nullptr;
     wl_pointer* FPointer = nullptr;
     uint32_t FModifiers = 0;
+    bool FKeyboardEntered = false; // a window of ours had the keyboard once
     std::vector<std::unique_ptr<TOutputEntry>> FOutputs;
     uint64_t FOutputChanges = 0;
 };

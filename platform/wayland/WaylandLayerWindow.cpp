@@ -57,7 +57,6 @@ TWaylandLayerWindow::Create(TWaylandClient& client, uint32_t outputName, TLayerR
 
 TWaylandLayerWindow::~TWaylandLayerWindow() {
     HoldKeyboard(false);
-    if (FFrame) wl_callback_destroy(FFrame);
     if (FViewport) wp_viewport_destroy(FViewport);
     if (FLayer) zwlr_layer_surface_v1_destroy(FLayer);
     if (FSurface) wl_surface_destroy(FSurface);
@@ -75,19 +74,6 @@ void TWaylandLayerWindow::Configure(void* data, zwlr_layer_surface_v1* layer, ui
 
 void TWaylandLayerWindow::LayerClosed(void* data, zwlr_layer_surface_v1*) {
     static_cast<TWaylandLayerWindow*>(data)->FGone = true;
-}
-
-void TWaylandLayerWindow::FrameDone(void* data, wl_callback* callback, uint32_t) {
-    auto* window = static_cast<TWaylandLayerWindow*>(data);
-    wl_callback_destroy(callback);
-    if (window->FFrame == callback) window->FFrame = nullptr;
-}
-
-void TWaylandLayerWindow::FrameCommitting() {
-    if (FFrame) wl_callback_destroy(FFrame);
-    static const wl_callback_listener Listener{FrameDone};
-    FFrame = wl_surface_frame(FSurface);
-    wl_callback_add_listener(FFrame, &Listener, this);
 }
 
 void TWaylandLayerWindow::PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit,
@@ -132,6 +118,7 @@ void TWaylandLayerWindow::Hide() {
     wl_surface_attach(FSurface, nullptr, 0, 0);
     wl_surface_commit(FSurface);
     FConfigured = false;
+    FShown = false;
     FApplied = {};
     wl_surface_commit(FSurface);
     wl_display_flush(FClient->Display());

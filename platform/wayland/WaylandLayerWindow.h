@@ -3,8 +3,9 @@
 // background layer, under every window and taking no keys, for the scene as a moving
 // wallpaper (or a lock screen's background); or on the overlay layer with the keyboard, for
 // the saver where the compositor offers layer surfaces but no xdg-shell. Anchored to all four
-// edges, it takes the output's whole size; frames follow the compositor's frame callbacks,
-// so a surface under a full-screen window or on an output that is off costs nothing.
+// edges, it takes the output's whole size; its buffers (WaylandSurface.h) ask for the
+// compositor's frame callbacks like any window's, so one under a full-screen window or on an
+// output nobody sees is not drawn.
 
 #include "wayland/WaylandOutputWindow.h"
 #include "wayland/WaylandWindow.h"
@@ -12,7 +13,6 @@
 #include <memory>
 
 class TWaylandClient;
-struct wl_callback;
 struct zwlr_layer_surface_v1;
 
 enum class TLayerRole {
@@ -32,23 +32,23 @@ public:
 
     wl_surface* Surface() const override { return FSurface; }
     uint32_t Id() const override { return FId; }
+    uint32_t OutputName() const override { return FOutputName; }
     void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
                    int& height) override;
     // A layer surface the compositor closes (its output went) ends nothing: the form makes
     // its windows anew when the outputs change.
     bool Closed() const override { return false; }
+    bool Shown() const override { return FShown; }
+    void NoteShown() override { FShown = FConfigured; }
     void Hide() override;
     void HoldKeyboard(bool hold) override;
     void SetTitle(const std::string&) override {}
-    bool FrameWanted() const override { return !FFrame && !FGone; }
-    void FrameCommitting() override;
 
 private:
     TWaylandLayerWindow() = default;
     static void Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
                           uint32_t height);
     static void LayerClosed(void* data, zwlr_layer_surface_v1* layer);
-    static void FrameDone(void* data, wl_callback* callback, uint32_t time);
 
     TWaylandClient* FClient = nullptr;
     uint32_t FOutputName = 0;
@@ -58,10 +58,10 @@ private:
     zwlr_layer_surface_v1* FLayer = nullptr;
     wp_viewport* FViewport = nullptr;
     zwp_keyboard_shortcuts_inhibitor_v1* FKeyboardHold = nullptr;
-    wl_callback* FFrame = nullptr; // out since the last commit
-    int32_t FLogicalWidth = 0;     // from the last configure
+    int32_t FLogicalWidth = 0; // from the last configure
     int32_t FLogicalHeight = 0;
     bool FConfigured = false;
+    bool FShown = false;
     bool FGone = false; // the compositor closed it
     TSurfaceScale FApplied;
 };

@@ -194,6 +194,7 @@ void TWaylandOutputWindow::Hide() {
     wl_surface_attach(FSurface, nullptr, 0, 0);
     wl_surface_commit(FSurface);
     FConfigured = false;
+    FShown = false;
     FApplied = {};
     wl_surface_commit(FSurface);
     wl_display_flush(FClient->Display());

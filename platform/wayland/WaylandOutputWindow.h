@@ -73,6 +73,8 @@ public:
     wl_surface* Surface() const override { return FSurface; }
     // A number of this process's own that stands for the window as its handle.
     uint32_t Id() const override { return FId; }
+    // The global name of the output it is full screen on.
+    uint32_t OutputName() const override { return FOutputName; }
     // The size its buffers must have now for a picture of that size and fit, in pixels; 0x0
     // until the compositor configured it. Sets the buffer scale or viewport to match, for the
     // next commit.
@@ -82,6 +84,9 @@ public:
     // hidden, the saver would still hold the one-saver claim and keep every later saver from
     // covering the screen; ending leaves the session to one that can.
     bool Closed() const override;
+    // A picture was committed since the last configure: the window is on screen.
+    bool Shown() const override { return FShown; }
+    void NoteShown() override { FShown = FConfigured; }
     // An unmapped window is mapped again with its next buffer.
     void Hide() override;
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
@@ -108,6 +113,7 @@ private:
     int32_t FLogicalHeight = 0; // (0: the compositor leaves it to us)
     bool FConfigured = false;
     bool FClosed = false;
+    bool FShown = false;
     TFullScreenWatch FFullScreen;
     TSurfaceScale FApplied; // what the surface was last told
 };

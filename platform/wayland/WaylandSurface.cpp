@@ -49,11 +49,17 @@ bool TWaylandSurface::Connect(wl_display* display, wl_surface* surface) {
     wl_proxy_wrapper_destroy(wrapper);
     if (!FRegistry) return false;
     wl_registry_add_listener(FRegistry, &RegistryListener, &FShm);
+    // The frame callbacks on our queue too, read whenever the loop reads the connection.
+    FQueuedSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(FSurface));
+    if (!FQueuedSurface) return false;
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(FQueuedSurface), FQueue);
     return wl_display_roundtrip_queue(FDisplay, FQueue) >= 0 && FShm;
 }
 
 TWaylandSurface::~TWaylandSurface() {
     FreeBuffers();
+    if (FFrame) wl_callback_destroy(FFrame);
+    if (FQueuedSurface) wl_proxy_wrapper_destroy(FQueuedSurface);
     if (FShm) wl_shm_destroy(FShm);
     if (FRegistry) wl_registry_destroy(FRegistry);
     if (FQueue) wl_event_queue_destroy(FQueue);
@@ -61,6 +67,18 @@ TWaylandSurface::~TWaylandSurface() {
 
 void TWaylandSurface::Released(void* data, wl_buffer* /*buffer*/) {
     static_cast<TBuffer*>(data)->Busy = false;
+}
+
+void TWaylandSurface::FrameDone(void* data, wl_callback* callback, uint32_t /*time*/) {
+    auto* surface = static_cast<TWaylandSurface*>(data);
+    wl_callback_destroy(callback);
+    if (surface->FFrame == callback) surface->FFrame = nullptr;
+}
+
+bool TWaylandSurface::WantsFrame() {
+    if (!FFrame) return true;
+    wl_display_dispatch_queue_pending(FDisplay, FQueue);
+    return FFrame == nullptr;
 }
 
 void TWaylandSurface::FreeBuffers() {
@@ -111,7 +129,6 @@ TWaylandSurface::TBuffer* TWaylandSurface::MakeBuffer() {
 }
 
 SDL_Surface* TWaylandSurface::Acquire() {
-    if (FFrameWanted && !FFrameWanted()) return nullptr;
     int width = 0, height = 0;
     FPixelSize(FPictureWidth, FPictureHeight, FFit, width, height);
     if (width <= 0 || height <= 0) return nullptr;
@@ -151,7 +168,11 @@ bool TWaylandSurface::Send(const SDL_Rect* rects, int count) {
     } else {
         wl_surface_damage(FSurface, 0, 0, INT32_MAX, INT32_MAX);
     }
-    if (FCommitting) FCommitting();
+    if (!FFrame) {
+        static const wl_callback_listener FrameListener{FrameDone};
+        FFrame = wl_surface_frame(FQueuedSurface);
+        if (FFrame) wl_callback_add_listener(FFrame, &FrameListener, this);
+    }
     wl_surface_commit(FSurface);
     FCurrent->Busy = true;
     FCurrent->Picture = ++FPictures;
@@ -165,7 +186,9 @@ bool TWaylandSurface::Send(const SDL_Rect* rects, int count) {
         const int bottom = std::clamp(rects[i].y + rects[i].h, y, FHeight);
         FShownRects.push_back({x, y, right - x, bottom - y});
     }
-    return wl_display_flush(FDisplay) >= 0 || errno == EAGAIN;
+    const bool sent = wl_display_flush(FDisplay) >= 0 || errno == EAGAIN;
+    if (OnSent) OnSent();
+    return sent;
 }
 
 bool TWaylandSurface::Broken() const { return wl_display_get_error(FDisplay) != 0; }

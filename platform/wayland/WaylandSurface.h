@@ -7,6 +7,7 @@
 // surface's buffer scale for a window that allows high DPI).
 
 #include "ddraw/pixels/FrameFit.h"
+#include "ddraw/sdl/PresentTarget.h"
 
 #include <SDL_rect.h>
 
@@ -22,8 +23,9 @@ struct wl_event_queue;
 struct wl_registry;
 struct wl_shm;
 struct wl_buffer;
+struct wl_callback;
 
-class TWaylandSurface {
+class TWaylandSurface final : public IPresentTarget {
 public:
     // For a surface of the saver's own client; pixelSize tells the size the buffers must
     // have now for a picture of that size and fit (0x0: none can be shown yet). Null when the
@@ -33,30 +35,30 @@ public:
     static std::unique_ptr<TWaylandSurface> ForSurface(wl_display* display, wl_surface* surface,
                                                        TPixelSize pixelSize);
     // The picture to be shown and how: the window sizes its buffers for it.
-    void SetPicture(int width, int height, TFrameFitMode fit) {
+    void SetPicture(int width, int height, TFrameFitMode fit) override {
         FPictureWidth = width;
         FPictureHeight = height;
         FFit = fit;
     }
-    // Frames paced by the compositor (either may be empty): while frameWanted answers false
-    // Acquire hands out nothing, and committing runs just before each commit.
-    void PaceFrames(std::function<bool()> frameWanted, std::function<void()> committing) {
-        FFrameWanted = std::move(frameWanted);
-        FCommitting = std::move(committing);
-    }
-    ~TWaylandSurface();
+    ~TWaylandSurface() override;
     TWaylandSurface(const TWaylandSurface&) = delete;
     TWaylandSurface& operator=(const TWaylandSurface&) = delete;
 
     // The surface to draw the next picture in, at the window's size in pixels; it always
     // shows the picture last sent (the same SDL_Surface object while the size stays). Null
     // when no buffer can be had (every one is still read by the compositor).
-    SDL_Surface* Acquire();
+    SDL_Surface* Acquire() override;
     // Shows the surface's picture; the rectangles are what changed (none: all of it).
-    bool Send(const SDL_Rect* rects, int count);
+    bool Send(const SDL_Rect* rects, int count) override;
     // The connection to the compositor failed (it ended, or refused a request): nothing
     // shown here will be seen again.
-    bool Broken() const;
+    bool Broken() const override;
+    // Whether the compositor wants the next picture: true until the first is sent, then
+    // only once the frame callback asked for with the last commit came. It does not come
+    // while nothing of the surface can be seen (another workspace, covered, the output off).
+    bool WantsFrame() override;
+    // Runs after each picture committed.
+    std::function<void()> OnSent;
 
 private:
     struct TBuffer {
@@ -70,13 +72,12 @@ private:
     TWaylandSurface() = default;
     bool Connect(wl_display* display, wl_surface* surface);
     static void Released(void* data, wl_buffer* buffer);
+    static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     bool Resize(int width, int height);
     void FreeBuffers();
     TBuffer* MakeBuffer();
 
     TPixelSize FPixelSize;
-    std::function<bool()> FFrameWanted;
-    std::function<void()> FCommitting;
     int FPictureWidth = 0;
     int FPictureHeight = 0;
     TFrameFitMode FFit = TFrameFitMode::Letterbox;
@@ -85,6 +86,8 @@ private:
     wl_event_queue* FQueue = nullptr;
     wl_registry* FRegistry = nullptr;
     wl_shm* FShm = nullptr;
+    wl_surface* FQueuedSurface = nullptr; // the surface, its new objects on FQueue
+    wl_callback* FFrame = nullptr;        // the frame callback asked for, not yet come
     int FWidth = 0;
     int FHeight = 0;
     std::vector<std::unique_ptr<TBuffer>> FBuffers;

@@ -17,6 +17,8 @@ public:
     virtual wl_surface* Surface() const = 0;
     // A number of this process's own that stands for the window as its handle.
     virtual uint32_t Id() const = 0;
+    // The global name of the output it covers.
+    virtual uint32_t OutputName() const = 0;
     // The size its buffers must have now for a picture of that size and fit, in pixels; 0x0
     // until the compositor configured it. Sets the buffer scale or viewport to match, for the
     // next commit.
@@ -24,16 +26,12 @@ public:
                            int& height) = 0;
     // The compositor asked the form to close (the saver ends).
     virtual bool Closed() const = 0;
+    // A picture was committed since the last configure: the window is on screen.
+    virtual bool Shown() const = 0;
+    virtual void NoteShown() = 0;
     // An unmapped window is mapped again with its next buffer.
     virtual void Hide() = 0;
     // While it has the focus, every key comes to it; nothing where not offered.
     virtual void HoldKeyboard(bool hold) = 0;
     virtual void SetTitle(const std::string& title) = 0;
-
-    // Frames paced by the compositor: false while the picture last committed has not been
-    // shown yet (its frame callback is still out), so a surface nobody sees is not drawn.
-    virtual bool FrameWanted() const { return true; }
-    // Called just before a picture is committed: asks for the callback that says when the
-    // compositor wants the next one.
-    virtual void FrameCommitting() {}
 };

@@ -73,18 +73,27 @@ int TLinuxWin32::ReleaseDC(HWND, HDC dc) {
     return 1;
 }
 
-std::shared_ptr<const TPcmSound> TLinuxWin32::SoundResource(const std::string& name) {
+std::unique_ptr<ISoundSource> TLinuxWin32::SoundResource(const std::string& name) {
     const std::string key = UpperAscii(name);
-    if (auto it = FDecodedSounds.find(key); it != FDecodedSounds.end()) return it->second;
-    const auto bytes = FOptions.FindResource(name, "WAVE");
-    if (!bytes) return nullptr;
-    const auto wave = ParseWaveFile(*bytes);
-    if (!wave) return nullptr;
-    auto decoded = DecodeWaveSound(*wave);
-    if (!decoded) return nullptr;
-    auto sound = std::make_shared<const TPcmSound>(std::move(*decoded));
-    FDecodedSounds[key] = sound;
-    return sound;
+    auto it = FKeptSounds.find(key);
+    if (it == FKeptSounds.end()) {
+        const auto bytes = FOptions.FindResource(name, "WAVE");
+        if (!bytes) return nullptr;
+        const auto wave = ParseWaveFile(*bytes);
+        if (!wave) return nullptr;
+        TKeptSound kept;
+        if (wave->Format.FormatTag == WAVE_FORMAT_MPEGLAYER3) {
+            // Decoded as it plays: nothing of it is decoded before the first frame.
+            kept.Mpeg = std::make_shared<const TMpegWave>(TMpegWave{
+                {wave->Data.begin(), wave->Data.end()}, wave->CodecDelay, wave->FactSamples});
+        } else {
+            auto decoded = DecodeWaveSound(*wave);
+            if (!decoded) return nullptr;
+            kept.Pcm = std::make_shared<const TPcmSound>(std::move(*decoded));
+        }
+        it = FKeptSounds.emplace(key, std::move(kept)).first;
+    }
+    return it->second.Mpeg ? LoopMpeg(it->second.Mpeg) : LoopPcm(it->second.Pcm);
 }
 
 void TLinuxWin32::StopSound() {

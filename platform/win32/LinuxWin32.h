@@ -64,8 +64,9 @@ public:
                             int showCommand) override;
 
 private:
-    // The decoded sound of a WAVE resource, decoded once and kept.
-    std::shared_ptr<const TPcmSound> SoundResource(const std::string& name);
+    // A WAVE resource, read once and kept, as a source to play: PCM kept decoded, MPEG
+    // audio kept as its stream and decoded as it plays.
+    std::unique_ptr<ISoundSource> SoundResource(const std::string& name);
     // Whether this process may start the sound: the lock, where one is asked for, is ours.
     bool MayPlaySound();
     // Stops the sound and lets the lock go.
@@ -79,5 +80,9 @@ private:
     TXWindowQuery FWindows;
     std::unique_ptr<TSoundLock> FSoundLock; // while the sound plays, when a lock path is set
     TSoundPlayer FSound;                    // declared after the lock: stops before it goes
-    std::map<std::string, std::shared_ptr<const TPcmSound>> FDecodedSounds; // by upper-case name
+    struct TKeptSound {
+        std::shared_ptr<const TPcmSound> Pcm;
+        std::shared_ptr<const TMpegWave> Mpeg;
+    };
+    std::map<std::string, TKeptSound> FKeptSounds; // by upper-case name
 };

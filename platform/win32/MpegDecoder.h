@@ -1,5 +1,6 @@
 #pragma once
-// MPEG audio to 16-bit PCM with libmpg123, the whole stream at once. Pure in the sense
+// MPEG audio to 16-bit PCM with libmpg123, the whole stream at once (and, in SoundSource.h,
+// as it plays). Pure in the sense
 // that matters for testing and fuzzing: bytes in, samples out, no device and no files.
 
 #include <cstdint>

@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-void FillLooping(std::span<const int16_t> sound, size_t& position, std::span<int16_t> out) {
-    if (sound.empty()) {
-        std::fill(out.begin(), out.end(), int16_t(0));
-        return;
-    }
-    size_t done = 0;
-    while (done < out.size()) {
-        if (position >= sound.size()) position = 0;
-        const size_t n = std::min(out.size() - done, sound.size() - position);
-        std::memcpy(out.data() + done, sound.data() + position, n * sizeof(int16_t));
-        done += n;
-        position += n;
-    }
-    if (position >= sound.size()) position = 0;
+namespace {
+
+// The device buffer's length in frames at rate: the power of two nearest 12 ms (22 kHz: 256).
+Uint16 DeviceFrames(uint32_t rate) {
+    const uint64_t wanted = uint64_t(rate) * 12 / 1000;
+    uint32_t frames = 64;
+    while (frames < 8192 && frames * 3 / 2 < wanted) frames *= 2;
+    return Uint16(frames);
 }
+
+} // namespace
 
 TSoundPlayer::~TSoundPlayer() { Stop(); }
 
@@ -25,12 +21,12 @@ void TSoundPlayer::FillCallback(void* self, Uint8* stream, int length) {
     auto& player = *static_cast<TSoundPlayer*>(self);
     // SDL hands whole sample frames of 16-bit samples.
     std::span<int16_t> out(reinterpret_cast<int16_t*>(stream), size_t(length) / sizeof(int16_t));
-    FillLooping(player.FSound->Samples, player.FPosition, out);
+    player.FSource->Fill(out);
 }
 
-bool TSoundPlayer::PlayLooping(std::shared_ptr<const TPcmSound> sound, std::string& error) {
+bool TSoundPlayer::PlayLooping(std::unique_ptr<ISoundSource> source, std::string& error) {
     Stop();
-    if (!sound || sound->Samples.empty() || sound->Channels == 0 || sound->Rate == 0) {
+    if (!source || source->Channels() == 0 || source->Rate() == 0) {
         error = "empty sound";
         return false;
     }
@@ -41,13 +37,16 @@ bool TSoundPlayer::PlayLooping(std::shared_ptr<const TPcmSound> sound, std::stri
         }
         FAudioStarted = true;
     }
-    FSound = std::move(sound);
-    FPosition = 0;
+    FSource = std::move(source);
     SDL_AudioSpec want{};
-    want.freq = int(FSound->Rate);
+    want.freq = int(FSource->Rate());
     want.format = AUDIO_S16SYS;
-    want.channels = Uint8(FSound->Channels);
-    want.samples = 2048;
+    want.channels = Uint8(FSource->Channels());
+    // Closing the device waits for its thread to play out the buffer in hand and then two
+    // more buffers' time, so the buffer's length sets how long the end takes with the sound
+    // on: 2048 frames (93 ms at 22 kHz) made it about 280 ms. About 12 ms keeps the end
+    // within 30-40 ms and is still the length games commonly run with.
+    want.samples = DeviceFrames(FSource->Rate());
     want.callback = &TSoundPlayer::FillCallback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -64,11 +63,13 @@ bool TSoundPlayer::PlayLooping(std::shared_ptr<const TPcmSound> sound, std::stri
 
 void TSoundPlayer::Stop() {
     if (FDevice != 0) {
+        // Paused first, so that nothing more of the sound is queued while the device thread
+        // winds down.
+        SDL_PauseAudioDevice(FDevice, 1);
         SDL_CloseAudioDevice(FDevice); // waits for the device thread to finish
         FDevice = 0;
     }
-    FSound.reset();
-    FPosition = 0;
+    FSource.reset();
     if (FAudioStarted) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         FAudioStarted = false;

@@ -1,6 +1,7 @@
 #include "x11/FormWindow.h"
 
 #include "win32/XErrorTrap.h"
+#include "x11/SysWmEvents.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -102,9 +103,35 @@ std::string WhyNotDrawable(HWND foreign) {
     return reason;
 }
 
+// What can be seen of the window reaches us as raw events: its map state and, since SDL2
+// selects none, its visibility. Our own mask on it, another client's window too.
+void WatchSight(const TNativeWindow& native, TWindowSight& sight) {
+    if (!native.X11Display) return;
+    Display* d = native.X11Display;
+    TXErrorTrap trap(d);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, ::Window(native.Id), &attributes) || trap.Failed()) return;
+    XSelectInput(d, ::Window(native.Id),
+                 attributes.your_event_mask | VisibilityChangeMask | StructureNotifyMask);
+    XFlush(d);
+    sight.Mapped = attributes.map_state != IsUnmapped;
+}
+
 } // namespace
 
-TFormWindow::TFormWindow(SDL_Window* window, bool foreign) : FWindow(window), FForeign(foreign) {}
+TFormWindow::TFormWindow(SDL_Window* window, bool foreign) : FWindow(window), FForeign(foreign) {
+    WatchSight(NativeOf(window), FSight);
+    // Our own windows are mapped by Show; until then nothing is drawn anyway.
+    if (!foreign) FSight.Mapped = true;
+    EnableSysWmEvents();
+}
+
+void TFormWindow::NoteSight(const TSightChange& change) {
+    if (change.Mapped) FSight.Mapped = *change.Mapped;
+    if (change.Visibility) FSight.Visibility = *change.Visibility;
+}
+
+TDpmsReading TFormWindow::ReadDpms() const { return ::ReadDpms(NativeOf(FWindow).X11Display); }
 
 HWND TFormWindow::Native() const { return NativeOf(FWindow).Id; }
 

@@ -5,6 +5,7 @@
 
 #include "base/WinTypes.h"
 #include "x11/MonitorLayout.h"
+#include "x11/WindowSight.h"
 
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 struct SDL_Window;
 struct _XDisplay;
+struct TSightChange;
 
 class TFormWindow {
 public:
@@ -59,6 +61,12 @@ public:
     // server refused (another client holds it, the window is not mapped yet).
     bool HoldKeyboard(bool hold);
 
+    // What the server last told of the window's map state and visibility.
+    const TWindowSight& Sight() const { return FSight; }
+    void NoteSight(const TSightChange& change);
+    // The DPMS state of the window's server (none on a virtual one).
+    TDpmsReading ReadDpms() const;
+
 private:
     TFormWindow(SDL_Window* window, bool foreign);
     // The window SDL makes at area; null when SDL put it on another screen or failed.
@@ -71,4 +79,5 @@ private:
     _XDisplay* FConnection = nullptr;
     unsigned long FXWindow = 0;
     std::optional<TMonitorArea> FArea;
+    TWindowSight FSight;
 };

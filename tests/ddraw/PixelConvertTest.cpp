@@ -26,7 +26,8 @@ TEST_P(RowWidths, EveryPixelBecomesOneWordWithItsChannels) {
     PixelConvert::RowPlainScalar(source, plain.data(), width);
     for (int32_t x = 0; x < width; ++x) {
         const uint8_t* p = row.data() + size_t(x) * 3;
-        const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        // The top byte is opaque: captures that read the words as ARGB must not go black.
+        const uint32_t expected = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         ASSERT_EQ(plain[size_t(x)], expected) << "x " << x;
         ASSERT_EQ(fast[size_t(x)], expected) << "x " << x;
     }
@@ -49,8 +50,8 @@ TEST(RowThroughLookup, MapsEachChannelThroughItsOwnTable) {
     const uint8_t row[] = {10, 20, 30, 200, 100, 0}; // blue, green, red per pixel
     uint32_t out[3] = {0, 0, 0xDEADBEEF};
     PixelConvert::RowThroughLookup(row, out, 2, lookup);
-    EXPECT_EQ(out[0], uint32_t(225) << 16 | uint32_t(10) << 8 | 10u);
-    EXPECT_EQ(out[1], uint32_t(255) << 16 | uint32_t(50) << 8 | 200u);
+    EXPECT_EQ(out[0], 0xFF000000u | uint32_t(225) << 16 | uint32_t(10) << 8 | 10u);
+    EXPECT_EQ(out[1], 0xFF000000u | uint32_t(255) << 16 | uint32_t(50) << 8 | 200u);
     EXPECT_EQ(out[2], 0xDEADBEEFu);
 }
 

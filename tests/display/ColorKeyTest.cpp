@@ -127,6 +127,7 @@ public:
         return DDERR_UNSUPPORTED;
     }
     HRESULT Flip(IDirectDrawSurface*, DWORD) override { return DDERR_UNSUPPORTED; }
+    HRESULT GetFlipStatus(DWORD) override { return DD_OK; }
     HRESULT IsLost() override { return DD_OK; }
     HRESULT Restore() override { return DD_OK; }
     HRESULT Lock(RECT*, DDSURFACEDESC* desc, DWORD, void*) override {

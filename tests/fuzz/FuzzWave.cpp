@@ -1,8 +1,13 @@
 // The looping sound as the player gets it: the WAVE resource parsed, its audio decoded
-// (every MPEG frame through libmpg123, or PCM widened) and cut to the part that loops.
+// (every MPEG frame through libmpg123, or PCM widened) and cut to the part that loops; and
+// MPEG audio decoded as it plays, which must fill every buffer and come back round.
 
 #include "tests/fuzz/FuzzEntries.h"
+#include "win32/SoundSource.h"
 #include "win32/WaveSound.h"
+
+#include <memory>
+#include <vector>
 
 #include <string>
 
@@ -31,6 +36,23 @@ int FuzzWave(const uint8_t* data, size_t size) {
     Check(!wave->Data.empty(), Target, "an accepted file has no audio");
     FuzzSupport::TouchAll(wave->Data);
     FuzzSupport::TouchAll(wave->Format.Extra);
+
+    if (wave->Format.FormatTag == WAVE_FORMAT_MPEGLAYER3) {
+        auto kept = std::make_shared<const TMpegWave>(
+            TMpegWave{{wave->Data.begin(), wave->Data.end()}, wave->CodecDelay, wave->FactSamples});
+        std::string why;
+        if (const auto loop = LoopMpeg(kept, &why)) {
+            Check(loop->Rate() > 0 && (loop->Channels() == 1 || loop->Channels() == 2), Target,
+                  "a playing MPEG loop has an unusable format");
+            // Enough buffers to pass the end of a short stream more than once.
+            std::vector<int16_t> buffer(4096);
+            for (int i = 0; i < 8; ++i) loop->Fill(buffer);
+            FuzzSupport::TouchAll(
+                {reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size() * sizeof(int16_t)});
+        } else {
+            Check(!why.empty(), Target, "an MPEG loop that cannot start gave no reason");
+        }
+    }
 
     error.clear();
     const auto sound = DecodeWaveSound(*wave, &error);

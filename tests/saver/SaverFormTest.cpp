@@ -6,7 +6,9 @@
 #include "ddraw/fake/NullPresenter.h"
 #include "saver/Unit1.h"
 #include "settings/SaverSettings.h"
+#include "tests/support/PictureFixtures.h"
 #include "vcl/app/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "win32/fake/FakeWin32.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.Name);
     });
 
+// The sea strip's check runs beside the display's start: a strip that does not decode must
+// still fail the start where its load is, before its surface is made, as the check did there.
+TEST_F(SaverFormTest, ASeaStripThatDoesNotDecodeFailsTheStartBeforeItsSurface) {
+    auto stream = Fixtures::Jpeg(48, 32, [](int32_t x, int32_t y) {
+        return Fixtures::TRgb{uint8_t(x * 5), uint8_t(y * 7), 90};
+    });
+    size_t scan = 2; // the entropy-coded data damaged, the headers whole
+    while (!(stream[scan] == 0xFF && stream[scan + 1] == 0xDA)) ++scan;
+    for (size_t i = scan + 20; i < stream.size() - 2; i += 5) stream[i] ^= 0x33;
+    auto& form = MakeForm();
+    form.Image_sea.Picture.LoadFromFormData(Fixtures::FormData("TJPEGImage", stream));
+    EXPECT_THROW(form.FormCreate(), EInvalidGraphic);
+    EXPECT_EQ(Driver.Calls("CreateSurface"), 2); // the flip chain and the sky, not the sea
+    EXPECT_EQ(form.Scene().Display().SeaSurface(), nullptr);
+}
+
 TEST_F(SaverFormTest, NoDisplayEndsWithoutAMessage) {
     Driver.Script("DirectDrawCreate", TFault::Failed);
     auto& form = StartForm();
@@ -286,6 +304,42 @@ TEST_F(SaverFormTest, TheKeyWaitsForAnEvenTickCount) {
     form.FormKeyDown(key, TShiftState()); // the timer still runs, so a tick comes
     EXPECT_TRUE(form.IsShutDown());
     EXPECT_EQ(form.Scene().TickCount() % 2, 0);
+}
+
+// While nothing of the saver can be seen the frame timer stops; a frame wanted again runs
+// it, with a tick at once; and a key during the pause ends the saver without waiting for a
+// tick that will not come (a pause begins only at an even count).
+TEST_F(SaverFormTest, ThePauseWhileUnseenStopsTheTimerAndAKeyStillEndsIt) {
+    auto& form = StartForm();
+    form.Timer1Timer();
+    ASSERT_EQ(form.Scene().TickCount(), 1);
+    Presenters.Frames().Unseen = true;
+    form.Timer1Timer(); // the count is odd: this tick is still drawn
+    EXPECT_TRUE(form.Timer1.Enabled());
+    form.Timer1Timer();
+    EXPECT_TRUE(form.Scene().FramesPaused());
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_EQ(form.Scene().TickCount(), 2);
+
+    Presenters.Frames().Unseen = false;
+    Win32.Milliseconds += 60000; // a long pause is no stalled timer
+    ASSERT_TRUE(form.OnFramesWanted);
+    form.OnFramesWanted();
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_FALSE(form.IsShutDown());
+    EXPECT_EQ(form.Scene().TickCount(), 3);
+
+    form.Timer1Timer();
+    Presenters.Frames().Unseen = true;
+    form.Timer1Timer();
+    ASSERT_FALSE(form.Timer1.Enabled());
+    WORD key = ' ';
+    form.FormKeyDown(key, TShiftState());
+    EXPECT_TRUE(form.IsShutDown());
+    EXPECT_EQ(form.Scene().TickCount() % 2, 0);
+    // A frame wanted after the end starts nothing.
+    form.OnFramesWanted();
+    EXPECT_FALSE(form.Timer1.Enabled());
 }
 
 TEST_F(SaverFormTest, AKeyAfterTheShutdownDoesNotWait) {

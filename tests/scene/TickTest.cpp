@@ -318,6 +318,63 @@ TEST(TickCount, ParityOfTheCountIsTheParityOfTheFlips) {
     }
 }
 
+// While nothing of the saver can be seen, a tick draws, steps and flips nothing; the scene
+// then goes on where it was, the parity of the count still that of the flips, and the time
+// the pause took is never a stalled timer.
+TEST(TickPause, UnseenTicksDoNothingAndTheSceneGoesOnWhereItWas) {
+    SaverSettings settings = QuietSettings();
+    settings.GammaCycleEnabled = true;
+    settings.ClockVisible = true;
+    TSceneRig rig(settings);
+    for (int tick = 1; tick <= 6; ++tick) rig.Tick();
+    const int32_t sea = rig.Scene.SeaFrame();
+    const int32_t gamma = rig.Scene.GammaLevel();
+    const int flips = rig.Presenters.Frames().Count;
+
+    rig.Presenters.Frames().Unseen = true;
+    rig.Display.ResetCalls();
+    for (int tick = 1; tick <= 100; ++tick) rig.Tick();
+    EXPECT_TRUE(rig.Scene.FramesPaused());
+    EXPECT_EQ(rig.Display.Calls("BltFast"), 0);
+    EXPECT_EQ(rig.Display.Calls("GetDC"), 0);
+    EXPECT_EQ(rig.Display.Calls("Flip"), 0);
+    EXPECT_EQ(rig.Display.Calls("SetGammaRamp"), 0);
+    EXPECT_EQ(rig.Presenters.Frames().Count, flips);
+    EXPECT_EQ(rig.Scene.SeaFrame(), sea);
+    EXPECT_EQ(rig.Scene.GammaLevel(), gamma);
+    EXPECT_EQ(rig.Scene.TickCount(), 6);
+
+    // Seen again after the timer itself stood still for a minute: no watchdog end.
+    rig.Presenters.Frames().Unseen = false;
+    rig.Tick(60000);
+    EXPECT_EQ(rig.Host.Quits, 0);
+    EXPECT_FALSE(rig.Scene.FramesPaused());
+    EXPECT_EQ(rig.Scene.SeaFrame(), sea + 1);
+    EXPECT_EQ(rig.Scene.TickCount(), 7);
+    EXPECT_EQ(rig.Presenters.Frames().Count, flips + 1);
+    EXPECT_EQ(rig.Scene.LastTick(), rig.Win32.Milliseconds);
+    // ... while a real stall afterwards still ends it.
+    rig.Tick(2001);
+    EXPECT_EQ(rig.Host.Quits, 1);
+}
+
+// The key handler waits for an even count: a pause never begins at an odd one, so that
+// wait always ends. The tick that makes the count even is drawn.
+TEST(TickPause, BeginsOnlyAtAnEvenCount) {
+    TSceneRig rig(QuietSettings());
+    rig.Tick();
+    ASSERT_EQ(rig.Scene.TickCount(), 1);
+    rig.Presenters.Frames().Unseen = true;
+    rig.Tick();
+    EXPECT_FALSE(rig.Scene.FramesPaused());
+    EXPECT_EQ(rig.Scene.TickCount(), 2);
+    EXPECT_EQ(rig.Presenters.Frames().Count, 2);
+    rig.Tick();
+    EXPECT_TRUE(rig.Scene.FramesPaused());
+    EXPECT_EQ(rig.Scene.TickCount(), 2);
+    EXPECT_EQ(rig.Scene.TickCount() % 2, rig.Presenters.Frames().Count % 2);
+}
+
 TEST(TickEnd, LostPrimaryQuitsOnceAndDrawsNothing) {
     TSceneRig rig(QuietSettings());
     rig.Display.Script("IsLost", TFault::Lost);

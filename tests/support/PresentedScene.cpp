@@ -43,6 +43,7 @@ public:
         return true;
     }
     bool IsLost() override { return false; }
+    bool WantsFrame() override { return true; }
 
 private:
     TTwinPresenterFactory& FOwner;

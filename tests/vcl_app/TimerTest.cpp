@@ -69,34 +69,21 @@ TEST_F(TimerTicks, DisablingDropsTheWaitingTick) {
     timer.SetEnabled(false);
 }
 
-// Held while nobody could see a frame: no tick comes, the one waiting is dropped, and enabling
-// it meanwhile starts nothing; let go, it ticks again.
-TEST_F(TimerTicks, AHeldTimerTicksOnlyOnceLetGo) {
+TEST_F(TimerTicks, TickNowPostsOneTickWithoutWaitingAPeriod) {
     TTimer timer;
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
-    timer.SetInterval(1);
-    timer.SetEnabled(true);
-    ASSERT_TRUE(WaitForTick());
-    timer.Hold(true);
-    timer.SetEnabled(false);
-    timer.SetEnabled(true);
-    SDL_Delay(20);
+    timer.SetInterval(60000);
+    timer.TickNow(); // a disabled timer posts nothing
     Application.ProcessMessages();
-    EXPECT_EQ(WaitingTicks(), 0);
     EXPECT_EQ(ticks, 0);
-    EXPECT_TRUE(timer.Enabled());
-
-    timer.Hold(false);
-    ASSERT_TRUE(WaitForTick());
+    timer.SetEnabled(true);
+    timer.TickNow();
+    timer.TickNow(); // still at most one waiting
+    EXPECT_EQ(WaitingTicks(), 1);
     Application.ProcessMessages();
     EXPECT_EQ(ticks, 1);
-    // Let go while disabled, it stays quiet.
-    timer.Hold(true);
     timer.SetEnabled(false);
-    timer.Hold(false);
-    SDL_Delay(20);
-    EXPECT_EQ(WaitingTicks(), 0);
 }
 
 TEST_F(TimerTicks, ATimerDestroyedWithATickWaitingLeavesNothingBehind) {

@@ -6,6 +6,7 @@
 #include "tests/win32/support/RunProgram.h"
 #include "tests/win32/support/TempDir.h"
 #include "tests/win32/support/WaveBuilder.h"
+#include "win32/SoundSource.h"
 #include "win32/WaveFile.h"
 #include "win32/WaveSound.h"
 
@@ -132,6 +133,66 @@ TEST_F(LameStream, ATruncatedStreamDecodesWhatIsThere) {
     EXPECT_GT(half->Sound.Frames(), whole->Sound.Frames() / 3);
 }
 
+// Decoded as it plays, the loop must give exactly the whole decode's samples, pass after pass,
+// whatever the device's buffer: the same cut at the front and the end, no gap at the join.
+void ExpectTheLoopPlaysTheWholeDecode(const TWaveFile& wave, size_t samplesPerFill) {
+    std::string error;
+    const auto whole = DecodeWaveSound(wave, &error);
+    ASSERT_TRUE(whole) << error;
+    auto kept = std::make_shared<const TMpegWave>(
+        TMpegWave{{wave.Data.begin(), wave.Data.end()}, wave.CodecDelay, wave.FactSamples});
+    const auto loop = LoopMpeg(kept, &error);
+    ASSERT_TRUE(loop) << error;
+    EXPECT_EQ(loop->Rate(), whole->Rate);
+    EXPECT_EQ(loop->Channels(), whole->Channels);
+    // Two and a half passes, in pieces of the given size.
+    const size_t total = whole->Samples.size() * 5 / 2;
+    std::vector<int16_t> played, piece(samplesPerFill);
+    while (played.size() < total) {
+        loop->Fill(piece);
+        played.insert(played.end(), piece.begin(), piece.end());
+    }
+    std::vector<int16_t> expected(played.size());
+    size_t position = 0;
+    FillLooping(whole->Samples, position, expected);
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(played[i], expected[i])
+            << "sample " << i << " of a sound of " << whole->Samples.size() << ", pieces of "
+            << samplesPerFill;
+}
+
+TEST_F(LameStream, DecodedAsItPlaysTheLoopEqualsTheWholeDecode) {
+    const auto tagged = Encode(true);
+    const auto plain = Encode(false);
+    const auto raw = DecodeMpegAudio(plain);
+    ASSERT_TRUE(raw);
+    std::vector<uint8_t> fact;
+    PutU32(fact, uint32_t(raw->Sound.Frames() - 700)); // ends before the stream does
+    const std::vector<uint8_t> files[] = {
+        BuildRiff({{"fmt ", Mp3Format(2, kRate, 0)}, {"data", tagged}}),
+        BuildRiff({{"fmt ", Mp3Format(2, kRate, kLameTotalDelay)}, {"data", plain}}),
+        BuildRiff(
+            {{"fmt ", Mp3Format(2, kRate, kLameTotalDelay)}, {"fact", fact}, {"data", plain}})};
+    for (const auto& file : files) {
+        const auto wave = ParseWaveFile(file);
+        ASSERT_TRUE(wave);
+        for (size_t samples : {size_t(512), size_t(333), size_t(9000)})
+            ExpectTheLoopPlaysTheWholeDecode(*wave, samples);
+    }
+}
+
+TEST(MpegLoop, AStreamWhoseStartDoesNotDecodeGivesNoSource) {
+    std::string error;
+    EXPECT_EQ(LoopMpeg(nullptr, &error), nullptr);
+    EXPECT_EQ(LoopMpeg(std::make_shared<const TMpegWave>(), &error), nullptr);
+    std::vector<uint8_t> garbage(4000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7 + 3);
+    error.clear();
+    EXPECT_EQ(LoopMpeg(std::make_shared<const TMpegWave>(TMpegWave{garbage, 0, {}}), &error),
+              nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(MpegDecoder, GarbageAndEmptyInputFailCleanly) {
     std::vector<uint8_t> garbage(4096);
     uint32_t x = 12345;
@@ -204,6 +265,8 @@ TEST(WaveSound, TheShippedSeaSoundDecodesToAboutThirtySeconds) {
     EXPECT_EQ(sound->Channels, 2);
     EXPECT_GT(sound->Frames(), size_t(29 * 22050));
     EXPECT_LE(sound->Frames(), size_t(661248));
+    // The saver plays it decoded as it plays: the same samples, round and round.
+    ExpectTheLoopPlaysTheWholeDecode(*wave, 512);
 }
 
 } // namespace

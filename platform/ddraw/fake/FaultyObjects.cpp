@@ -100,6 +100,11 @@ HRESULT TFaultySurface::Flip(IDirectDrawSurface* target, DWORD flags) {
     return FInner->Flip(TFaultyDisplayDriver::Unwrap(target), flags);
 }
 
+HRESULT TFaultySurface::GetFlipStatus(DWORD flags) {
+    FAULTY_ENTER("GetFlipStatus");
+    return FInner->GetFlipStatus(flags);
+}
+
 HRESULT TFaultySurface::IsLost() {
     FAULTY_ENTER("IsLost");
     return FInner->IsLost();

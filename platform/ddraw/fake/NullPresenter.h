@@ -20,6 +20,7 @@ struct TPresentedFrames {
     int32_t Height = 0;
     std::optional<DDGAMMARAMP> LastRamp; // the ramp handed with the last frame, if any
     bool Lost = false;                   // set by a test: the output window is gone
+    bool Unseen = false;                 // set by a test: nothing of the output can be seen
 };
 
 class TNullPresenter final : public IPresenter {
@@ -28,6 +29,7 @@ public:
         : FRecord(std::move(record)) {}
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override;
     bool IsLost() override { return FRecord->Lost; }
+    bool WantsFrame() override { return !FRecord->Unseen; }
 
 private:
     std::shared_ptr<TPresentedFrames> FRecord;

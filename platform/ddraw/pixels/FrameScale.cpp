@@ -1,10 +1,7 @@
 #include "ddraw/pixels/FrameScale.h"
 
 #include <algorithm>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 void TFrameScaler::TAxis::Map(int32_t source, int32_t target, bool nearest) {
     First.resize(size_t(target));
@@ -51,27 +48,25 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
     FNearest = nearest;
     FColumns.Map(sourceWidth, width, nearest);
     FRows.Map(sourceHeight, height, nearest);
+    // What the row loops read for each column: byte offsets, and the weight in both halves.
+    FColumnReads.FirstOffset.resize(size_t(width));
+    FColumnReads.SecondOffset.resize(size_t(width));
+    FColumnReads.Weight.resize(size_t(width));
+    for (size_t x = 0; x < size_t(width); ++x) {
+        FColumnReads.FirstOffset[x] = FColumns.First[x] * 3;
+        FColumnReads.SecondOffset[x] = FColumns.Second[x] * 3;
+        FColumnReads.Weight[x] = uint32_t(FColumns.Weight[x]) * 0x10001u;
+    }
+    FColumnReads.WideEnd =
+        int32_t(std::lower_bound(FColumns.Second.begin(), FColumns.Second.end(), sourceWidth - 1) -
+                FColumns.Second.begin());
 }
 
 namespace {
 
-// Red and blue, then green, of two 0x00RRGGBB pixels mixed in one multiply each: weight is
-// the second pixel's share of 256.
-inline uint32_t Blend(uint32_t first, uint32_t second, uint32_t weight) {
-    const uint32_t keep = 256 - weight;
-    const uint32_t redBlue = ((first & 0xFF00FF) * keep + (second & 0xFF00FF) * weight) >> 8;
-    const uint32_t green = ((first & 0x00FF00) * keep + (second & 0x00FF00) * weight) >> 8;
-    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
-}
-
-inline uint32_t Load(const uint8_t* pixel) {
-    return uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
-}
-
-inline uint32_t Mapped(uint32_t pixel, const PixelConvert::TLookup* lookup) {
-    if (!lookup) return pixel;
-    return uint32_t((*lookup)[0][pixel >> 16 & 0xFF]) << 16 |
-           uint32_t((*lookup)[1][pixel >> 8 & 0xFF]) << 8 | (*lookup)[2][pixel & 0xFF];
+inline uint32_t Mapped(uint32_t pixel, const PixelConvert::TLookup& lookup) {
+    return 0xFF000000u | uint32_t(lookup[0][pixel >> 16 & 0xFF]) << 16 |
+           uint32_t(lookup[1][pixel >> 8 & 0xFF]) << 8 | lookup[2][pixel & 0xFF];
 }
 
 } // namespace
@@ -84,12 +79,8 @@ const uint32_t* TFrameScaler::ScaledRow(const TFrameView& frame, int32_t sourceR
     TScaledRow& slot = FScaled[0].SourceRow == keep ? FScaled[1] : FScaled[0];
     slot.SourceRow = sourceRow;
     slot.Pixels.resize(FColumns.First.size());
-    const uint8_t* source = frame.Pixels + ptrdiff_t(sourceRow) * frame.Pitch;
-    for (int32_t x = left; x < right; ++x) {
-        const uint32_t first = Load(source + ptrdiff_t(FColumns.First[size_t(x)]) * 3);
-        const uint32_t second = Load(source + ptrdiff_t(FColumns.Second[size_t(x)]) * 3);
-        slot.Pixels[size_t(x)] = Blend(first, second, FColumns.Weight[size_t(x)]);
-    }
+    FKernels->Linear(frame.Pixels + ptrdiff_t(sourceRow) * frame.Pitch, FColumnReads, left, right,
+                     slot.Pixels.data());
     return slot.Pixels.data();
 }
 
@@ -105,37 +96,22 @@ TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& ban
         const int32_t upperRow = FRows.First[size_t(y)];
         const int32_t lowerRow = FRows.Second[size_t(y)];
         if (FNearest) {
-            const uint8_t* upper = frame.Pixels + ptrdiff_t(upperRow) * frame.Pitch;
-            for (int32_t x = left; x < right; ++x)
-                row[x] = Mapped(Load(upper + ptrdiff_t(FColumns.First[size_t(x)]) * 3), lookup);
-            continue;
-        }
-        const uint32_t* upper = ScaledRow(frame, upperRow, lowerRow, left, right);
-        const uint32_t* lower = ScaledRow(frame, lowerRow, upperRow, left, right);
-        const uint32_t down = FRows.Weight[size_t(y)];
-        int32_t x = left;
-#ifdef __SSE2__
-        if (!lookup) {
-            // Four pixels at a time, each channel in a 16-bit lane: the same sums as Blend.
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i lowerShare = _mm_set1_epi16(int16_t(down));
-            const __m128i upperShare = _mm_set1_epi16(int16_t(256 - down));
-            for (; x + 4 <= right; x += 4) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-                const __m128i low = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), upperShare),
-                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), lowerShare)),
-                    8);
-                const __m128i high = _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), upperShare),
-                                  _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), lowerShare)),
-                    8);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(low, high));
+            // An enlarged row repeats the one above it when both read the same source row.
+            if (y > top && FRows.First[size_t(y - 1)] == upperRow) {
+                const auto* above =
+                    reinterpret_cast<const uint32_t*>(target + ptrdiff_t(y - 1) * pitch);
+                std::memcpy(row + left, above + left, size_t(right - left) * 4);
+                continue;
             }
+            FKernels->Nearest(frame.Pixels + ptrdiff_t(upperRow) * frame.Pitch, FColumnReads, left,
+                              right, row);
+        } else {
+            const uint32_t* upper = ScaledRow(frame, upperRow, lowerRow, left, right);
+            const uint32_t* lower = ScaledRow(frame, lowerRow, upperRow, left, right);
+            FKernels->Blend(upper, lower, FRows.Weight[size_t(y)], left, right, row);
         }
-#endif
-        for (; x < right; ++x) row[x] = Mapped(Blend(upper[x], lower[x], down), lookup);
+        if (lookup)
+            for (int32_t x = left; x < right; ++x) row[x] = Mapped(row[x], *lookup);
     }
     return {left, top, right, bottom};
 }

@@ -1,17 +1,21 @@
 #pragma once
 // A frame scaled onto a window of another size, nearest-pixel or linear, converted to 32-bit
-// 0x00RRGGBB words on the way. It can redraw just the part of the scaled picture that a band
+// 0xFFRRGGBB words on the way. It can redraw just the part of the scaled picture that a band
 // of changed source pixels reaches, with exactly the values a whole redraw would give, so
 // that a scaled window costs about as little as a 1:1 one when little of the frame changes.
 
 #include "ddraw/pixels/FrameChanges.h"
 #include "ddraw/pixels/PixelConvert.h"
+#include "ddraw/pixels/ScaleRows.h"
 
 #include <cstdint>
 #include <vector>
 
 class TFrameScaler {
 public:
+    // kernels: the row loops to scale with (tests compare each with the portable ones).
+    explicit TFrameScaler(const ScaleRows::TKernels& kernels = ScaleRows::Fastest())
+        : FKernels(&kernels) {}
     // The mapping from a source of sourceWidth x sourceHeight onto width x height; kept until
     // it is asked for with other sizes or another filter.
     void Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
@@ -43,7 +47,9 @@ private:
     const uint32_t* ScaledRow(const TFrameView& frame, int32_t sourceRow, int32_t keep,
                               int32_t left, int32_t right);
 
+    const ScaleRows::TKernels* FKernels;
     TAxis FColumns;
+    ScaleRows::TColumns FColumnReads;
     TScaledRow FScaled[2];
     TAxis FRows;
     int32_t FSourceWidth = -1;

@@ -1,7 +1,7 @@
 #pragma once
-// Rows of 24-bit pixels (blue, green, red) turned into 32-bit 0x00RRGGBB words, as window
-// surfaces and textures take them: once a frame for every changed row, so it is the
-// presenter's main cost.
+// Rows of 24-bit pixels (blue, green, red) turned into 32-bit 0xFFRRGGBB words (XRGB8888 with
+// an opaque top byte), as window surfaces, buffers and textures take them: once a frame for every
+// changed row, so it is the presenter's main cost.
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "ddraw/pixels/FrameFit.h"
 #include "ddraw/pixels/PixelConvert.h"
 #include "ddraw/sdl/GpuDevice.h"
+#include "ddraw/sdl/PresentTarget.h"
 #include "ddraw/sdl/XImageSurface.h"
-#include "wayland/WaylandSurface.h"
 
 #include <SDL.h>
 
@@ -22,7 +22,7 @@ bool IsSoftwareRasterizer(const char* rendererName) {
     return false;
 }
 
-// 0x00RRGGBB in memory order, which the conversion writes.
+// XRGB words in memory order (0xFFRRGGBB: the top byte opaque), which the conversion writes.
 bool TakesConvertedPixels(const SDL_Surface* surface) {
     static_assert(std::endian::native == std::endian::little,
                   "the row conversion reads little-endian words");
@@ -73,22 +73,17 @@ std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Windo
 }
 
 std::unique_ptr<TSdlPresenter>
-TSdlPresenter::CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::string& error) {
+TSdlPresenter::CreateOnTargets(std::vector<std::unique_ptr<IPresentTarget>> targets,
+                               std::string& error) {
     if (targets.empty()) {
         error = "no window to show the saver in";
         return nullptr;
     }
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
     presenter->FPath = TSdlPresentPath::WindowSurface;
-    for (const TWaylandTarget& target : targets) {
+    for (auto& target : targets) {
         TOutput output;
-        output.Wayland =
-            TWaylandSurface::ForSurface(target.Display, target.Surface, target.PixelSize);
-        if (output.Wayland) output.Wayland->PaceFrames(target.FrameWanted, target.Committing);
-        if (!output.Wayland) {
-            error = "the Wayland compositor offers no shared memory";
-            return nullptr;
-        }
+        output.Target = std::move(target);
         output.UsesSurface = true;
         presenter->FOutputs.push_back(std::move(output));
     }
@@ -150,15 +145,24 @@ void TSdlPresenter::ReleaseOutputs() {
 TSdlPresenter::~TSdlPresenter() { ReleaseOutputs(); }
 
 bool TSdlPresenter::WindowGone(const TOutput& output) const {
-    // A surface of our own Wayland client has no SDL window to lose.
+    // A target of a window system's own has no SDL window to lose.
     return output.Window && SDL_GetWindowFromID(output.WindowId) != output.Window;
 }
 
 bool TSdlPresenter::IsLost() {
     if (FLost) return true;
     for (const TOutput& output : FOutputs)
-        if (WindowGone(output) || (output.Wayland && output.Wayland->Broken())) FLost = true;
+        if (WindowGone(output) || (output.Target && output.Target->Broken())) FLost = true;
     return FLost;
+}
+
+bool TSdlPresenter::WantsFrame() {
+    // A lost output must be found by the next tick, which then ends the saver.
+    if (IsLost()) return true;
+    bool wanted = FOutputs.empty();
+    for (TOutput& output : FOutputs)
+        wanted = wanted || !output.Target || output.Target->WantsFrame();
+    return wanted;
 }
 
 bool TSdlPresenter::PrepareRamp(const DDGAMMARAMP* ramp) {
@@ -207,8 +211,8 @@ void TSdlPresenter::FillStaging(const TFrameView& frame) {
 bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
     if (!output.Texture || output.TextureWidth != width || output.TextureHeight != height) {
         if (output.Texture) SDL_DestroyTexture(output.Texture);
-        // 32-bit texels (0x00RRGGBB) are native to every renderer; the conversion to them
-        // is the same pass that applies the ramp.
+        // 32-bit texels (XRGB, top byte ignored) are native to every renderer; the conversion
+        // to them is the same pass that applies the ramp.
         output.Texture = SDL_CreateTexture(output.Renderer, SDL_PIXELFORMAT_RGB888,
                                            SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!output.Texture) return false;
@@ -237,7 +241,7 @@ bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
 
 SDL_Surface* TSdlPresenter::SurfaceOf(TOutput& output) {
     if (output.Memory) return output.Memory;
-    if (output.Wayland) return output.Wayland->Acquire();
+    if (output.Target) return output.Target->Acquire();
     if (output.XImage) return output.XImage->Acquire();
     return SDL_GetWindowSurface(output.Window);
 }
@@ -259,7 +263,7 @@ bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int coun
         }
         return true;
     }
-    if (output.Wayland) return output.Wayland->Send(rects, count);
+    if (output.Target) return output.Target->Send(rects, count);
     if (output.XImage) return output.XImage->Send(rects, count);
     return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
                       : SDL_UpdateWindowSurface(output.Window)) == 0;
@@ -278,14 +282,10 @@ void TSdlPresenter::SendOnce(TOutput& output, std::vector<SDL_Rect>& rects) {
 
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     // The picture's size and fit decide the buffer's: under a viewport the frame's own size.
-    if (output.Wayland) output.Wayland->SetPicture(frame.Width, frame.Height, FFitMode);
+    if (output.Target) output.Target->SetPicture(frame.Width, frame.Height, FFitMode);
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = SurfaceOf(output);
-    if (!surface) {
-        // The changes of the frames left out are not kept: the next picture goes whole.
-        output.SurfaceCurrent = false;
-        return false;
-    }
+    if (!surface) return false;
     const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
     // The part of the frame this window shows, as a frame of its own.
@@ -393,7 +393,9 @@ bool TSdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
         RedrawWhole();
     }
     for (TOutput& output : FOutputs) {
-        if (output.UsesSurface) {
+        if (output.Target && !output.Target->WantsFrame()) {
+            output.SurfaceCurrent = false; // unseen now: it takes the whole picture next time
+        } else if (output.UsesSurface) {
             ShowOnSurface(output, frame);
         } else {
             FillStaging(frame);

@@ -33,24 +33,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Rect;
-class TWaylandSurface;
+class IPresentTarget;
 class TXImageSurface;
-struct wl_display;
-struct wl_surface;
-
-// A surface of the saver's own Wayland client, and how large its buffers must be now for a
-// picture of that size and fit.
-struct TWaylandTarget {
-    wl_display* Display = nullptr;
-    wl_surface* Surface = nullptr;
-    std::function<void(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
-                       int& height)>
-        PixelSize;
-    // Where set, frames are paced by the compositor: nothing is drawn while it answers false
-    // (the last picture is not shown yet), and Committing runs just before each commit.
-    std::function<bool()> FrameWanted;
-    std::function<void()> Committing;
-};
 
 // How the frames reach the windows; chosen once, before the first frame, because SDL2 does
 // not let one window have both a renderer and a window surface.
@@ -68,10 +52,10 @@ public:
     static std::unique_ptr<TSdlPresenter> Create(const std::vector<SDL_Window*>& windows,
                                                  std::string& error,
                                                  TSdlPresentPath path = TSdlPresentPath::Automatic);
-    // On the surfaces of our own Wayland client, drawn on the CPU into shared memory; SDL's
-    // video subsystem is not needed. Null, with error set, when one cannot be drawn on.
+    // On targets of a window system's own (PresentTarget.h), drawn on the CPU; SDL's video
+    // subsystem is not needed. Null, with error set, when there is none.
     static std::unique_ptr<TSdlPresenter>
-    CreateOnWayland(const std::vector<TWaylandTarget>& targets, std::string& error);
+    CreateOnTargets(std::vector<std::unique_ptr<IPresentTarget>> targets, std::string& error);
     // Onto surfaces in memory that the caller owns and reads (tests, benchmarks): drawn as a
     // window surface is; what is sent of each is copied onto its screen, where one is given
     // (of the same size and format), as a window would show it. No SDL video is needed.
@@ -103,6 +87,9 @@ public:
     bool Present(const TFrameView& frame, const DDGAMMARAMP* ramp) override;
     // True once MarkLost was called or one of the windows no longer exists.
     bool IsLost() override;
+    // False while no target wants a frame; SDL's windows always do (the window's visibility
+    // is the form's to know).
+    bool WantsFrame() override;
     void MarkLost() { FLost = true; }
     // Pixels sent to the window surfaces so far (each rectangle's area, a whole surface's).
     int64_t PixelsSent() const { return FPixelsSent; }
@@ -125,8 +112,8 @@ private:
         // A surface in memory instead of a window's (CreateOnMemory).
         SDL_Surface* Memory = nullptr;
         SDL_Surface* MemoryScreen = nullptr;
-        // On Wayland, the buffers standing in for the window surface SDL2 lacks there.
-        std::unique_ptr<TWaylandSurface> Wayland;
+        // Buffers of the window system's own, standing in for a window surface SDL lacks.
+        std::unique_ptr<IPresentTarget> Target;
         // On an X11 visual SDL2 has no window surface for, an image of our own.
         std::unique_ptr<TXImageSurface> XImage;
         // The window surface last drawn on, to know when it is new and needs its bars.
@@ -154,7 +141,7 @@ private:
     void SendOnce(TOutput& output, std::vector<SDL_Rect>& rects);
     // Takes the ramp for this frame; true when it maps any value otherwise than the last.
     bool PrepareRamp(const DDGAMMARAMP* ramp);
-    // The frame as 0x00RRGGBB pixels, ramp applied, into rows pitch bytes apart.
+    // The frame as 0xFFRRGGBB pixels, ramp applied, into rows pitch bytes apart.
     void Convert(const TFrameView& frame, uint8_t* target, int32_t pitch) const;
     // The same for one band of the frame, into the rows of target that hold the whole frame.
     void ConvertBand(const TFrameView& frame, const TChangedBand& band, uint8_t* target,

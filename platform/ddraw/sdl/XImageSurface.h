@@ -1,6 +1,6 @@
 #pragma once
 // The picture of one X11 window whose visual SDL2 has no window surface for (a 30-bit
-// display: 10 bits a channel): drawn as 0x00RRGGBB like any window surface, packed into the
+// display: 10 bits a channel): drawn as 0xFFRRGGBB like any window surface, packed into the
 // visual's own pixels and sent with XPutImage. SDL would show such a window only through a GL
 // renderer, loading Mesa's software rasterizer where no GPU exists.
 
@@ -61,7 +61,7 @@ private:
     TChannelPacking FPacking;
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<uint32_t> FPixels; // 0x00RRGGBB, what the presenter draws
+    std::vector<uint32_t> FPixels; // 0xFFRRGGBB, what the presenter draws
     std::vector<uint32_t> FPacked; // the same in the visual's pixels, read by XPutImage
     SDL_Surface* FSurface = nullptr;
     _XImage* FImage = nullptr;

@@ -186,7 +186,6 @@ void TApplication::Run() {
         DispatchSignal();
         if (FTerminated) break;
         FollowMonitors();
-        ReleaseTimersOnceSeen();
         if (FKeyboardGrab && SDL_GetTicks() - keyboardTaken >= kKeyboardRetakeMs) {
             keyboardTaken = SDL_GetTicks();
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
@@ -210,7 +209,6 @@ void TApplication::WaitOnWayland() {
     // Keys are handled as they are read; a closed window or a changed set of outputs after.
     FWayland->Dispatch(posted || !FEventsStarted ? 0 : kSignalPollMs, FWakeFd);
     if (FWayland->OutputChanges() != FOutputChanges) DisplaysChanged();
-    ReleaseTimersOnceSeen();
     for (const auto& form : FForms)
         if (form->WaylandWindowClosed()) form->DispatchWindowLost();
     if (!FEventsStarted) {
@@ -220,19 +218,6 @@ void TApplication::WaitOnWayland() {
     // Only what is waiting now, so the compositor is heard again soon.
     SDL_Event event;
     for (int i = 0; i < 64 && !FTerminated && SDL_PollEvent(&event); ++i) Dispatch(event);
-}
-
-void TApplication::ReleaseTimersOnceSeen() {
-    if (!FTicksHeld) return;
-    if (FMainForm && !(FWayland && FWayland->Broken()) && FMainForm->Unseen()) return;
-    FTicksHeld = false;
-    for (const auto& channel : FTimerChannels)
-        if (channel->Owner && channel->Owner->Held()) channel->Owner->Hold(false);
-    try {
-        if (FMainForm) FMainForm->FormPaint();
-    } catch (...) {
-        HandleException();
-    }
 }
 
 void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
@@ -249,10 +234,7 @@ void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
 void TApplication::ProcessMessages() {
     if (!FEventsStarted) return;
     DispatchSignal();
-    if (FWayland) {
-        FWayland->Dispatch(0, -1);
-        ReleaseTimersOnceSeen();
-    }
+    if (FWayland) FWayland->Dispatch(0, -1);
     SDL_PumpEvents();
     // Only what is waiting now: a handler that keeps posting cannot hold us here.
     const int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -307,7 +289,9 @@ void TApplication::Dispatch(const SDL_Event& event) {
         } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowExposed();
         } else if (event.type == SDL_SYSWMEVENT) {
-            if (auto destroyed = DestroyedWindowOf(event))
+            if (auto sight = SightChangeOf(event)) {
+                if (TForm* form = FindForm(sight->Window)) form->DispatchSightChange(*sight);
+            } else if (auto destroyed = DestroyedWindowOf(event))
                 if (TForm* form = FindForm(*destroyed)) {
                     // Another program took the window away while we still drew in it: one
                     // line, since nothing else says why the saver ended. Once we are ending
@@ -325,7 +309,10 @@ void TApplication::Dispatch(const SDL_Event& event) {
 
 void TApplication::FollowMonitors() {
     try {
-        for (const auto& form : FForms) form->FollowMonitors();
+        for (const auto& form : FForms) {
+            form->FollowMonitors();
+            form->FollowFramesWanted();
+        }
     } catch (...) {
         HandleException();
     }
@@ -345,16 +332,7 @@ void TApplication::DispatchTimer(const SDL_Event& event) {
     const auto epoch = uint32_t(reinterpret_cast<uintptr_t>(event.user.data1));
     if (epoch != channel.Epoch.load()) return; // posted before a stop: dropped
     channel.Pending = false;
-    if (!channel.Owner || !channel.Owner->Enabled()) return;
-    // Nobody would see the frame: the tick is left out, and the timer held until the
-    // compositor asks for a frame again (WaitOnWayland). A broken connection lets it
-    // through, so that the form learns of it and ends.
-    if (FMainForm && !(FWayland && FWayland->Broken()) && FMainForm->Unseen()) {
-        channel.Owner->Hold(true);
-        FTicksHeld = true;
-        return;
-    }
-    channel.Owner->DoTimer();
+    if (channel.Owner && channel.Owner->Enabled()) channel.Owner->DoTimer();
 }
 
 TTimerChannel* TApplication::AcquireTimerChannel(TTimer* owner) {

@@ -125,9 +125,6 @@ private:
     // the signal poll, then handles what came from either.
     void WaitOnWayland();
     void DispatchWaylandKey(uint32_t code, uint32_t modifiers);
-    // Once frames are seen again (or the compositor's connection broke), the timers held
-    // since go on and the main form hears of it (FormPaint).
-    void ReleaseTimersOnceSeen();
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.
     void FollowMonitors();
@@ -151,7 +148,6 @@ private:
     std::optional<HWND> FTargetWindow;
     bool FWallpaper = false;
     std::string FOutputName;
-    bool FTicksHeld = false; // nobody could see the main form's frame at a tick
     TDisplayServerChoice FDisplayServer;
     std::unique_ptr<TWaylandClient> FWayland;
     uint64_t FOutputChanges = 0;  // the client's count the forms' windows were last made for

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -87,10 +88,24 @@ void TForm::RefreshSdlWindows() {
     for (const auto& window : FWindows) FSdlWindows.push_back(window->Sdl());
 }
 
+void TForm::FollowFramesWanted() {
+    if (!FFramesAwaited || !OnFramesWanted) return;
+    if (!WindowsSeen() || (PresenterWantsFrame && !PresenterWantsFrame())) return;
+    FFramesAwaited = false;
+    OnFramesWanted();
+}
+
 void TForm::FollowMonitors() {
     // The root window a wallpaper draws in tells of its exposures only to the watch.
     if (FRootWatch && FRootWatch->TakeExposed()) DispatchWindowExposed();
     if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
+    if (!FRetiredWayland.empty()) {
+        // A compositor that never shows the new windows lets the old ones go after a second.
+        constexpr uint32_t RetiredAtMostMs = 1000;
+        const bool shown = std::all_of(FWaylandWindows.begin(), FWaylandWindows.end(),
+                                       [](auto& w) { return w->Shown(); });
+        if (shown || SDL_GetTicks() - FWaylandRetiredAt >= RetiredAtMostMs) FRetiredWayland.clear();
+    }
     if (FForeign || !FMonitors || !FMonitors->TakeChange()) return;
     const std::vector<TMonitorArea> wanted = FMonitors->Monitors();
     std::vector<TMonitorArea> current;
@@ -145,14 +160,6 @@ HWND TForm::Handle() {
 }
 
 bool TForm::HandleAllocated() const { return !FWindows.empty() || !FWaylandWindows.empty(); }
-
-bool TForm::Unseen() {
-    if (FRootWatch) return FRootWatch->Covered();
-    if (FWaylandWindows.empty()) return false;
-    for (const auto& w : FWaylandWindows)
-        if (w->FrameWanted()) return false;
-    return true;
-}
 
 const std::vector<std::unique_ptr<IWaylandWindow>>& TForm::WaylandWindows() {
     CreateWindows();
@@ -230,14 +237,71 @@ void TForm::DispatchWindowLost() {
 
 void TForm::DispatchDisplaysChanged() {
     if (FForeign || !FWindowsTried) return;
+    TWaylandClient* wayland = Application.Wayland();
+    if (!wayland) return;
+    // An output added: the windows of the others stay as they are (their keyboard and their
+    // place on the compositor's workspaces), and only the new one gets a window. An output
+    // gone: the compositor moves its workspaces, our window with them, onto the others, where
+    // the one moved may now be shown in place of ours and keep the keyboard. Only a window
+    // made now is sure to come full screen on the shown workspace, so every window is made
+    // anew; the old ones stay (undrawn, still taking keys) until the new ones are on screen,
+    // so that no key falls in between.
+    const bool outputGone =
+        std::any_of(FWaylandWindows.begin(), FWaylandWindows.end(),
+                    [&](auto& w) { return !wayland->FindOutput(w->OutputName()); });
+    if (outputGone) {
+        if (OnWindowsChanging) OnWindowsChanging();
+        for (auto& window : FWaylandWindows) FRetiredWayland.push_back(std::move(window));
+        FWaylandWindows.clear();
+        FWaylandRetiredAt = SDL_GetTicks();
+        FWindowsTried = false;
+        CreateWindows();
+        if (OnWindowsChanged) OnWindowsChanged();
+        return;
+    }
+    std::vector<std::unique_ptr<IWaylandWindow>> next;
+    bool changed = false;
+    for (const TWaylandOutput* output : wayland->Outputs()) {
+        auto kept = std::find_if(FWaylandWindows.begin(), FWaylandWindows.end(),
+                                 [&](auto& w) { return w && w->OutputName() == output->Name; });
+        if (kept != FWaylandWindows.end()) {
+            next.push_back(std::move(*kept));
+        } else if (auto window = WaylandWindowOn(*wayland, *output, FCaption)) {
+            next.push_back(std::move(window));
+            changed = true;
+        }
+    }
+    for (const auto& window : FWaylandWindows) changed = changed || window != nullptr;
+    if (!changed) {
+        FWaylandWindows.swap(next);
+        return;
+    }
     if (OnWindowsChanging) OnWindowsChanging();
-    FSdlWindows.clear();
-    FWindows.clear();
-    FWaylandWindows.clear();
-    FWindowsTried = false;
-    CreateWindows();
-    if (FVisible) Show();
+    FWaylandWindows.swap(next); // next keeps only the places the kept windows left
+    ApplyKeyboardGrab(Application.KeyboardGrab());
     if (OnWindowsChanged) OnWindowsChanged();
+}
+
+void TForm::DispatchSightChange(const TSightChange& change) {
+    for (const auto& window : FWindows)
+        if (window->Native() == change.Window) window->NoteSight(change);
+    FollowFramesWanted();
+}
+
+bool TForm::WindowsSeen() {
+    // As the wallpaper: the root window, unless one window covers the whole screen.
+    if (FRootWatch) return !FRootWatch->Covered();
+    if (FWindows.empty()) return true;
+    constexpr uint32_t DpmsReadEveryMs = 500;
+    const uint32_t now = SDL_GetTicks();
+    if (!FDpmsRead || now - FDpmsReadAt >= DpmsReadEveryMs) {
+        FMonitorsOff = MonitorsPoweredOff(FWindows.front()->ReadDpms());
+        FDpmsReadAt = now;
+        FDpmsRead = true;
+    }
+    for (const auto& window : FWindows)
+        if (WindowShowsFrames(window->Sight(), FMonitorsOff)) return true;
+    return false;
 }
 
 void TForm::ApplyKeyboardGrab(bool grab) {

@@ -18,6 +18,7 @@ class TFormWindow;
 class TMonitorWatch;
 class IWaylandWindow;
 class TRootWatch;
+struct TSightChange;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -62,11 +63,6 @@ public:
     const std::vector<std::unique_ptr<IWaylandWindow>>& WaylandWindows();
     // The compositor asked one of them to close.
     bool WaylandWindowClosed() const;
-    // A frame drawn now would be seen by nobody: on Wayland the compositor wants a frame for
-    // none of the form's windows (each one's last picture is still waiting to be shown: under
-    // a full-screen window, on an output that is off); as the wallpaper on X11, a window hides
-    // the whole root window.
-    bool Unseen();
 
     void Show();
     void Hide();
@@ -86,6 +82,12 @@ public:
     // set in SdlWindows.
     std::function<void()> OnWindowsChanging;
     std::function<void()> OnWindowsChanged;
+    // After AwaitFramesWanted: runs once, as soon as a frame drawn now could be seen again
+    // (a window uncovered or mapped, the monitors on, the compositor asking for a frame).
+    std::function<void()> OnFramesWanted;
+    void AwaitFramesWanted() { FFramesAwaited = true; }
+    // Whether a frame is wanted now, as the form's presenter knows it (set by the presenter).
+    std::function<bool()> PresenterWantsFrame;
 
     // While the form covers the monitors itself: when the server reported a change of them,
     // a window for each monitor added, moved or resized, none left for one that went, the
@@ -97,9 +99,6 @@ public:
     virtual void FormCreate() {}
     virtual void FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {}
     virtual void FormClose(TCloseAction& /*action*/) {}
-    // Frames are wanted again after nobody could see them for a while (Unseen):
-    // the frame timer's ticks in between were not run.
-    virtual void FormPaint() {}
 
     // Called by the application's message dispatch.
     void DispatchKeyDown(WORD key, TShiftState shift);
@@ -111,6 +110,14 @@ public:
     // (OnWindowsChanging and OnWindowsChanged run around it); a form in an adopted window
     // keeps it.
     void DispatchDisplaysChanged();
+    // The server told what can be seen of one of the form's windows now.
+    void DispatchSightChange(const TSightChange& change);
+    // Whether a frame drawn now could be seen in any of the form's windows: mapped, not fully
+    // covered, the monitors not powered off (the compositor's own frame callbacks say it for
+    // the windows of our Wayland client, and the presenter asks them).
+    bool WindowsSeen();
+    // Runs OnFramesWanted when awaited and a frame is wanted now; the loop asks every turn.
+    void FollowFramesWanted();
     // Keyboard grab on the form's own windows (never on an adopted one), held whatever
     // window has the focus; applying it again takes it back from whoever took it.
     void ApplyKeyboardGrab(bool grab);
@@ -129,8 +136,15 @@ private:
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
     std::vector<std::unique_ptr<IWaylandWindow>> FWaylandWindows;
+    // Windows of a set of outputs that changed, until the new ones are on screen.
+    std::vector<std::unique_ptr<IWaylandWindow>> FRetiredWayland;
+    uint32_t FWaylandRetiredAt = 0;
     std::unique_ptr<TRootWatch> FRootWatch; // as the wallpaper in the root window
     bool FWindowsTried = false;
+    bool FFramesAwaited = false;
+    bool FMonitorsOff = false; // DPMS, read at most every half second
+    uint32_t FDpmsReadAt = 0;
+    bool FDpmsRead = false;
     bool FForeign = false;
     bool FVisible = false;
 };

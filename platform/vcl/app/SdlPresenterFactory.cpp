@@ -3,6 +3,7 @@
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
 #include "wayland/WaylandClient.h"
+#include "wayland/WaylandSurface.h"
 #include "wayland/WaylandWindow.h"
 
 #include <SDL.h>
@@ -13,26 +14,35 @@ namespace {
 
 class TFormPresenter;
 
-// The surfaces of a form's windows on our own Wayland client.
-std::vector<TWaylandTarget> WaylandTargetsOf(TForm& form, TWaylandClient& client) {
-    std::vector<TWaylandTarget> targets;
+// The buffers of a form's windows on our own Wayland client, as the presenter's targets.
+std::vector<std::unique_ptr<IPresentTarget>> WaylandTargetsOf(TForm& form, TWaylandClient& client,
+                                                              std::string& error) {
+    std::vector<std::unique_ptr<IPresentTarget>> targets;
     for (const auto& window : form.WaylandWindows()) {
         IWaylandWindow* raw = window.get();
-        targets.push_back({client.Display(), raw->Surface(),
-                           [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
-                                 int& height) {
-                               raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
-                           },
-                           [raw] { return raw->FrameWanted(); },
-                           [raw] { raw->FrameCommitting(); }});
+        auto surface = TWaylandSurface::ForSurface(
+            client.Display(), raw->Surface(),
+            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height) {
+                raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
+            });
+        if (!surface) {
+            error = "the Wayland compositor offers no shared memory";
+            return {};
+        }
+        surface->OnSent = [raw] { raw->NoteShown(); };
+        targets.push_back(std::move(surface));
     }
+    if (targets.empty() && error.empty()) error = "no window to show the saver in";
     return targets;
 }
 
 // The presenter for the form's windows, wherever they are.
 std::unique_ptr<TSdlPresenter> PresenterFor(TForm& form, std::string& error, TSdlPresentPath path) {
-    if (TWaylandClient* client = Application.Wayland())
-        return TSdlPresenter::CreateOnWayland(WaylandTargetsOf(form, *client), error);
+    if (TWaylandClient* client = Application.Wayland()) {
+        auto targets = WaylandTargetsOf(form, *client, error);
+        if (targets.empty()) return nullptr;
+        return TSdlPresenter::CreateOnTargets(std::move(targets), error);
+    }
     return TSdlPresenter::Create(form.SdlWindows(), error, path);
 }
 
@@ -47,9 +57,9 @@ struct TFormLink {
 // once its window is gone) and a new one takes the new set, the way chosen first.
 class TFormPresenter : public IPresenter {
 public:
-    TFormPresenter(std::unique_ptr<TSdlPresenter> presenter, TFrameFitMode fit,
+    TFormPresenter(TForm& form, std::unique_ptr<TSdlPresenter> presenter, TFrameFitMode fit,
                    std::shared_ptr<TFormLink> link)
-        : FPresenter(std::move(presenter)), FPath(FPresenter->Path()), FFit(fit),
+        : FForm(form), FPresenter(std::move(presenter)), FPath(FPresenter->Path()), FFit(fit),
           FLink(std::move(link)) {
         FLink->Presenter = this;
     }
@@ -60,6 +70,11 @@ public:
         return !FPresenter || FPresenter->Present(frame, ramp); // no window for a while
     }
     bool IsLost() override { return FLost || (FPresenter && FPresenter->IsLost()); }
+    // The form goes after its display, and with it this presenter.
+    bool WantsFrame() override {
+        if (IsLost()) return true; // the next tick must find it and end the saver
+        return FForm.WindowsSeen() && (!FPresenter || FPresenter->WantsFrame());
+    }
 
     void MarkLost() { FLost = true; }
     void RedrawWhole() {
@@ -80,6 +95,7 @@ public:
     }
 
 private:
+    TForm& FForm;
     std::unique_ptr<TSdlPresenter> FPresenter;
     TSdlPresentPath FPath;
     TFrameFitMode FFit;
@@ -122,7 +138,7 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
     if (!sdl) return nullptr;
     sdl->SetFitMode(FFit);
     auto link = std::make_shared<TFormLink>();
-    auto presenter = std::make_unique<TFormPresenter>(std::move(sdl), FFit, link);
+    auto presenter = std::make_unique<TFormPresenter>(*form, std::move(sdl), FFit, link);
     // Whatever else listened keeps listening.
     form->OnWindowLost = [link, previous = std::move(form->OnWindowLost)] {
         if (link->Presenter) link->Presenter->MarkLost();
@@ -135,6 +151,9 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
     form->OnWindowsChanging = [link, previous = std::move(form->OnWindowsChanging)] {
         if (link->Presenter) link->Presenter->LetGoOfWindows();
         if (previous) previous();
+    };
+    form->PresenterWantsFrame = [link] {
+        return !link->Presenter || link->Presenter->WantsFrame();
     };
     form->OnWindowsChanged = [link, form, previous = std::move(form->OnWindowsChanged)] {
         if (link->Presenter) link->Presenter->TakeWindows(*form);

@@ -50,13 +50,8 @@ void TTimer::SetEnabled(bool enabled) {
         Stop();
 }
 
-void TTimer::Hold(bool held) {
-    if (held == FHeld) return;
-    FHeld = held;
-    if (held)
-        Stop();
-    else if (FEnabled)
-        Start();
+void TTimer::TickNow() {
+    if (FSdlTimer != 0) PostTick(FInterval, FChannel);
 }
 
 void TTimer::DoTimer() {
@@ -64,7 +59,7 @@ void TTimer::DoTimer() {
 }
 
 void TTimer::Start() {
-    if (FInterval == 0 || FSdlTimer != 0 || FHeld) return;
+    if (FInterval == 0 || FSdlTimer != 0) return;
     if (!Application.EnsureEvents()) return;
     FChannel->EventType = Application.TimerEventType();
     ++FChannel->Epoch;

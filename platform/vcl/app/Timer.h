@@ -26,11 +26,9 @@ public:
     // Disabling stops further ticks and drops a tick already waiting in the queue.
     void SetEnabled(bool enabled);
 
-    // While held no tick comes and none waits (the application holds a form's timers while
-    // nobody can see what a tick would draw); let go, the period starts anew. Enabled stays
-    // as it is, and may change while held.
-    void Hold(bool held);
-    bool Held() const { return FHeld; }
+    // Posts a tick at once on an enabled timer (unless one waits already), for a first tick
+    // that should not wait a whole period; the period's own ticks go on as they were.
+    void TickNow();
 
     std::function<void()> OnTimer;
 
@@ -45,5 +43,4 @@ private:
     int FSdlTimer = 0;
     UINT FInterval = 1000;
     bool FEnabled = false;
-    bool FHeld = false;
 };

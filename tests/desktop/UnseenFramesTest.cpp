@@ -1,0 +1,127 @@
+// The saver on X11 draws no frame nobody can see: covered by another client's window, or in
+// a daemon's window that is unmapped, it sends no pictures to the server (counted through
+// RECORD); seen again, the scene goes on, the pause never ends it, and a key while it is
+// covered still ends it with 0.
+
+#include "tests/desktop/DesktopSupport.h"
+#include "tests/desktop/SaverProcess.h"
+#include "tests/desktop/XFrameCount.h"
+#include "tests/desktop/XServer.h"
+#include "tests/desktop/XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Longer than the frame tick's watchdog: a pause this long must not end the saver.
+constexpr auto Unseen = 3s;
+
+// The saver draws: pictures reach the server.
+bool Draws(TXFrameCount& frames) {
+    const int before = frames.Pictures();
+    return WaitUntil([&] { return frames.Pictures() >= before + 5; }, kDrawDeadline);
+}
+
+// Nothing reaches the server for a while (one picture already on its way may still come).
+bool SendsNothingFor(TXFrameCount& frames, std::chrono::milliseconds period, int& sent) {
+    std::this_thread::sleep_for(300ms);
+    const int before = frames.Pictures();
+    std::this_thread::sleep_for(period);
+    sent = frames.Pictures() - before;
+    return sent <= 1;
+}
+
+void ExpectEndedWithZero(TSaverProcess& saver) {
+    const TSaverProcess::TEnd end = saver.WaitForEnd(kEndDeadline);
+    EXPECT_TRUE(end.Ended) << saver.Output();
+    EXPECT_FALSE(end.Signalled) << saver.Output();
+    EXPECT_EQ(end.ExitCode, 0) << saver.Output();
+}
+
+struct TUnseenRig {
+    TXServer Server{"Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"}};
+    TTempDir Home;
+    std::unique_ptr<TXSession> Session;
+    std::unique_ptr<TXFrameCount> Frames;
+    std::unique_ptr<TXCover> Cover;
+
+    // Empty when the rig is ready; else why the test skips.
+    std::string Problem() {
+        if (!Server.IsRunning()) return "no X server (Xvfb) could be started";
+        Session = std::make_unique<TXSession>(Server.Display());
+        Frames = std::make_unique<TXFrameCount>(Server.Display());
+        Cover = std::make_unique<TXCover>(Server.Display());
+        if (!Session->Valid() || !Cover->Valid()) return "cannot connect to Xvfb";
+        if (!Frames->Valid()) return "the X server has no RECORD extension";
+        return {};
+    }
+    std::unique_ptr<TSaverProcess> Start(const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> command = {Program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<TSaverProcess>(
+            command, SaverEnvironment(Server.Display(), Home.Path(), extra),
+            Home.Path() + "/saver.log");
+    }
+    void PressKey(const std::string& key) {
+        const std::string command = "DISPLAY=" + Server.Display() + " xdotool key " + key;
+        ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool is needed for the keyboard cases";
+    }
+};
+
+} // namespace
+
+TEST(UnseenFramesTest, CoveredByAnotherWindowItSendsNothingAndAKeyStillEndsIt) {
+    TUnseenRig rig;
+    if (const std::string problem = rig.Problem(); !problem.empty()) GTEST_SKIP() << problem;
+    auto saver = rig.Start({"/s"});
+    ASSERT_TRUE(saver->Started());
+    ASSERT_TRUE(Draws(*rig.Frames)) << saver->Output();
+
+    rig.Cover->Show();
+    int sent = 0;
+    EXPECT_TRUE(SendsNothingFor(*rig.Frames, Unseen, sent)) << sent << " pictures while covered";
+    rig.Cover->Hide();
+    EXPECT_TRUE(Draws(*rig.Frames)) << "the scene did not go on once uncovered";
+    EXPECT_TRUE(saver->Running()) << "the pause ended the saver\n" << saver->Output();
+
+    // The keyboard grab holds under the cover: a key there ends the saver at once.
+    rig.Cover->Show();
+    std::this_thread::sleep_for(500ms);
+    rig.PressKey("a");
+    ExpectEndedWithZero(*saver);
+    EXPECT_EQ(saver->Output(), "");
+}
+
+TEST(UnseenFramesTest, ADaemonsWindowUnmappedGetsNoFramesTillMappedAgain) {
+    TUnseenRig rig;
+    if (const std::string problem = rig.Problem(); !problem.empty()) GTEST_SKIP() << problem;
+    const unsigned long window = rig.Session->CreateWindow(640, 480, 0x000000);
+    ASSERT_NE(window, 0u);
+    auto saver = rig.Start({"-root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+    ASSERT_TRUE(saver->Started());
+    ASSERT_TRUE(Draws(*rig.Frames)) << saver->Output();
+
+    rig.Cover->Unmap(window);
+    int sent = 0;
+    EXPECT_TRUE(SendsNothingFor(*rig.Frames, Unseen, sent)) << sent << " pictures while unmapped";
+    rig.Cover->Map(window);
+    EXPECT_TRUE(Draws(*rig.Frames)) << "the scene did not go on once mapped again";
+    // ... and a daemon's cover over its window counts as well.
+    rig.Cover->Show();
+    EXPECT_TRUE(SendsNothingFor(*rig.Frames, 1000ms, sent)) << sent << " pictures while covered";
+    rig.Cover->Hide();
+    EXPECT_TRUE(Draws(*rig.Frames));
+
+    ASSERT_TRUE(saver->Running()) << saver->Output();
+    kill(saver->Pid(), SIGTERM);
+    ExpectEndedWithZero(*saver);
+}
