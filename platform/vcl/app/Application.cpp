@@ -3,6 +3,7 @@
 #include "vcl/app/KeyMap.h"
 #include "vcl/app/MessageBox.h"
 #include "vcl/app/SignalBridge.h"
+#include "vcl/app/SignalWatch.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
 #include "wayland/WaylandClient.h"
@@ -12,7 +13,9 @@
 #include "x11/SysWmEvents.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -24,7 +27,8 @@ TApplication Application;
 
 namespace {
 
-// How long the loop sleeps at most before it looks at the signal flag again.
+// How long the loop sleeps at most before it looks at the signal flag again (a signal wakes
+// it at once through the signal watch; this is for when no watch could be started).
 constexpr int kSignalPollMs = 100;
 // How often the saver takes the keyboard back while it holds it: another client may have
 // grabbed it before our grab began, or made our window lose it.
@@ -90,6 +94,7 @@ void TApplication::Shutdown() {
     DestroyForms();
     FWayland.reset(); // after the windows made on it
     FSignals->Uninstall();
+    FSignalWatch.reset(); // before SDL, which it posts to, stops
     // The state says "stopped" before SDL stops: should anything end the process from inside
     // SDL_Quit, the exit-time destructor then finds nothing left to stop a second time.
     const bool sdlStarted = FEventsStarted || FVideo;
@@ -108,7 +113,7 @@ bool TApplication::EnsureEvents() {
     if (FEventsStarted) return true;
     SetSdlHints(FDisplayServer.Server);
     if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return false;
-    FEventBase = SDL_RegisterEvents(2); // timer tick, quit request
+    FEventBase = SDL_RegisterEvents(3); // timer tick, quit request, signal
     if (FEventBase == uint32_t(-1)) return false;
     FEventsStarted = true;
     return true;
@@ -127,7 +132,6 @@ void TApplication::Initialize() {
             FWayland->OnKey = [this](uint32_t code, uint32_t modifiers) {
                 DispatchWaylandKey(code, modifiers);
             };
-            if (FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         } else if (FDisplayServer.MayFallBackToX11 && !TSignalBridge::RequestPending()) {
             // WAYLAND_DISPLAY names a compositor that does not answer: X11 may still.
             FDisplayServer = {TDisplayServer::X11, false};
@@ -155,6 +159,14 @@ void TApplication::Initialize() {
         }
     }
     FSignals->Install();
+    if (FEventsStarted && FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FEventsStarted && !FSignalWatch)
+        FSignalWatch = std::make_unique<TSignalWatch>([this] {
+            SDL_Event event{};
+            event.type = SignalEventType();
+            SDL_PushEvent(&event);
+            WakeLoop();
+        });
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
@@ -194,12 +206,49 @@ void TApplication::Run() {
             WaitOnWayland();
             continue;
         }
-        SDL_Event event;
-        if (FEventsStarted && SDL_WaitEventTimeout(&event, kSignalPollMs))
-            Dispatch(event);
-        else if (!FEventsStarted)
+        if (FEventsStarted)
+            WaitOnX11();
+        else
             FTerminated = true; // nothing could ever arrive
     }
+}
+
+void TApplication::WaitOnX11() {
+    // SDL's own wait is woken from another thread (a timer's tick, the signal watch) by an
+    // event it sends to its first window, which reaches only the client that made the
+    // window: in a daemon's window it would sleep through both for the whole timeout. So
+    // while there is a window the loop waits on the X connection and the wake-up itself.
+    Display* display = nullptr;
+    for (const auto& form : FForms) {
+        for (SDL_Window* window : form->SdlWindows()) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+                display = info.info.x11.display;
+                break;
+            }
+        }
+        if (display) break;
+    }
+    SDL_Event event;
+    const int wakeFd = FWakeFd.load();
+    if (!display || wakeFd < 0) {
+        // Without a window SDL looks at its queue every millisecond while it waits.
+        if (SDL_WaitEventTimeout(&event, kSignalPollMs)) Dispatch(event);
+        return;
+    }
+    SDL_PumpEvents(); // reads whatever the connection holds: the wait below sees only news
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        poll(fds, 2, kSignalPollMs);
+        if (fds[1].revents & POLLIN) {
+            eventfd_t count = 0;
+            eventfd_read(wakeFd, &count);
+        }
+        SDL_PumpEvents();
+    }
+    // Only what is waiting now, so the server is heard again soon.
+    for (int i = 0; i < 64 && !FTerminated && SDL_PollEvent(&event); ++i) Dispatch(event);
 }
 
 void TApplication::WaitOnWayland() {

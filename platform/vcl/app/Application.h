@@ -18,6 +18,7 @@
 #include <vector>
 
 class TSignalBridge;
+class TSignalWatch;
 class TTimer;
 class TWaylandClient;
 struct TTimerChannel;
@@ -112,8 +113,8 @@ public:
     uint32_t TimerEventType() const { return FEventBase; }
     TTimerChannel* AcquireTimerChannel(TTimer* owner);
     void ReleaseTimerChannel(TTimerChannel* channel);
-    // From any thread, after posting an event: a loop waiting on the compositor looks at
-    // SDL's queue at once.
+    // From any thread, after posting an event: a loop waiting on the display server looks
+    // at SDL's queue at once.
     void WakeLoop();
 
 private:
@@ -124,6 +125,8 @@ private:
     // One turn of the loop on Wayland: waits for the compositor, a posted event or at most
     // the signal poll, then handles what came from either.
     void WaitOnWayland();
+    // The same on X11: the server, a posted event or at most the signal poll.
+    void WaitOnX11();
     void DispatchWaylandKey(uint32_t code, uint32_t modifiers);
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.
@@ -132,12 +135,15 @@ private:
     void DisplaysChanged();
     TForm* FormOfSdlWindow(uint32_t sdlWindowId) const;
     uint32_t QuitEventType() const { return FEventBase + 1; }
+    // Posted when a signal comes, only to end the wait; the loop then takes the request.
+    uint32_t SignalEventType() const { return FEventBase + 2; }
 
     std::string FTitle = "Ostrelle";
     std::vector<std::unique_ptr<TForm>> FForms;
     TForm* FMainForm = nullptr;
     std::vector<std::unique_ptr<TTimerChannel>> FTimerChannels;
     std::unique_ptr<TSignalBridge> FSignals;
+    std::unique_ptr<TSignalWatch> FSignalWatch; // from Initialize to Shutdown
     uint32_t FEventBase = 0;
     bool FEventsStarted = false;
     bool FVideo = false;
@@ -151,7 +157,7 @@ private:
     TDisplayServerChoice FDisplayServer;
     std::unique_ptr<TWaylandClient> FWayland;
     uint64_t FOutputChanges = 0;  // the client's count the forms' windows were last made for
-    std::atomic<int> FWakeFd{-1}; // an eventfd the Wayland loop waits on, kept till the end
+    std::atomic<int> FWakeFd{-1}; // an eventfd the loop waits on, kept till the end
 };
 
 extern TApplication Application;
