@@ -270,6 +270,7 @@ void TApplication::WaitOnWayland() {
 }
 
 void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
+    if (FWallpaper) return;
     try {
         // One client window per output, all of the main form: any key goes to it.
         if (FMainForm)
@@ -322,7 +323,7 @@ void TApplication::Dispatch(const SDL_Event& event) {
         } else if (event.type == QuitEventType() && FEventsStarted) {
             FTerminated = true;
         } else if (event.type == SDL_KEYDOWN) {
-            if (event.key.repeat) return; // a held key is one press
+            if (event.key.repeat || FWallpaper) return; // a held key is one press
             TForm* form = event.key.windowID ? FormOfSdlWindow(event.key.windowID) : FMainForm;
             if (form)
                 form->DispatchKeyDown(VirtualKeyFromSdl(event.key.keysym.sym),

@@ -53,6 +53,14 @@ public:
     void SetTargetWindow(std::optional<HWND> window) { FTargetWindow = window; }
     std::optional<HWND> TargetWindow() const { return FTargetWindow; }
 
+    // The forms are the desktop's moving wallpaper: on Wayland layer surfaces under every
+    // window, taking no keys (no key reaches a form then). Set before the form is made.
+    void SetWallpaper(bool wallpaper) { FWallpaper = wallpaper; }
+    bool Wallpaper() const { return FWallpaper; }
+    // On Wayland, the one output (by its connector name) the forms cover; empty: every one.
+    void SetOutputName(std::string name) { FOutputName = std::move(name); }
+    const std::string& OutputName() const { return FOutputName; }
+
     // Constructs a form and runs its FormCreate; the first form becomes the main form. An
     // exception from FormCreate is shown and the form stays.
     template <class T, class... Args>
@@ -144,6 +152,8 @@ private:
     bool FQuitRequested = false; // Terminate ran; the loop may not have reached the request yet
     bool FKeyboardGrab = false;
     std::optional<HWND> FTargetWindow;
+    bool FWallpaper = false;
+    std::string FOutputName;
     TDisplayServerChoice FDisplayServer;
     std::unique_ptr<TWaylandClient> FWayland;
     uint64_t FOutputChanges = 0;  // the client's count the forms' windows were last made for

@@ -2,9 +2,11 @@
 
 #include "vcl/app/Application.h"
 #include "wayland/WaylandClient.h"
+#include "wayland/WaylandLayerWindow.h"
 #include "wayland/WaylandOutputWindow.h"
 #include "x11/FormWindow.h"
 #include "x11/MonitorWatch.h"
+#include "x11/RootWindow.h"
 #include "x11/SysWmEvents.h"
 
 #include <SDL.h>
@@ -18,6 +20,18 @@ namespace {
 bool VideoDriverIsX11() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::string_view(driver) == "x11";
+}
+
+// The window on one output: a wallpaper on the background layer; the saver full screen, or
+// on the overlay layer where the compositor offers no xdg-shell (a locker's nested one).
+std::unique_ptr<IWaylandWindow>
+WaylandWindowOn(TWaylandClient& client, const TWaylandOutput& output, const std::string& title) {
+    if (!OutputWanted(Application.OutputName(), output.ConnectorName)) return nullptr;
+    if (Application.Wallpaper())
+        return TWaylandLayerWindow::Create(client, output.Name, TLayerRole::Wallpaper);
+    if (!client.WmBase())
+        return TWaylandLayerWindow::Create(client, output.Name, TLayerRole::Overlay);
+    return TWaylandOutputWindow::Create(client, output.Name, title);
 }
 
 } // namespace
@@ -43,6 +57,7 @@ void TForm::CreateWindows() {
             FForeign = true;
             FWindows.push_back(std::move(window));
             EnableSysWmEvents(); // the daemon destroying its window must reach us
+            if (Application.Wallpaper()) FRootWatch = TRootWatch::Open(*foreign);
         } else {
             // The form has no window now, so the display start fails without a word of its
             // own: this is the one line that says why.
@@ -51,7 +66,7 @@ void TForm::CreateWindows() {
         }
     } else if (TWaylandClient* wayland = Application.Wayland()) {
         for (const TWaylandOutput* output : wayland->Outputs())
-            if (auto window = TWaylandOutputWindow::Create(*wayland, output->Name, FCaption))
+            if (auto window = WaylandWindowOn(*wayland, *output, FCaption))
                 FWaylandWindows.push_back(std::move(window));
     } else if (VideoDriverIsX11() && (FMonitors = TMonitorWatch::Open()) != nullptr) {
         FMonitors->TakeChange(); // what happened before this reading is in it
@@ -81,6 +96,8 @@ void TForm::FollowFramesWanted() {
 }
 
 void TForm::FollowMonitors() {
+    // The root window a wallpaper draws in tells of its exposures only to the watch.
+    if (FRootWatch && FRootWatch->TakeExposed()) DispatchWindowExposed();
     if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
     if (!FRetiredWayland.empty()) {
         // A compositor that never shows the new windows lets the old ones go after a second.
@@ -144,7 +161,7 @@ HWND TForm::Handle() {
 
 bool TForm::HandleAllocated() const { return !FWindows.empty() || !FWaylandWindows.empty(); }
 
-const std::vector<std::unique_ptr<TWaylandOutputWindow>>& TForm::WaylandWindows() {
+const std::vector<std::unique_ptr<IWaylandWindow>>& TForm::WaylandWindows() {
     CreateWindows();
     return FWaylandWindows;
 }
@@ -242,14 +259,14 @@ void TForm::DispatchDisplaysChanged() {
         if (OnWindowsChanged) OnWindowsChanged();
         return;
     }
-    std::vector<std::unique_ptr<TWaylandOutputWindow>> next;
+    std::vector<std::unique_ptr<IWaylandWindow>> next;
     bool changed = false;
     for (const TWaylandOutput* output : wayland->Outputs()) {
         auto kept = std::find_if(FWaylandWindows.begin(), FWaylandWindows.end(),
                                  [&](auto& w) { return w && w->OutputName() == output->Name; });
         if (kept != FWaylandWindows.end()) {
             next.push_back(std::move(*kept));
-        } else if (auto window = TWaylandOutputWindow::Create(*wayland, output->Name, FCaption)) {
+        } else if (auto window = WaylandWindowOn(*wayland, *output, FCaption)) {
             next.push_back(std::move(window));
             changed = true;
         }
@@ -272,6 +289,8 @@ void TForm::DispatchSightChange(const TSightChange& change) {
 }
 
 bool TForm::WindowsSeen() {
+    // As the wallpaper: the root window, unless one window covers the whole screen.
+    if (FRootWatch) return !FRootWatch->Covered();
     if (FWindows.empty()) return true;
     constexpr uint32_t DpmsReadEveryMs = 500;
     const uint32_t now = SDL_GetTicks();

@@ -16,7 +16,8 @@
 struct SDL_Window;
 class TFormWindow;
 class TMonitorWatch;
-class TWaylandOutputWindow;
+class IWaylandWindow;
+class TRootWatch;
 struct TSightChange;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -59,7 +60,7 @@ public:
     bool OwnsSdlWindowId(uint32_t sdlWindowId) const;
     // On Wayland, the windows of the application's own client, one per output, in place of
     // SDL windows; created on first request.
-    const std::vector<std::unique_ptr<TWaylandOutputWindow>>& WaylandWindows();
+    const std::vector<std::unique_ptr<IWaylandWindow>>& WaylandWindows();
     // The compositor asked one of them to close.
     bool WaylandWindowClosed() const;
 
@@ -134,10 +135,11 @@ private:
     std::vector<std::unique_ptr<TFormWindow>> FRetired;
     std::vector<std::unique_ptr<TFormWindow>> FWindows;
     std::vector<SDL_Window*> FSdlWindows;
-    std::vector<std::unique_ptr<TWaylandOutputWindow>> FWaylandWindows;
+    std::vector<std::unique_ptr<IWaylandWindow>> FWaylandWindows;
     // Windows of a set of outputs that changed, until the new ones are on screen.
-    std::vector<std::unique_ptr<TWaylandOutputWindow>> FRetiredWayland;
+    std::vector<std::unique_ptr<IWaylandWindow>> FRetiredWayland;
     uint32_t FWaylandRetiredAt = 0;
+    std::unique_ptr<TRootWatch> FRootWatch; // as the wallpaper in the root window
     bool FWindowsTried = false;
     bool FFramesAwaited = false;
     bool FMonitorsOff = false; // DPMS, read at most every half second

@@ -3,8 +3,8 @@
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
 #include "wayland/WaylandClient.h"
-#include "wayland/WaylandOutputWindow.h"
 #include "wayland/WaylandSurface.h"
+#include "wayland/WaylandWindow.h"
 
 #include <SDL.h>
 
@@ -19,7 +19,7 @@ std::vector<std::unique_ptr<IPresentTarget>> WaylandTargetsOf(TForm& form, TWayl
                                                               std::string& error) {
     std::vector<std::unique_ptr<IPresentTarget>> targets;
     for (const auto& window : form.WaylandWindows()) {
-        TWaylandOutputWindow* raw = window.get();
+        IWaylandWindow* raw = window.get();
         auto surface = TWaylandSurface::ForSurface(
             client.Display(), raw->Surface(),
             [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height) {
