@@ -149,9 +149,11 @@ int OpenChildFolder(int parent, const char* name) {
     return -1;
 }
 
-// The folder at path, walked one folder at a time by OpenChildFolder; -1 (errno set) when a
-// part is missing or refused.
-int OpenStoreFolder(const std::string& path) {
+// Walks down path one folder at a time by descriptor, from "/" or, for a relative path, ".":
+// next(folder, part) opens the part inside folder (-1 on failure). The last folder, or -1
+// (errno set) when a part is missing or refused.
+template <class TNext>
+int WalkFolders(const std::string& path, TNext next) {
     TFd folder(OpenFolder(AT_FDCWD, path.rfind('/', 0) == 0 ? "/" : ".", true));
     std::size_t start = 0;
     while (folder.Valid() && start < path.size()) {
@@ -164,11 +166,14 @@ int OpenStoreFolder(const std::string& path) {
         if (part.empty() || part == ".") {
             continue;
         }
-        TFd next(OpenChildFolder(folder.Get(), part.c_str()));
-        folder.Swap(next);
+        TFd child(next(folder.Get(), part.c_str()));
+        folder.Swap(child);
     }
     return folder.Release();
 }
+
+// The folder at path, each part opened by OpenChildFolder.
+int OpenStoreFolder(const std::string& path) { return WalkFolders(path, OpenChildFolder); }
 
 // An entry a process makes gets the owner and group of the folder it is made in, where they
 // differ: root working in a user's home (`ostrelle /c` with the user's HOME) leaves the
@@ -288,31 +293,19 @@ bool TPosixFileSystem::IsWritable(const std::string& path) {
 }
 
 bool TPosixFileSystem::MakeDirectories(const std::string& path) {
-    // Walks down by descriptor, so that each new folder takes the owner of the folder it was
-    // really made in, and a folder swapped for a link after it was made is not followed.
-    TFd folder(OpenFolder(AT_FDCWD, path.rfind('/', 0) == 0 ? "/" : ".", true));
-    std::size_t start = 0;
-    while (folder.Valid() && start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        const bool made = ::mkdirat(folder.Get(), part.c_str(), 0700) == 0;
+    // Each new folder takes the owner of the folder it was really made in, and a folder
+    // swapped for a link after it was made is not followed.
+    const TFd folder(WalkFolders(path, [](int parent, const char* part) {
+        const bool made = ::mkdirat(parent, part, 0700) == 0;
         if (!made && errno != EEXIST) {
-            return false;
+            return -1;
         }
-        TFd next(made ? OpenFolder(folder.Get(), part.c_str(), false)
-                      : OpenChildFolder(folder.Get(), part.c_str()));
-        if (made && next.Valid()) {
-            TakeFolderOwner(next.Get(), folder.Get());
+        const int child = made ? OpenFolder(parent, part, false) : OpenChildFolder(parent, part);
+        if (made && child >= 0) {
+            TakeFolderOwner(child, parent);
         }
-        folder.Swap(next);
-    }
+        return child;
+    }));
     return folder.Valid();
 }
 
