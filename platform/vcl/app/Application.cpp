@@ -88,10 +88,14 @@ TDisplayServer TApplication::DisplayServer() const {
 
 void TApplication::Initialize() {
     EnsureEvents();
-    if (!FDesktop->Video()) {
-        if (FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        FDesktop = OpenDesktop(FDisplayServer, FWakeFd, TSignalBridge::RequestPending);
-    }
+    if (FDesktop->Video()) return Initialize(nullptr);
+    if (FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    Initialize(OpenDesktop(FDisplayServer, FWakeFd, TSignalBridge::RequestPending));
+}
+
+void TApplication::Initialize(std::unique_ptr<IDesktop> desktop) {
+    EnsureEvents();
+    if (desktop && !FDesktop->Video()) FDesktop = std::move(desktop);
     FSignals->Install();
 }
 

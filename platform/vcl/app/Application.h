@@ -34,6 +34,8 @@ public:
     // (OpenDesktop.h) and takes over SIGTERM and SIGINT. Without a display the desktop is
     // the null one (see VideoError) and the rest still works.
     void Initialize();
+    // The same on a desktop handed in (a test's); kept only where none with video is open.
+    void Initialize(std::unique_ptr<IDesktop> desktop);
     // The server the desktop is opened on (X11 unless set); set before Initialize.
     void SetDisplayServer(TDisplayServerChoice choice) { FDisplayServer = choice; }
     // The server the desktop is on (X11 where Wayland was only tried).

@@ -2,6 +2,8 @@
 
 #include "vcl/app/NullDesktop.h"
 #include "wayland/WaylandDesktop.h"
+#include "wayland/WaylandSaverClaim.h"
+#include "x11/SaverClaim.h"
 #include "x11/X11Desktop.h"
 
 #include <cstdlib>
@@ -28,7 +30,25 @@ std::string WaylandThenX11Reason(const std::string& waylandError, const char* so
     return reason;
 }
 
+template <class TClaim>
+class THeldClaim final : public ISaverClaim {
+public:
+    template <class... Args>
+    explicit THeldClaim(Args&&... args) : FClaim(std::forward<Args>(args)...) {}
+    bool Held() const override { return FClaim.Held(); }
+
+private:
+    TClaim FClaim;
+};
+
 } // namespace
+
+std::unique_ptr<ISaverClaim> ClaimSaverSession(TDisplayServer server,
+                                               const std::optional<std::string>& lockPath) {
+    if (server == TDisplayServer::Wayland)
+        return std::make_unique<THeldClaim<TWaylandSaverClaim>>(lockPath.value_or(""));
+    return std::make_unique<THeldClaim<TSaverClaim>>();
+}
 
 std::unique_ptr<IDesktop> OpenDesktop(TDisplayServerChoice choice, int wakeFd,
                                       const std::function<bool()>& stop) {
