@@ -8,6 +8,10 @@
 #include "x11/X11DesktopWindows.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
 
 #include <algorithm>
 
@@ -21,7 +25,7 @@ void IgnoreMouse() {
 
 } // namespace
 
-std::unique_ptr<TX11Desktop> TX11Desktop::Open(std::string& error) {
+std::unique_ptr<TX11Desktop> TX11Desktop::Open(std::string& error, int wakeFd) {
     // Window handles are X11 window ids, and without a display SDL would fall back to an
     // off-screen driver that shows nothing. SDL_VIDEODRIVER in the environment still wins
     // (tests use the dummy driver).
@@ -38,7 +42,7 @@ std::unique_ptr<TX11Desktop> TX11Desktop::Open(std::string& error) {
     }
     InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
     IgnoreMouse();
-    return std::unique_ptr<TX11Desktop>(new TX11Desktop());
+    return std::unique_ptr<TX11Desktop>(new TX11Desktop(wakeFd));
 }
 
 std::string TX11Desktop::UnavailableReason() {
@@ -69,8 +73,41 @@ HWND TX11Desktop::HandleOfSdlWindow(uint32_t sdlWindowId) const {
 }
 
 void TX11Desktop::DispatchEvents(int timeoutMs, IDesktopEvents& events) {
+    // SDL's own wait is woken from another thread (a timer's tick, the signal watch) by an
+    // event it sends to its first window, which reaches only the client that made the
+    // window: in a daemon's window it would sleep through both for the whole timeout. So
+    // while there is a window the wait is on the X connection and the wake-up itself.
+    Display* display = nullptr;
+    for (const TX11DesktopWindows* windows : FWindows) {
+        for (SDL_Window* window : windows->SdlWindows()) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+                display = info.info.x11.display;
+                break;
+            }
+        }
+        if (display) break;
+    }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeoutMs)) Dispatch(event, events);
+    if (!display || FWakeFd < 0) {
+        // Without a window SDL looks at its queue every millisecond while it waits.
+        if (SDL_WaitEventTimeout(&event, timeoutMs)) Dispatch(event, events);
+        return;
+    }
+    SDL_PumpEvents(); // reads whatever the connection holds: the wait below sees only news
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {FWakeFd, POLLIN, 0}};
+        poll(fds, 2, timeoutMs);
+        if (fds[1].revents & POLLIN) {
+            eventfd_t count = 0;
+            eventfd_read(FWakeFd, &count);
+        }
+        SDL_PumpEvents();
+    }
+    // Only what is waiting now, so the server is heard again soon.
+    for (int i = 0; i < 64 && SDL_PollEvent(&event); ++i)
+        if (!Dispatch(event, events)) break;
 }
 
 void TX11Desktop::DispatchPending(IDesktopEvents& events) {
@@ -80,12 +117,12 @@ void TX11Desktop::DispatchPending(IDesktopEvents& events) {
     });
 }
 
-void TX11Desktop::Dispatch(const SDL_Event& event, IDesktopEvents& events) {
+bool TX11Desktop::Dispatch(const SDL_Event& event, IDesktopEvents& events) {
     if (event.type == SDL_KEYDOWN) {
-        if (event.key.repeat) return; // a held key is one press
+        if (event.key.repeat) return true; // a held key is one press
         HWND window = 0;
         if (event.key.windowID && (window = HandleOfSdlWindow(event.key.windowID)) == 0)
-            return; // a window that is not ours
+            return true; // a window that is not ours
         events.DesktopKeyDown(window, VirtualKeyFromSdl(event.key.keysym.sym),
                               ShiftStateFromSdl(event.key.keysym.mod));
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -104,6 +141,7 @@ void TX11Desktop::Dispatch(const SDL_Event& event, IDesktopEvents& events) {
             events.DesktopWindowLost(*destroyed, true);
         }
     } else {
-        events.DesktopPosted(event);
+        return events.DesktopPosted(event);
     }
+    return true;
 }

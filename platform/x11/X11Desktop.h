@@ -12,8 +12,9 @@ class TX11DesktopWindows;
 
 class TX11Desktop final : public IDesktop {
 public:
-    // Starts SDL's video on X11; null, with error set to SDL's word, when it cannot.
-    static std::unique_ptr<TX11Desktop> Open(std::string& error);
+    // Starts SDL's video on X11; null, with error set to SDL's word, when it cannot. The wait
+    // also ends on wakeFd (an eventfd another thread writes to after posting to SDL's queue).
+    static std::unique_ptr<TX11Desktop> Open(std::string& error, int wakeFd);
 
     bool Video() const override { return true; }
     const std::string& NoVideoReason() const override { return FNoReason; }
@@ -31,11 +32,13 @@ public:
     void Unregister(TX11DesktopWindows* windows);
 
 private:
-    TX11Desktop() = default;
-    void Dispatch(const SDL_Event& event, IDesktopEvents& events);
+    explicit TX11Desktop(int wakeFd) : FWakeFd(wakeFd) {}
+    // False when the application wants no more events handed out now.
+    bool Dispatch(const SDL_Event& event, IDesktopEvents& events);
     // The native handle of an SDL window of ours; 0 for none.
     HWND HandleOfSdlWindow(uint32_t sdlWindowId) const;
 
+    int FWakeFd;
     std::string FNoReason;
     std::vector<TX11DesktopWindows*> FWindows;
 };

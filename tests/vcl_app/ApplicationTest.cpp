@@ -3,8 +3,8 @@
 // fresh process (a death test), since a program has exactly one application object.
 
 #include "tests/vcl_app/ProbeForm.h"
-#include "x11/FormWindow.h"
 #include "vcl/app/KeyMap.h"
+#include "x11/FormWindow.h"
 
 #include <gtest/gtest.h>
 

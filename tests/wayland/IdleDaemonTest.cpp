@@ -92,6 +92,13 @@ public:
             std::vector<std::string>{"PATH=/usr/bin:/bin"}, FSession.Log("swayidle"));
     }
 
+    // runuser, which the bystander runs under, leaves its child behind when it is killed.
+    ~TReadmeIdle() {
+        for (const pid_t child : ChildrenOf(FBystander->Pid())) kill(child, SIGKILL);
+    }
+    TReadmeIdle(const TReadmeIdle&) = delete;
+    TReadmeIdle& operator=(const TReadmeIdle&) = delete;
+
     std::string Locks() const { return ReadText(FLocks); }
     bool BystanderRuns() const { return FBystander->Running(); }
 

@@ -4,6 +4,7 @@
 #include "vcl/app/NullDesktop.h"
 #include "vcl/app/OpenDesktop.h"
 #include "vcl/app/SignalBridge.h"
+#include "vcl/app/SignalWatch.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
 
@@ -19,7 +20,8 @@ TApplication Application;
 
 namespace {
 
-// How long the loop sleeps at most before it looks at the signal flag again.
+// How long the loop sleeps at most before it looks at the signal flag again (a signal wakes
+// it at once through the signal watch; this is for when no watch could be started).
 constexpr int kSignalPollMs = 100;
 // How often the saver takes the keyboard back while it holds it: another client may have
 // grabbed it before our grab began, or made our window lose it.
@@ -61,6 +63,7 @@ void TApplication::Shutdown() {
     const bool sdlStarted = FEventsStarted || FDesktop->Video();
     FDesktop = NoDesktop(); // after the windows made on it
     FSignals->Uninstall();
+    FSignalWatch.reset(); // before SDL, which it posts to, stops
     // The state says "stopped" before SDL stops: should anything end the process from inside
     // SDL_Quit, the exit-time destructor then finds nothing left to stop a second time.
     FEventsStarted = false;
@@ -76,7 +79,7 @@ bool TApplication::EnsureEvents() {
     if (FEventsStarted) return true;
     SetSdlHints();
     if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return false;
-    FEventBase = SDL_RegisterEvents(2); // timer tick, quit request
+    FEventBase = SDL_RegisterEvents(3); // timer tick, quit request, signal
     if (FEventBase == uint32_t(-1)) return false;
     FEventsStarted = true;
     return true;
@@ -97,6 +100,14 @@ void TApplication::Initialize(std::unique_ptr<IDesktop> desktop) {
     EnsureEvents();
     if (desktop && !FDesktop->Video()) FDesktop = std::move(desktop);
     FSignals->Install();
+    if (FEventsStarted && FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FEventsStarted && !FSignalWatch)
+        FSignalWatch = std::make_unique<TSignalWatch>([this] {
+            SDL_Event event{};
+            event.type = SignalEventType();
+            SDL_PushEvent(&event);
+            WakeLoop();
+        });
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {

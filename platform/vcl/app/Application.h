@@ -19,6 +19,7 @@
 #include <vector>
 
 class TSignalBridge;
+class TSignalWatch;
 class TTimer;
 struct TTimerChannel;
 union SDL_Event;
@@ -106,7 +107,7 @@ public:
     uint32_t TimerEventType() const { return FEventBase; }
     TTimerChannel* AcquireTimerChannel(TTimer* owner);
     void ReleaseTimerChannel(TTimerChannel* channel);
-    // From any thread, after posting an event: a loop waiting on the window system looks
+    // From any thread, after posting an event: a loop waiting on the display server looks
     // at SDL's queue at once.
     void WakeLoop();
 
@@ -118,6 +119,8 @@ private:
     // a second.
     void FollowMonitors();
     uint32_t QuitEventType() const { return FEventBase + 1; }
+    // Posted when a signal comes, only to end the wait; the loop then takes the request.
+    uint32_t SignalEventType() const { return FEventBase + 2; }
 
     // What the desktop hands out.
     void DesktopKeyDown(HWND window, WORD key, TShiftState shift) override;
@@ -133,6 +136,7 @@ private:
     TForm* FMainForm = nullptr;
     std::vector<std::unique_ptr<TTimerChannel>> FTimerChannels;
     std::unique_ptr<TSignalBridge> FSignals;
+    std::unique_ptr<TSignalWatch> FSignalWatch; // from Initialize to Shutdown
     uint32_t FEventBase = 0;
     bool FEventsStarted = false;
     bool FTerminated = false;

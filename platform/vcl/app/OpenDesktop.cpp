@@ -61,7 +61,7 @@ std::unique_ptr<IDesktop> OpenDesktop(TDisplayServerChoice choice, int wakeFd,
                                                   TDisplayServer::Wayland);
     }
     std::string x11Error;
-    if (auto desktop = TX11Desktop::Open(x11Error)) return desktop;
+    if (auto desktop = TX11Desktop::Open(x11Error, wakeFd)) return desktop;
     return std::make_unique<TNullDesktop>(
         waylandError.empty()
             ? NoVideoReason(x11Error)

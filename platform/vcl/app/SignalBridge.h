@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM and SIGINT as requests to close the main form, so that every way out (a daemon
-// ending us, Ctrl-C) runs the form's close handler. The handler only sets a flag; the
-// message loop takes it on the user-interface thread.
+// ending us, Ctrl-C) runs the form's close handler. The handler only sets a flag and makes
+// the waiters' wake-up descriptors readable; the message loop takes the request on the
+// user-interface thread.
 
 #include <signal.h>
 
@@ -27,6 +28,13 @@ public:
     bool TakeRequest();
     // Whether a signal waits to be taken, without taking it (safe from any thread).
     static bool RequestPending();
+    // An eventfd of the caller's own that the handler writes to, for a thread that waits on
+    // descriptors to see a signal at once (it reads the count itself). Each waiter claims
+    // its own, so that every one sees every signal. Kept for the rest of the process, since
+    // a handler may be writing to one as it is let go; -1 when none is left or can be made.
+    // Not from a handler.
+    static int ClaimWakeDescriptor();
+    static void ReleaseWakeDescriptor(int fd);
     // While set, a signal ends the process at once with 0 after writing message (which must
     // stay valid) to standard error: the message loop is blocked (a modal box) and cannot
     // take the request. Cleared with nullptr.
