@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             RunIdleWatch(plan);
             return 0;
         }
-        if (InDaemonWindow(options, std::getenv("XSCREENSAVER_WINDOW") != nullptr))
+        if (SilentUnlessAsked(options, std::getenv("XSCREENSAVER_WINDOW") != nullptr))
             SilenceSoundUnlessAsked(options.Settings);
     }
 
@@ -106,9 +106,14 @@ int main(int argc, char** argv) {
             target = ParseWindowId(daemonWindow);
         // A daemon's window is an X11 window; else a Wayland session is drawn in natively.
         TSaverServer server;
-        server.Choice =
-            ChooseDisplayServer(options.WindowId.has_value() || daemonWindow,
-                                std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+        // A socket a locker handed over (WAYLAND_SOCKET) is a Wayland session too.
+        const char* waylandSocket = std::getenv("WAYLAND_SOCKET");
+        server.Choice = ChooseDisplayServer(
+            options.WindowId.has_value() || daemonWindow,
+            waylandSocket && *waylandSocket ? waylandSocket : std::getenv("WAYLAND_DISPLAY"),
+            std::getenv("SDL_VIDEODRIVER"));
+        if (const char* output = std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME"))
+            server.OutputName = output;
         server.WaylandLockPath =
             WaylandSaverLockPath(std::getenv("XDG_RUNTIME_DIR"), std::getenv("WAYLAND_DISPLAY"));
         RunSaverMode(win32, options, target, server);

@@ -6,6 +6,7 @@
 #include "vcl/app/OpenDesktop.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
+#include "x11/RootWindow.h"
 
 #include <memory>
 #include <optional>
@@ -36,10 +37,11 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     if (TSignalBridge::RequestPending()) return;
 
     // A second standalone saver on a display where one already runs ends at once: the
-    // first holds the keyboard, and two would fight over it.
+    // first holds the keyboard, and two would fight over it. A wallpaper holds nothing, so
+    // a saver runs over it.
     std::unique_ptr<ISaverClaim> claim;
     std::unique_ptr<ISaverClaim> fallbackClaim; // X11's, where the compositor did not answer
-    if (!targetWindow) {
+    if (!targetWindow && !options.Wallpaper) {
         claim = ClaimSaverSession(wayland ? TDisplayServer::Wayland : TDisplayServer::X11,
                                   server.WaylandLockPath);
         if (!claim->Held()) return;
@@ -53,10 +55,15 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
 
     if (wayland) Application.SetDisplayServer(server.Choice);
     Application.Initialize();
+    // On X11 (also where a compositor did not answer) the wallpaper is the root window.
+    if (options.Wallpaper && !targetWindow && Application.DisplayServer() == TDisplayServer::X11)
+        targetWindow = RootWindowOfDisplay();
     Application.SetTargetWindow(targetWindow);
+    Application.SetWallpaper(options.Wallpaper);
+    Application.SetOutputName(server.OutputName);
     if (TSignalBridge::RequestPending()) return; // before the form takes the display
     // A compositor that did not answer left the saver on X11: it claims that display too.
-    if (wayland && Application.DisplayServer() == TDisplayServer::X11) {
+    if (!options.Wallpaper && wayland && Application.DisplayServer() == TDisplayServer::X11) {
         fallbackClaim = ClaimSaverSession(TDisplayServer::X11, std::nullopt);
         if (!fallbackClaim->Held()) return;
     }

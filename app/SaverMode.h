@@ -15,6 +15,8 @@ struct TSaverServer {
     TDisplayServerChoice Choice;
     // The one-saver lock of a Wayland session (WaylandSaverLockPath); none: no claim.
     std::optional<std::string> WaylandLockPath;
+    // On Wayland, the one output to cover (by its connector name); empty: every one.
+    std::string OutputName;
 };
 
 // Initialize, CreateForm<TForm1>, Run, with what the command line asked of this run, in

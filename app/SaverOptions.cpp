@@ -17,6 +17,7 @@ enum class TAction {
     Help,
     Root,
     WindowId,
+    Wallpaper,
     Stop,
     Idle,
     Ignored, // accepted as every XScreenSaver saver does; changes nothing here
@@ -58,6 +59,9 @@ constexpr TOption Options[] = {
      "differs; fill: no bars, the top of the sky is cut first"},
     {"--fps", true, FrameRate, None, GullCount, 1, 0, "", "draw the frames per second in a corner"},
     {"--no-fps", true, FrameRate, None, GullCount, 0, 0, "", "do not (the default)"},
+    {"--wallpaper", false, TAction::Wallpaper, None, GullCount, 0, 0, "",
+     "the desktop's moving wallpaper, under every window (Wayland: a background layer on "
+     "each output; X11: the root window); no key ends it, no sound unless --sound"},
     {"--idle", false, Idle, Duration, GullCount, 1, 0, "TIME",
      "stay running and start the saver whenever the user has been idle for TIME: minutes, "
      "or seconds with an s (\"10\", \"90s\"); any activity ends that saver"},
@@ -274,6 +278,7 @@ std::optional<TSaverOptions> ParseSaverOptions(const std::vector<std::string>& a
         case Help: options.Help = true; break;
         case Root: options.Root = true; break;
         case WindowId: options.WindowId = window; break;
+        case TAction::Wallpaper: options.Wallpaper = true; break;
         case Stop: options.Stop = true; break;
         case Idle: options.IdleSeconds = number; break;
         case TAction::Fit:
@@ -356,7 +361,13 @@ std::string SaverUsage() {
     }
     text += "\nThe display server: in a daemon's window, X11; else, where WAYLAND_DISPLAY is\n"
             "set, Wayland natively (X11 when the compositor does not answer); else X11.\n"
-            "SDL_VIDEODRIVER=x11 or SDL_VIDEODRIVER=wayland forces one.\n";
+            "SDL_VIDEODRIVER=x11 or SDL_VIDEODRIVER=wayland forces one. WAYLAND_SOCKET (an\n"
+            "already connected socket, as a locker hands its background program one) comes\n"
+            "before WAYLAND_DISPLAY; SWAYLOCK_PLUGIN_OUTPUT_NAME keeps to that one output.\n";
+    text += "\nAs the wallpaper, in swaybg's place in sway's config:\n"
+            "  exec ostrelle --wallpaper\n"
+            "Behind swaylock-plugin's password prompt:\n"
+            "  swaylock-plugin --command 'ostrelle --wallpaper'\n";
     text += "\nA bad option prints one line on standard error and ends with the exit code 1\n"
             "before anything starts; every other way out ends with 0.\n";
     return text;

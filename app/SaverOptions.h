@@ -20,6 +20,7 @@ struct TSaverOptions {
     bool Help = false;
     bool Root = false;            // --root: draw in the window a daemon names
     std::optional<HWND> WindowId; // --window-id
+    bool Wallpaper = false;       // --wallpaper: under the desktop's windows, no key ends it
     bool Stop = false;            // --stop: end the session's running saver, run none
     // --idle: watch for the user's idle time and run the saver after this many seconds of it.
     std::optional<int32_t> IdleSeconds;

@@ -6,6 +6,10 @@ bool InDaemonWindow(const TSaverOptions& options, bool daemonWindowVariable) {
     return daemonWindowVariable || options.Root || options.WindowId.has_value();
 }
 
+bool SilentUnlessAsked(const TSaverOptions& options, bool daemonWindowVariable) {
+    return InDaemonWindow(options, daemonWindowVariable) || options.Wallpaper;
+}
+
 void SilenceSoundUnlessAsked(TSettingOverrides& overrides) {
     TSettingOverrides silenced;
     silenced.reserve(overrides.size() + 1);

@@ -13,6 +13,10 @@
 // or daemonWindowVariable says the environment names one (XSCREENSAVER_WINDOW).
 bool InDaemonWindow(const TSaverOptions& options, bool daemonWindowVariable);
 
+// True where the saver is silent unless the command line says --sound: in a daemon's window,
+// and as the desktop's wallpaper (--wallpaper).
+bool SilentUnlessAsked(const TSaverOptions& options, bool daemonWindowVariable);
+
 // The run's settings with the sound off first, so that only a sound option given on the
 // command line (which comes later and so wins) turns it on.
 void SilenceSoundUnlessAsked(TSettingOverrides& overrides);

@@ -3,6 +3,8 @@
 #include <keyboard-shortcuts-inhibit-unstable-v1-client-protocol.h>
 #include <viewporter-client-protocol.h>
 #include <wayland-client.h>
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
+#include <xdg-output-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <poll.h>
@@ -27,8 +29,15 @@ const xdg_wm_base_listener WmBaseListener{Ping};
 struct TWaylandClient::TOutputEntry {
     TWaylandOutput Info;
     TWaylandClient* Client = nullptr;
+    uint32_t Version = 0;                // of the wl_output bound
+    zxdg_output_v1* XdgOutput = nullptr; // for the name, where wl_output does not say it
     ~TOutputEntry() {
+        if (XdgOutput) zxdg_output_v1_destroy(XdgOutput);
         if (Info.Output) wl_output_destroy(Info.Output);
+    }
+    static void XdgName(void* data, zxdg_output_v1*, const char* name) {
+        auto* entry = static_cast<TOutputEntry*>(data);
+        if (entry->Info.ConnectorName.empty() && name) entry->Info.ConnectorName = name;
     }
 
     static void Mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height,
@@ -41,6 +50,9 @@ struct TWaylandClient::TOutputEntry {
     static void Scale(void* data, wl_output*, int32_t factor) {
         static_cast<TOutputEntry*>(data)->Info.Scale = std::max(factor, 1);
     }
+    static void ConnectorName(void* data, wl_output*, const char* name) {
+        static_cast<TOutputEntry*>(data)->Info.ConnectorName = name ? name : "";
+    }
     static void Done(void* data, wl_output*) {
         auto* entry = static_cast<TOutputEntry*>(data);
         if (entry->Info.Described) return;
@@ -48,6 +60,10 @@ struct TWaylandClient::TOutputEntry {
         ++entry->Client->FOutputChanges;
     }
 };
+
+bool OutputWanted(const std::string& wanted, const std::string& connectorName) {
+    return wanted.empty() || connectorName.empty() || wanted == connectorName;
+}
 
 std::unique_ptr<TWaylandClient>
 TWaylandClient::Connect(std::string& error, const std::function<bool()>& stop, int timeoutMs) {
@@ -71,8 +87,8 @@ TWaylandClient::Connect(std::string& error, const std::function<bool()>& stop, i
         }
         return nullptr;
     }
-    if (!client->FCompositor || !client->FWmBase) {
-        error = "the Wayland compositor offers no xdg-shell";
+    if (!client->FCompositor || (!client->FWmBase && !client->FLayerShell)) {
+        error = "the Wayland compositor offers neither xdg-shell nor layer shell";
         return nullptr;
     }
     return client;
@@ -86,6 +102,14 @@ TWaylandClient::~TWaylandClient() {
     if (FViewporter) wp_viewporter_destroy(FViewporter);
     if (FInhibitor) zwp_keyboard_shortcuts_inhibit_manager_v1_destroy(FInhibitor);
     if (FWmBase) xdg_wm_base_destroy(FWmBase);
+    if (FXdgOutputs) zxdg_output_manager_v1_destroy(FXdgOutputs);
+    if (FLayerShell) {
+        if (zwlr_layer_shell_v1_get_version(FLayerShell) >=
+            ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+            zwlr_layer_shell_v1_destroy(FLayerShell);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(FLayerShell));
+    }
     if (FCompositor) wl_compositor_destroy(FCompositor);
     if (FRegistry) wl_registry_destroy(FRegistry);
     if (FDisplay) wl_display_disconnect(FDisplay);
@@ -104,6 +128,16 @@ void TWaylandClient::Global(void* data, wl_registry* registry, uint32_t name, co
     } else if (kind == xdg_wm_base_interface.name && !client->FWmBase) {
         client->FWmBase = static_cast<xdg_wm_base*>(bind(&xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(client->FWmBase, &WmBaseListener, client);
+    } else if (kind == zwlr_layer_shell_v1_interface.name && !client->FLayerShell) {
+        // Version 3 for the shell's own destructor; nothing newer is used.
+        client->FLayerShell =
+            static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3));
+    } else if (kind == zxdg_output_manager_v1_interface.name && !client->FXdgOutputs &&
+               version >= 2) {
+        // Version 2 for the name; outputs bound before it are asked now.
+        client->FXdgOutputs =
+            static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
+        for (const auto& entry : client->FOutputs) client->DescribeByXdgOutput(*entry);
     } else if (kind == wp_viewporter_interface.name && !client->FViewporter) {
         client->FViewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
     } else if (kind == zwp_keyboard_shortcuts_inhibit_manager_v1_interface.name &&
@@ -123,18 +157,32 @@ void TWaylandClient::Global(void* data, wl_registry* registry, uint32_t name, co
 }
 
 void TWaylandClient::AddOutput(uint32_t name, uint32_t version) {
-    static const wl_output_listener OutputListener{
-        Ignore, TOutputEntry::Mode, TOutputEntry::Done, TOutputEntry::Scale, Ignore, Ignore};
+    static const wl_output_listener OutputListener{Ignore,
+                                                   TOutputEntry::Mode,
+                                                   TOutputEntry::Done,
+                                                   TOutputEntry::Scale,
+                                                   TOutputEntry::ConnectorName,
+                                                   Ignore};
     auto entry = std::make_unique<TOutputEntry>();
     entry->Client = this;
     entry->Info.Name = name;
-    // Version 2 for the scale and the "done" that closes a description.
+    // Version 2 for the scale and the "done" that closes a description, 4 for its name.
     entry->Info.Output = static_cast<wl_output*>(
-        wl_registry_bind(FRegistry, name, &wl_output_interface, std::min(version, 2u)));
+        wl_registry_bind(FRegistry, name, &wl_output_interface, std::min(version, 4u)));
     if (version < 2) entry->Info.Described = true; // it never says "done"
     if (entry->Info.Described) ++FOutputChanges;
     wl_output_add_listener(entry->Info.Output, &OutputListener, entry.get());
+    entry->Version = std::min(version, 4u);
+    DescribeByXdgOutput(*entry);
     FOutputs.push_back(std::move(entry));
+}
+
+void TWaylandClient::DescribeByXdgOutput(TOutputEntry& entry) {
+    if (!FXdgOutputs || entry.XdgOutput || entry.Version >= WL_OUTPUT_NAME_SINCE_VERSION) return;
+    static const zxdg_output_v1_listener Listener{Ignore, Ignore, Ignore, TOutputEntry::XdgName,
+                                                  Ignore};
+    entry.XdgOutput = zxdg_output_manager_v1_get_xdg_output(FXdgOutputs, entry.Info.Output);
+    zxdg_output_v1_add_listener(entry.XdgOutput, &Listener, &entry);
 }
 
 void TWaylandClient::GlobalRemoved(void* data, wl_registry*, uint32_t name) {
@@ -264,7 +312,10 @@ bool TWaylandClient::Dispatch(int timeoutMs, int wakeFd) {
     }
     while (wl_display_prepare_read(FDisplay) != 0)
         if (wl_display_dispatch_pending(FDisplay) < 0) return false;
-    if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN) {
+    // A socket the compositor closed fails the flush with EPIPE, which libwayland leaves
+    // unrecorded: only the read that finds the end makes the connection count as broken, so
+    // that the presenter reports its outputs lost and the saver ends.
+    if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN && errno != EPIPE) {
         wl_display_cancel_read(FDisplay);
         return false;
     }

@@ -21,6 +21,8 @@ struct wl_keyboard;
 struct wl_pointer;
 struct wl_surface;
 struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
 struct wp_viewporter;
 struct zwp_keyboard_shortcuts_inhibit_manager_v1;
 
@@ -31,13 +33,21 @@ struct TWaylandOutput {
     int32_t Scale = 1;
     int32_t PixelWidth = 0; // its current mode
     int32_t PixelHeight = 0;
-    bool Described = false; // its first "done" came
+    bool Described = false;    // its first "done" came
+    std::string ConnectorName; // "DP-1", "HEADLESS-2" (wl_output 4, or xdg-output 2); empty
+                               // where not told
 };
+
+// Whether an output is one of those asked for: every output when wanted is empty (no
+// SWAYLOCK_PLUGIN_OUTPUT_NAME), and one whose name is not known, since it cannot be told apart.
+bool OutputWanted(const std::string& wanted, const std::string& connectorName);
 
 class TWaylandClient {
 public:
     // Null, with error set, when no compositor answers within timeoutMs or it lacks what the
-    // windows need. A socket whose server accepts and never answers must not hold the start
+    // windows need: a compositor, and xdg-shell or layer shell. An already connected socket in
+    // WAYLAND_SOCKET (a locker's nested compositor hands its child one) is taken before
+    // WAYLAND_DISPLAY. A socket whose server accepts and never answers must not hold the start
     // for ever: stop, where given, is asked between waits of at most 100 ms and gives up
     // (error then says so) once it returns true.
     static std::unique_ptr<TWaylandClient>
@@ -54,7 +64,10 @@ public:
 
     wl_display* Display() const { return FDisplay; }
     wl_compositor* Compositor() const { return FCompositor; }
+    // Null where the compositor offers no xdg-shell (a locker's nested compositor).
     xdg_wm_base* WmBase() const { return FWmBase; }
+    // Null where the compositor offers no layer shell (GNOME's Mutter).
+    zwlr_layer_shell_v1* LayerShell() const { return FLayerShell; }
     wp_viewporter* Viewporter() const { return FViewporter; }
     // What holds the keyboard for a window of ours (the compositor's own shortcuts reach it
     // too); null where the compositor offers none, or without a seat.
@@ -95,6 +108,8 @@ private:
     static void KeymapGiven(void* data, wl_keyboard* keyboard, uint32_t format, int32_t fd,
                             uint32_t size);
     void AddOutput(uint32_t name, uint32_t version);
+    // Asks xdg-output for the output's name, where wl_output is too old to tell it.
+    void DescribeByXdgOutput(TOutputEntry& entry);
     // wl_display_roundtrip with a bound: true once the compositor answered what was sent.
     enum class TAnswer { Answered, Broken, TimedOut, Stopped };
     TAnswer Roundtrip(std::chrono::steady_clock::time_point deadline,
@@ -104,6 +119,8 @@ private:
     wl_registry* FRegistry = nullptr;
     wl_compositor* FCompositor = nullptr;
     xdg_wm_base* FWmBase = nullptr;
+    zwlr_layer_shell_v1* FLayerShell = nullptr;
+    zxdg_output_manager_v1* FXdgOutputs = nullptr;
     wp_viewporter* FViewporter = nullptr;
     zwp_keyboard_shortcuts_inhibit_manager_v1* FInhibitor = nullptr;
     bool FGnomeCompositor = false;

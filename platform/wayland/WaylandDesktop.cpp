@@ -36,10 +36,9 @@ std::string TWaylandDesktop::UnavailableReason() {
     return {};
 }
 
-std::unique_ptr<IDesktopWindows> TWaylandDesktop::Cover(const std::string& caption,
-                                                        std::optional<HWND> /*target*/) {
+std::unique_ptr<IDesktopWindows> TWaylandDesktop::Cover(const TCoverRequest& request) {
     // A daemon's window is an X11 window: the choice of the display server never brings one.
-    return std::make_unique<TWaylandDesktopWindows>(*this, caption);
+    return std::make_unique<TWaylandDesktopWindows>(*this, request);
 }
 
 void TWaylandDesktop::TellChanges(IDesktopEvents& events) {

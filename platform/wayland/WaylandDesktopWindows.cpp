@@ -3,6 +3,7 @@
 #include "ddraw/sdl/SdlPresenter.h"
 #include "wayland/WaylandClient.h"
 #include "wayland/WaylandDesktop.h"
+#include "wayland/WaylandLayerWindow.h"
 #include "wayland/WaylandOutputWindow.h"
 #include "wayland/WaylandSurface.h"
 
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 
-TWaylandDesktopWindows::TWaylandDesktopWindows(TWaylandDesktop& desktop, const std::string& caption)
-    : FDesktop(desktop), FCaption(caption) {
+TWaylandDesktopWindows::TWaylandDesktopWindows(TWaylandDesktop& desktop,
+                                               const TCoverRequest& request)
+    : FDesktop(desktop), FCaption(request.Caption), FWallpaper(request.Wallpaper),
+      FOutputName(request.OutputName) {
     FDesktop.Register(this);
     CoverOutputs();
 }
@@ -26,8 +29,17 @@ void TWaylandDesktopWindows::CoverOutputs() {
     TWaylandClient& client = FDesktop.Client();
     FOutputChanges = client.OutputChanges();
     for (const TWaylandOutput* output : client.Outputs())
-        if (auto window = TWaylandOutputWindow::Create(client, output->Name, FCaption))
-            FWindows.push_back(std::move(window));
+        if (auto window = WindowOn(*output)) FWindows.push_back(std::move(window));
+}
+
+std::unique_ptr<IWaylandWindow>
+TWaylandDesktopWindows::WindowOn(const TWaylandOutput& output) const {
+    TWaylandClient& client = FDesktop.Client();
+    if (!OutputWanted(FOutputName, output.ConnectorName)) return nullptr;
+    if (FWallpaper) return TWaylandLayerWindow::Create(client, output.Name, TLayerRole::Wallpaper);
+    if (!client.WmBase())
+        return TWaylandLayerWindow::Create(client, output.Name, TLayerRole::Overlay);
+    return TWaylandOutputWindow::Create(client, output.Name, FCaption);
 }
 
 HWND TWaylandDesktopWindows::Handle() const {
@@ -94,14 +106,14 @@ void TWaylandDesktopWindows::FollowOutputs(bool /*visible*/, bool holdKeyboard,
         return;
     }
     FOutputChanges = client.OutputChanges();
-    std::vector<std::unique_ptr<TWaylandOutputWindow>> next;
+    std::vector<std::unique_ptr<IWaylandWindow>> next;
     bool changed = false;
     for (const TWaylandOutput* output : client.Outputs()) {
         auto kept = std::find_if(FWindows.begin(), FWindows.end(),
                                  [&](auto& w) { return w && w->OutputName() == output->Name; });
         if (kept != FWindows.end()) {
             next.push_back(std::move(*kept));
-        } else if (auto window = TWaylandOutputWindow::Create(client, output->Name, FCaption)) {
+        } else if (auto window = WindowOn(*output)) {
             next.push_back(std::move(window));
             changed = true;
         }
@@ -123,7 +135,7 @@ std::unique_ptr<TSdlPresenter> TWaylandDesktopWindows::CreatePresenter(std::stri
     std::vector<std::unique_ptr<IPresentTarget>> targets;
     TWaylandClient& client = FDesktop.Client();
     for (const auto& window : FWindows) {
-        TWaylandOutputWindow* raw = window.get();
+        IWaylandWindow* raw = window.get();
         auto surface = TWaylandSurface::ForSurface(
             client.Display(), raw->Surface(),
             [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height) {

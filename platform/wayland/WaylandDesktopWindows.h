@@ -1,7 +1,9 @@
 #pragma once
-// A form's windows on Wayland: one full-screen toplevel per output of our own client, made
-// anew when an output goes (only a window made now is sure to come full screen on the shown
-// workspace), the old ones kept until the new ones are on screen.
+// A form's windows on Wayland, one per output of our own client: a full-screen toplevel, or a
+// layer surface (a wallpaper on the background layer; the saver on the overlay layer where the
+// compositor offers no xdg-shell, a locker's nested one). Made anew when an output goes (only a
+// window made now is sure to come full screen on the shown workspace), the old ones kept until
+// the new ones are on screen.
 
 #include "vcl/app/Desktop.h"
 
@@ -9,12 +11,13 @@
 #include <memory>
 #include <vector>
 
+class IWaylandWindow;
 class TWaylandDesktop;
-class TWaylandOutputWindow;
+struct TWaylandOutput;
 
 class TWaylandDesktopWindows final : public IDesktopWindows {
 public:
-    TWaylandDesktopWindows(TWaylandDesktop& desktop, const std::string& caption);
+    TWaylandDesktopWindows(TWaylandDesktop& desktop, const TCoverRequest& request);
     ~TWaylandDesktopWindows() override;
 
     HWND Handle() const override;
@@ -35,12 +38,16 @@ public:
 
 private:
     void CoverOutputs();
+    // The window on one output; null for an output not wanted or where none can be made.
+    std::unique_ptr<IWaylandWindow> WindowOn(const TWaylandOutput& output) const;
 
     TWaylandDesktop& FDesktop;
     std::string FCaption;
-    std::vector<std::unique_ptr<TWaylandOutputWindow>> FWindows;
+    bool FWallpaper;
+    std::string FOutputName;
+    std::vector<std::unique_ptr<IWaylandWindow>> FWindows;
     // Windows of a set of outputs that changed, until the new ones are on screen.
-    std::vector<std::unique_ptr<TWaylandOutputWindow>> FRetired;
+    std::vector<std::unique_ptr<IWaylandWindow>> FRetired;
     uint32_t FRetiredAt = 0;
     uint64_t FOutputChanges = 0; // the client's count the windows were made for
     std::vector<SDL_Window*> FNoSdlWindows;

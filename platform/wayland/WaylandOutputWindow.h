@@ -4,6 +4,7 @@
 // the output's real pixels.
 
 #include "ddraw/pixels/FrameFit.h"
+#include "wayland/WaylandWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,37 +61,38 @@ private:
     std::optional<uint64_t> FLostAt; // since when it went without; none while it is held
 };
 
-class TWaylandOutputWindow {
+class TWaylandOutputWindow final : public IWaylandWindow {
 public:
     // Null when the output is gone or the surface cannot be made.
     static std::unique_ptr<TWaylandOutputWindow> Create(TWaylandClient& client, uint32_t outputName,
                                                         const std::string& title);
-    ~TWaylandOutputWindow();
+    ~TWaylandOutputWindow() override;
     TWaylandOutputWindow(const TWaylandOutputWindow&) = delete;
     TWaylandOutputWindow& operator=(const TWaylandOutputWindow&) = delete;
 
-    wl_surface* Surface() const { return FSurface; }
+    wl_surface* Surface() const override { return FSurface; }
     // A number of this process's own that stands for the window as its handle.
-    uint32_t Id() const { return FId; }
+    uint32_t Id() const override { return FId; }
     // The global name of the output it is full screen on.
-    uint32_t OutputName() const { return FOutputName; }
+    uint32_t OutputName() const override { return FOutputName; }
     // The size its buffers must have now for a picture of that size and fit, in pixels; 0x0
     // until the compositor configured it. Sets the buffer scale or viewport to match, for the
     // next commit.
-    void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height);
+    void PixelSize(int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width,
+                   int& height) override;
     // The compositor asked it to close, or kept its full screen from it (TFullScreenWatch):
     // hidden, the saver would still hold the one-saver claim and keep every later saver from
     // covering the screen; ending leaves the session to one that can.
-    bool Closed() const;
+    bool Closed() const override;
     // A picture was committed since the last configure: the window is on screen.
-    bool Shown() const { return FShown; }
-    void NoteShown() { FShown = FConfigured; }
+    bool Shown() const override { return FShown; }
+    void NoteShown() override { FShown = FConfigured; }
     // An unmapped window is mapped again with its next buffer.
-    void Hide();
+    void Hide() override;
     // While it has the focus, every key comes to it, the compositor's shortcuts too (the
     // nearest a Wayland client comes to a keyboard grab); nothing where not offered.
-    void HoldKeyboard(bool hold);
-    void SetTitle(const std::string& title);
+    void HoldKeyboard(bool hold) override;
+    void SetTitle(const std::string& title) override;
 
 private:
     TWaylandOutputWindow() = default;

@@ -104,7 +104,9 @@ std::string WhyNotDrawable(HWND foreign) {
 }
 
 // What can be seen of the window reaches us as raw events: its map state and, since SDL2
-// selects none, its visibility. Our own mask on it, another client's window too.
+// selects none, its visibility. Our own mask on it, another client's window too. SDL asks
+// a window it did not make for no exposures either; without them a daemon's window that was
+// covered (its unlock dialog) would keep the hole, since frames send only what changed.
 void WatchSight(const TNativeWindow& native, TWindowSight& sight) {
     if (!native.X11Display) return;
     Display* d = native.X11Display;
@@ -112,7 +114,8 @@ void WatchSight(const TNativeWindow& native, TWindowSight& sight) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(d, ::Window(native.Id), &attributes) || trap.Failed()) return;
     XSelectInput(d, ::Window(native.Id),
-                 attributes.your_event_mask | VisibilityChangeMask | StructureNotifyMask);
+                 attributes.your_event_mask | VisibilityChangeMask | StructureNotifyMask |
+                     ExposureMask);
     XFlush(d);
     sight.Mapped = attributes.map_state != IsUnmapped;
 }

@@ -54,9 +54,8 @@ std::string TX11Desktop::UnavailableReason() {
     return {};
 }
 
-std::unique_ptr<IDesktopWindows> TX11Desktop::Cover(const std::string& caption,
-                                                    std::optional<HWND> target) {
-    return std::make_unique<TX11DesktopWindows>(*this, caption, target);
+std::unique_ptr<IDesktopWindows> TX11Desktop::Cover(const TCoverRequest& request) {
+    return std::make_unique<TX11DesktopWindows>(*this, request);
 }
 
 void TX11Desktop::Unregister(TX11DesktopWindows* windows) {

@@ -20,8 +20,7 @@ public:
     const std::string& NoVideoReason() const override { return FNoReason; }
     TDisplayServer Server() const override { return TDisplayServer::X11; }
     std::string UnavailableReason() override;
-    std::unique_ptr<IDesktopWindows> Cover(const std::string& caption,
-                                           std::optional<HWND> target) override;
+    std::unique_ptr<IDesktopWindows> Cover(const TCoverRequest& request) override;
     void DispatchEvents(int timeoutMs, IDesktopEvents& events) override;
     void DispatchPending(IDesktopEvents& events) override;
     bool HandlesAreOwn() const override { return false; }

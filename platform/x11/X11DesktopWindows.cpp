@@ -18,16 +18,16 @@ bool VideoDriverIsX11() {
 
 } // namespace
 
-TX11DesktopWindows::TX11DesktopWindows(TX11Desktop& desktop, const std::string& caption,
-                                       std::optional<HWND> target)
-    : FDesktop(desktop), FCaption(caption) {
+TX11DesktopWindows::TX11DesktopWindows(TX11Desktop& desktop, const TCoverRequest& request)
+    : FDesktop(desktop), FCaption(request.Caption) {
     FDesktop.Register(this);
     std::string error;
-    if (target) {
+    if (const auto target = request.Target) {
         if (auto window = TFormWindow::Adopt(*target, error)) {
             FForeign = true;
             FWindows.push_back(std::move(window));
             EnableSysWmEvents(); // the daemon destroying its window must reach us
+            if (request.Wallpaper) FRootWatch = TRootWatch::Open(*target);
         } else {
             // The form has no window now, so the display start fails without a word of its
             // own: this is the one line that says why.
@@ -51,6 +51,7 @@ TX11DesktopWindows::TX11DesktopWindows(TX11Desktop& desktop, const std::string& 
 TX11DesktopWindows::~TX11DesktopWindows() {
     // The windows go before the watch whose connection made them (member order), and both
     // before the desktop forgets the set.
+    FRootWatch.reset();
     FWindows.clear();
     FRetired.clear();
     FMonitors.reset();
@@ -117,6 +118,8 @@ void TX11DesktopWindows::NoteSight(const TSightChange& change) {
 }
 
 bool TX11DesktopWindows::Seen() {
+    // As the wallpaper: the root window, unless one window covers the whole screen.
+    if (FRootWatch) return !FRootWatch->Covered();
     if (FWindows.empty()) return true;
     constexpr uint32_t DpmsReadEveryMs = 500;
     const uint32_t now = SDL_GetTicks();
@@ -132,6 +135,8 @@ bool TX11DesktopWindows::Seen() {
 
 void TX11DesktopWindows::FollowOutputs(bool visible, bool holdKeyboard,
                                        const TWindowsChangeHooks& hooks) {
+    // The root window a wallpaper draws in tells of its exposures only to the watch.
+    if (FRootWatch && FRootWatch->TakeExposed() && hooks.Exposed) hooks.Exposed();
     if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
     if (FForeign || !FMonitors || !FMonitors->TakeChange()) return;
     const std::vector<TMonitorArea> wanted = FMonitors->Monitors();

@@ -1,10 +1,12 @@
 #pragma once
 // A form's windows on X11: one per monitor of every screen, following RandR's changes, or one
-// adopted daemon's window; SDL windows all (FormWindow), shown by SDL's renderer or ours.
+// adopted window (a daemon's, or the root window a wallpaper draws in); SDL windows all
+// (FormWindow), shown by SDL's renderer or ours.
 
 #include "vcl/app/Desktop.h"
 #include "x11/FormWindow.h"
 #include "x11/MonitorWatch.h"
+#include "x11/RootWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +17,7 @@ struct TSightChange;
 
 class TX11DesktopWindows final : public IDesktopWindows {
 public:
-    TX11DesktopWindows(TX11Desktop& desktop, const std::string& caption,
-                       std::optional<HWND> target);
+    TX11DesktopWindows(TX11Desktop& desktop, const TCoverRequest& request);
     ~TX11DesktopWindows() override;
 
     HWND Handle() const override;
@@ -54,4 +55,5 @@ private:
     bool FMonitorsOff = false; // DPMS, read at most every half second
     uint32_t FDpmsReadAt = 0;
     bool FDpmsRead = false;
+    std::unique_ptr<TRootWatch> FRootWatch; // as the wallpaper in the root window
 };

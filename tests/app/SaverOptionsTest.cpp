@@ -205,6 +205,37 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{{"--gulls", "3", "--pulse-low", "257", "--bogus"},
                  "--pulse-low takes a whole number from 0 to 256, not '257'"}));
 
+// The wallpaper is a way of running, not a setting: it changes none of them, and goes with
+// the other options in any order.
+TEST(WallpaperOption, MarksTheRunAndKeepsTheOtherOptions) {
+    struct TCase {
+        TArguments Arguments;
+        bool Wallpaper;
+        TSaverFit Fit;
+        TSettingOverrides Settings;
+    };
+    const TCase cases[] = {
+        {{}, false, TSaverFit::Letterbox, {}},
+        {{"--wallpaper"}, true, TSaverFit::Letterbox, {}},
+        {{"/s", "--fit", "fill", "--wallpaper", "--sound"},
+         true,
+         TSaverFit::Fill,
+         {{SoundEnabled, 1}}},
+        {{"-wallpaper"}, false, TSaverFit::Letterbox, {}}, // one dash: a mode switch
+    };
+    for (const TCase& c : cases) {
+        std::string error;
+        const auto options = ParseSaverOptions(c.Arguments, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->Wallpaper, c.Wallpaper) << testing::PrintToString(c.Arguments);
+        EXPECT_EQ(options->Fit, c.Fit);
+        EXPECT_EQ(options->Settings, c.Settings);
+    }
+    std::string error;
+    EXPECT_FALSE(ParseSaverOptions({"--wallpaper=yes"}, error));
+    EXPECT_EQ(error, "--wallpaper takes no value, not 'yes'");
+}
+
 // Each option, in each of its spellings, is read as an option when it comes first: the
 // mode rule sees a saver, and the first argument is not taken for the mode switch.
 TEST(OptionsFirst, NeverPickAModeAndAreNeverSkipped) {
@@ -272,9 +303,11 @@ TEST(Usage, ListsEveryOptionAndItsRange) {
     const std::string usage = SaverUsage();
     for (const std::string& name : SaverOptionNames())
         EXPECT_NE(usage.find(name), std::string::npos) << name;
-    for (const char* text : {"1 to 10", "0 (dark) to 256", "letterbox|fill", "RRGGBB", "orange",
-                             "50 ms", "/p WINDOW", "/c", "/a WINDOW", "exit code 1",
-                             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=wayland", "SDL_VIDEODRIVER=x11"})
+    for (const char* text :
+         {"1 to 10", "0 (dark) to 256", "letterbox|fill", "RRGGBB", "orange", "50 ms", "/p WINDOW",
+          "/c", "/a WINDOW", "exit code 1", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=wayland",
+          "SDL_VIDEODRIVER=x11", "WAYLAND_SOCKET", "SWAYLOCK_PLUGIN_OUTPUT_NAME",
+          "exec ostrelle --wallpaper", "swaylock-plugin --command 'ostrelle --wallpaper'"})
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     for (size_t start = 0; start < usage.size();) {
         const size_t end = usage.find('\n', start);

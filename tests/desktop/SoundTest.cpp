@@ -50,7 +50,7 @@ TEST_P(SoundRuleTextTest, InADaemonsWindowOnlyWhenAsked) {
     std::string error;
     auto options = ParseSaverOptions(c.Arguments, error);
     ASSERT_TRUE(options) << error;
-    if (InDaemonWindow(*options, c.DaemonWindowVariable))
+    if (SilentUnlessAsked(*options, c.DaemonWindowVariable))
         SilenceSoundUnlessAsked(options->Settings);
     SaverSettings settings;
     settings.SoundEnabled = c.Stored;
@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{{"--root", "--sound"}, true, true, true},
         TRuleCase{{"--root", "--sound"}, true, false, true},
         TRuleCase{{"--window-id", "0x2a", "--sound"}, false, true, true},
-        TRuleCase{{"--sound", "--no-sound", "-root"}, true, true, false}));
+        TRuleCase{{"--sound", "--no-sound", "-root"}, true, true, false},
+        // As the wallpaper: silent whatever is stored, unless the command line asks.
+        TRuleCase{{"--wallpaper"}, false, true, false},
+        TRuleCase{{"--wallpaper", "--sound"}, false, false, true},
+        TRuleCase{{"--sound", "--wallpaper"}, false, true, true}));
 
 TEST(SoundLockPathTest, InTheRuntimeFolderElseTheSettingsFolder) {
     EXPECT_EQ(SoundLockPath("/run/user/1000", "/home/a/.config/ostrelle"),

@@ -125,3 +125,27 @@ TEST(UnseenFramesTest, ADaemonsWindowUnmappedGetsNoFramesTillMappedAgain) {
     kill(saver->Pid(), SIGTERM);
     ExpectEndedWithZero(*saver);
 }
+
+// A daemon's window that was covered (its unlock dialog, say) loses what was under the cover:
+// the server keeps no copy. Uncovered, the whole scene is shown again, the still sky too,
+// though the frames themselves send only what changed.
+TEST(UnseenFramesTest, ADaemonsWindowUncoveredShowsTheWholeSceneAgain) {
+    TUnseenRig rig;
+    if (const std::string problem = rig.Problem(); !problem.empty()) GTEST_SKIP() << problem;
+    const unsigned long window = rig.Session->CreateWindow(640, 480, 0x000000);
+    ASSERT_NE(window, 0u);
+    auto saver = rig.Start({"-root"}, {"XSCREENSAVER_WINDOW=" + Hex(window)});
+    ASSERT_TRUE(saver->Started());
+    std::string mismatch;
+    ASSERT_TRUE(WaitForScene([&] { return rig.Session->Capture(window); }, 640, 480, kDrawDeadline,
+                             mismatch))
+        << mismatch << saver->Output();
+    rig.Cover->Show();
+    std::this_thread::sleep_for(500ms);
+    rig.Cover->Hide();
+    EXPECT_TRUE(WaitForScene([&] { return rig.Session->Capture(window); }, 640, 480, kDrawDeadline,
+                             mismatch))
+        << "uncovered, the window stayed as the cover left it: " << mismatch;
+    kill(saver->Pid(), SIGTERM);
+    ExpectEndedWithZero(*saver);
+}

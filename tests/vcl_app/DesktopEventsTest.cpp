@@ -75,7 +75,7 @@ public:
     const std::string& NoVideoReason() const override { return FNoReason; }
     TDisplayServer Server() const override { return TDisplayServer::X11; }
     std::string UnavailableReason() override { return {}; }
-    std::unique_ptr<IDesktopWindows> Cover(const std::string&, std::optional<HWND>) override {
+    std::unique_ptr<IDesktopWindows> Cover(const TCoverRequest&) override {
         return std::make_unique<TFakeWindows>(FLog, HWND(++FMade));
     }
     void DispatchEvents(int, IDesktopEvents& events) override {

@@ -2,6 +2,7 @@
 // rules alone, with the server's reports written out by hand.
 
 #include "x11/MonitorLayout.h"
+#include "x11/RootWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -116,3 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TKeepCase>& param) { return param.param.Name; });
 
 } // namespace
+
+// The root window a wallpaper draws in is hidden only where one window covers all of it.
+TEST(RootCover, OneViewableWindowOverTheWholeScreenHidesIt) {
+    struct TCase {
+        const char* Name;
+        std::vector<TWindowBox> Windows;
+        bool Covered;
+    };
+    const TCase cases[] = {
+        {"no window", {}, false},
+        {"a full-screen window", {{0, 0, 1280, 720, true}}, true},
+        {"larger, with its border off screen", {{-1, -1, 1282, 722, true}}, true},
+        {"an unmapped one", {{0, 0, 1280, 720, false}}, false},
+        {"a row short", {{0, 0, 1280, 719, true}}, false},
+        {"moved a pixel", {{1, 0, 1280, 720, true}}, false},
+        // Two halves leave nothing seen either, but no desktop covers its root that way.
+        {"two halves", {{0, 0, 640, 720, true}, {640, 0, 640, 720, true}}, false},
+        {"a small one and a full-screen one",
+         {{10, 10, 50, 50, true}, {0, 0, 1280, 720, true}},
+         true},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(CoversScreen(c.Windows, 1280, 720), c.Covered) << c.Name;
+}

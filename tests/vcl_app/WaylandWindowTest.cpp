@@ -2,6 +2,7 @@
 // scale of a window on an output, and the keys a Wayland keyboard's codes stand for.
 
 #include "vcl/app/KeyMap.h"
+#include "wayland/WaylandClient.h"
 #include "wayland/WaylandOutputWindow.h"
 #include "wayland/WaylandSurface.h"
 
@@ -132,6 +133,16 @@ TEST(WaylandSurfaceScale, UnderAViewportTheBufferHoldsThePictureAtItsOwnSize) {
         }
     }
     EXPECT_EQ(ScaleForPicture(1920, 1080, 0, 0, TFrameFitMode::Letterbox), TSurfaceScale{});
+}
+
+// SWAYLOCK_PLUGIN_OUTPUT_NAME keeps to one output; one whose name the compositor never said
+// cannot be told apart, so it is covered.
+TEST(WaylandOutputs, TheOutputNamedOrEveryOne) {
+    EXPECT_TRUE(OutputWanted("", "HEADLESS-1"));
+    EXPECT_TRUE(OutputWanted("HEADLESS-2", "HEADLESS-2"));
+    EXPECT_FALSE(OutputWanted("HEADLESS-2", "HEADLESS-1"));
+    EXPECT_FALSE(OutputWanted("DP-1", "DP-10"));
+    EXPECT_TRUE(OutputWanted("DP-1", ""));
 }
 
 TEST(WaylandKeys, LinuxKeyCodesGiveTheSameKeysAsSdls) {

@@ -9,6 +9,7 @@
 #include <linux/input-event-codes.h>
 #include <signal.h>
 
+#include <thread>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -77,4 +78,23 @@ TEST(KwinSaverTest, FillCoversTheOutputAndSigtermEndsItWithZero) {
     const auto end = saver->Terminate(kEndDeadline);
     EXPECT_TRUE(end.Ended && !end.Signalled && end.ExitCode == 0) << ReadText(session.Log("saver"));
     EXPECT_LT(end.Took, kOrderlyEnd);
+}
+
+// KWin offers layer shell too: the wallpaper lies on every output, a key leaves it running.
+TEST(KwinSaverTest, TheWallpaperCoversEveryOutputAndOnlySigtermEndsIt) {
+    TKwinSession session(1280, 720, 2);
+    SKIP_WITHOUT_KWIN(session);
+    auto wallpaper = session.Start({"--wallpaper"}, "wallpaper", {"WAYLAND_DEBUG=client"});
+    ASSERT_TRUE(wallpaper->Started());
+    std::string mismatch;
+    for (int output = 0; output < 2; ++output) {
+        SCOPED_TRACE(output);
+        EXPECT_TRUE(ShowsScene(session, output, mismatch)) << mismatch;
+    }
+    EXPECT_NE(ReadText(session.Log("wallpaper")).find(".get_layer_surface("), std::string::npos);
+    ASSERT_TRUE(session.PressKey(KEY_A));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wallpaper->Running()) << ReadText(session.Log("wallpaper"));
+    const auto end = wallpaper->Terminate(kEndDeadline);
+    EXPECT_TRUE(end.Ended && !end.Signalled && end.ExitCode == 0);
 }

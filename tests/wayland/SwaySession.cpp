@@ -1,5 +1,7 @@
 #include "tests/wayland/SwaySession.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -262,4 +264,19 @@ std::optional<int> TSwaySession::SaverStatus(const std::string& name) const {
     const std::string text = ReadText(FDir.Path() + "/" + name + ".status");
     if (text.empty()) return std::nullopt;
     return std::atoi(text.c_str());
+}
+
+bool ShowsScene(const TSwaySession& session, const std::string& output, int width, int height,
+                std::string& mismatch) {
+    return WaitForScene([&] { return session.Capture(output); }, width, height, kDrawDeadline,
+                        mismatch);
+}
+
+std::optional<int> EndWith(const TSwaySession& session, int signal, const std::string& name) {
+    const pid_t pid = session.SaverPid(name);
+    if (pid <= 0) return std::nullopt;
+    kill(pid, signal);
+    std::optional<int> status;
+    WaitUntil([&] { return (status = session.SaverStatus(name)).has_value(); }, kEndDeadline);
+    return status;
 }

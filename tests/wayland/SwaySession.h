@@ -88,3 +88,9 @@ private:
     std::string FSwaySocket;
     std::string FWaylandDisplay = "wayland-1";
 };
+
+// The output shows the scene drawn at that size within the drawing deadline.
+bool ShowsScene(const TSwaySession& session, const std::string& output, int width, int height,
+                std::string& mismatch);
+// Ends the saver with a signal and waits for the wrapper's note of its exit status.
+std::optional<int> EndWith(const TSwaySession& session, int signal, const std::string& name);

@@ -44,13 +44,6 @@ std::optional<int> WaitForStatus(const TSwaySession& session, const std::string&
     return status;
 }
 
-std::optional<int> EndWith(const TSwaySession& session, int signal, const std::string& name) {
-    const pid_t pid = session.SaverPid(name);
-    if (pid <= 0) return std::nullopt;
-    kill(pid, signal);
-    return WaitForStatus(session, name);
-}
-
 // The saver's settings, stored before it starts (the session's home is its user's).
 void StoreSettings(const TSwaySession& session, int gulls, bool clock) {
     const std::string folder = session.Home() + "/.config/ostrelle";

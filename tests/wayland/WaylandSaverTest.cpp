@@ -20,22 +20,6 @@ namespace {
 #define SKIP_WITHOUT_SWAY(session)                                                                 \
     if (!(session).Problem().empty()) GTEST_SKIP() << (session).Problem()
 
-bool ShowsScene(const TSwaySession& session, const std::string& output, int width, int height,
-                std::string& mismatch) {
-    return WaitForScene([&] { return session.Capture(output); }, width, height, kDrawDeadline,
-                        mismatch);
-}
-
-// Ends the saver with a signal and waits for the wrapper's note of its exit status.
-std::optional<int> EndWith(const TSwaySession& session, int signal, const std::string& name) {
-    const pid_t pid = session.SaverPid(name);
-    if (pid <= 0) return std::nullopt;
-    kill(pid, signal);
-    std::optional<int> status;
-    WaitUntil([&] { return (status = session.SaverStatus(name)).has_value(); }, kEndDeadline);
-    return status;
-}
-
 } // namespace
 
 TEST(WaylandSaverTest, CoversEveryOutputAndOneAddedWhileItRuns) {

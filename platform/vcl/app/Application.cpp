@@ -191,6 +191,7 @@ bool TApplication::DesktopPosted(const SDL_Event& event) {
 }
 
 void TApplication::DesktopKeyDown(HWND window, WORD key, TShiftState shift) {
+    if (FWallpaper) return; // a wallpaper takes no keys
     try {
         if (TForm* form = window ? FindForm(window) : FMainForm) form->DispatchKeyDown(key, shift);
     } catch (...) {

@@ -55,6 +55,16 @@ public:
     void SetTargetWindow(std::optional<HWND> window) { FTargetWindow = window; }
     std::optional<HWND> TargetWindow() const { return FTargetWindow; }
 
+    // The forms are the desktop's moving wallpaper: under every window (on Wayland layer
+    // surfaces, on X11 the root window), taking no keys (no key reaches a form then). Set
+    // before the form is made.
+    void SetWallpaper(bool wallpaper) { FWallpaper = wallpaper; }
+    bool Wallpaper() const { return FWallpaper; }
+    // The one output (by its connector name) the forms cover, where the desktop names its
+    // outputs; empty: every one.
+    void SetOutputName(std::string name) { FOutputName = std::move(name); }
+    const std::string& OutputName() const { return FOutputName; }
+
     // Constructs a form and runs its FormCreate; the first form becomes the main form. An
     // exception from FormCreate is shown and the form stays.
     template <class T, class... Args>
@@ -143,6 +153,8 @@ private:
     bool FQuitRequested = false; // Terminate ran; the loop may not have reached the request yet
     bool FKeyboardGrab = false;
     std::optional<HWND> FTargetWindow;
+    bool FWallpaper = false;
+    std::string FOutputName;
     TDisplayServerChoice FDisplayServer;
     std::unique_ptr<IDesktop> FDesktop;
     std::atomic<int> FWakeFd{-1}; // an eventfd the desktop's wait ends on, kept till the end

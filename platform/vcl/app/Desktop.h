@@ -42,10 +42,24 @@ protected:
 };
 
 // Run around a change of a form's windows that follows the outputs: before it, while every old
-// window still exists (a presenter lets go of them), and after it, with the new set.
+// window still exists (a presenter lets go of them), and after it, with the new set. Exposed:
+// a window that tells of its exposures only to a watch of our own (the root window a
+// wallpaper draws in) must be drawn again.
 struct TWindowsChangeHooks {
     std::function<void()> Changing;
     std::function<void()> Changed;
+    std::function<void()> Exposed;
+};
+
+// What a form asks of the desktop for its windows.
+struct TCoverRequest {
+    std::string Caption;
+    // A window another program made (a daemon's, the root window) to draw in instead.
+    std::optional<HWND> Target;
+    // The desktop's moving wallpaper: under every window (Wayland's background layer).
+    bool Wallpaper = false;
+    // The one output (by its connector name) to cover; empty: every one.
+    std::string OutputName;
 };
 
 // The windows of one form: one per output, or the one adopted window.
@@ -90,10 +104,9 @@ public:
     virtual TDisplayServer Server() const = 0;
     // Why no form could be shown now (no output); empty while one can.
     virtual std::string UnavailableReason() = 0;
-    // The windows for a form with this caption: on every output, or in target (a daemon's
-    // window) when given. Null without video.
-    virtual std::unique_ptr<IDesktopWindows> Cover(const std::string& caption,
-                                                   std::optional<HWND> target) = 0;
+    // The windows for a form: on every output (or the one named), or in the target window
+    // when given. Null without video.
+    virtual std::unique_ptr<IDesktopWindows> Cover(const TCoverRequest& request) = 0;
     // Waits up to timeoutMs for the system or SDL's queue, then hands out what came.
     virtual void DispatchEvents(int timeoutMs, IDesktopEvents& events) = 0;
     // Hands out only what is waiting now.

@@ -22,7 +22,8 @@ void TForm::CreateWindows() {
     if (FWindowsTried) return;
     FWindowsTried = true;
     if (!Application.VideoAvailable()) return;
-    FWindows = Application.Desktop().Cover(FCaption, Application.TargetWindow());
+    FWindows = Application.Desktop().Cover(
+        {FCaption, Application.TargetWindow(), Application.Wallpaper(), Application.OutputName()});
     if (FWindows) FWindows->HoldKeyboard(Application.KeyboardGrab());
 }
 
@@ -41,7 +42,8 @@ void TForm::FollowMonitors() {
                                     },
                                     [this] {
                                         if (OnWindowsChanged) OnWindowsChanged();
-                                    }};
+                                    },
+                                    [this] { DispatchWindowExposed(); }};
     FWindows->FollowOutputs(FVisible, Application.KeyboardGrab(), hooks);
 }
 

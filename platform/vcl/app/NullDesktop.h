@@ -12,9 +12,7 @@ public:
     const std::string& NoVideoReason() const override { return FReason; }
     TDisplayServer Server() const override { return FServer; }
     std::string UnavailableReason() override { return FReason.empty() ? "no display" : FReason; }
-    std::unique_ptr<IDesktopWindows> Cover(const std::string&, std::optional<HWND>) override {
-        return nullptr;
-    }
+    std::unique_ptr<IDesktopWindows> Cover(const TCoverRequest&) override { return nullptr; }
     void DispatchEvents(int timeoutMs, IDesktopEvents& events) override;
     void DispatchPending(IDesktopEvents& events) override;
     bool HandlesAreOwn() const override { return false; }
