@@ -37,6 +37,9 @@ packages=(
     # The idle watch (--idle) asks GNOME's idle monitor through libdbus; its tests run a
     # headless Mutter (GNOME's compositor) with a bus of its own and RemoteDesktop keys.
     libdbus-1-dev mutter
+    # Its pictures come through Mutter's ScreenCast: a PipeWire with WirePlumber of the test's
+    # own and GStreamer's pipewiresrc (gst-launch-1.0, videoconvert); without them those tests skip.
+    pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
     # The MP3 decoder's tests encode their fixtures with lame.

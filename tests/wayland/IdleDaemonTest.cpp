@@ -54,8 +54,8 @@ enum class TReturn { Key, Pointer };
 
 void ComeBack(const TSwaySession& session, TReturn how) {
     if (how == TReturn::Key)
-        // wtype's keyboard is new to the seat: it waits for the saver to take it on first.
-        session.Run({"wtype", "-s", "700", "-k", "a"});
+        // From the session's keyboard, which the saver took on as it started.
+        session.Run({"wtype", "-k", "a"});
     else
         session.Run({"swaymsg", "seat", "-", "cursor", "move", "15", "10"});
 }
@@ -130,6 +130,7 @@ TEST(ReadmeIdleLines, SwayidleStartsTheSaverAndAKeyOrAPointerMoveEndsIt) {
         TSwaySession session;
         SKIP_WITHOUT_SWAY(session);
         if (ProgramPath("swayidle").empty()) GTEST_SKIP() << "swayidle is not installed";
+        ASSERT_TRUE(session.PlugKeyboard());
         TReadmeIdle idle(session);
         auto swayidle = idle.Start(2, 120);
         ASSERT_TRUE(WaitUntil([&] { return session.SaverPid("saver") > 0; }, 10s))
@@ -187,6 +188,7 @@ TEST(ReadmeIdleLines, TheLockComesOnTimeOverTheRunningSaverWhichThenEnds) {
 TEST(IdleWatch, StartsTheSaverOnSwaysIdleTimeAndEndsItWhenTheUserComesBack) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
+    ASSERT_TRUE(session.PlugKeyboard());
     auto watch = session.StartSaver({"--idle", "2s", "--gulls", "3"}, "watch");
     ASSERT_TRUE(WaitUntil([&] { return session.SaverPid("watch") > 0; }, 5s));
     const pid_t watcher = session.SaverPid("watch");

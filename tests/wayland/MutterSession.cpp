@@ -56,9 +56,16 @@ TMutterSession::TMutterSession(const std::vector<std::string>& modes) {
     if (ProgramPath("pipewire").empty() || ProgramPath("wireplumber").empty() ||
         ProgramPath("gst-launch-1.0").empty())
         FCastProblem = "pipewire, wireplumber or gst-launch-1.0 is not installed";
+    // WirePlumber gives up at once when PipeWire's socket is not there yet (on a busy machine
+    // it often is not), and without it no cast is ever linked to its reader: it starts once
+    // the socket is there (at most 10 s on).
     if (FCastProblem.empty())
         out << "pipewire >\"" << Log("pipewire") << "\" 2>&1 & echo $! > \"" << root.string()
             << "/pipewire.pid\"\n"
+            << "i=0\n"
+            << "while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ] && [ $i -lt 200 ]; do\n"
+            << "    sleep 0.05; i=$((i + 1))\n"
+            << "done\n"
             << "wireplumber >\"" << Log("wireplumber") << "\" 2>&1 & echo $! > \"" << root.string()
             << "/wireplumber.pid\"\n";
     out << "echo $$ > \"" << root.string() << "/mutter.pid\"\n"

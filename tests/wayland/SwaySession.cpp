@@ -124,6 +124,12 @@ std::unique_ptr<TSaverProcess> TSwaySession::StartSway(const std::string& config
 }
 
 TSwaySession::~TSwaySession() {
+    if (FKeyboard) {
+        // wtype itself (runuser, its parent when the test runs as root, would end it only two
+        // seconds after a SIGTERM of its own).
+        for (const pid_t wtype : ChildrenOf(FKeyboard->Pid())) kill(wtype, SIGTERM);
+        if (!FKeyboard->WaitForEnd(3s).Ended) FKeyboard->Terminate(3s);
+    }
     if (FSway && FSway->Running()) {
         Run({"swaymsg", "exit"});
         if (!FSway->WaitForEnd(3s).Ended) FSway->Terminate(3s);
@@ -196,6 +202,30 @@ std::vector<std::string> TSwaySession::ActiveOutputs() const {
         if (line.rfind("Output ", 0) == 0 && line.find("(inactive)") == std::string::npos)
             names.push_back(line.substr(7, line.find(' ', 7) - 7));
     return names;
+}
+
+bool TSwaySession::PlugKeyboard() {
+    if (FKeyboard) return true;
+    const auto keyboards = [&] {
+        const std::string inputs = Message({"-t", "get_inputs"});
+        int count = 0;
+        for (size_t at = inputs.find("\"type\": \"keyboard\""); at != std::string::npos;
+             at = inputs.find("\"type\": \"keyboard\"", at + 1))
+            ++count;
+        return count;
+    };
+    const int before = keyboards();
+    // wtype makes its keyboard before it runs its commands: here, a sleep longer than any test.
+    FKeyboard = std::make_unique<TSaverProcess>(As({"wtype", "-s", "3600000"}),
+                                                std::vector<std::string>{"PATH=/usr/bin:/bin"},
+                                                Log("keyboard"));
+    return WaitUntil([&] { return keyboards() > before; }, 10s);
+}
+
+bool TSwaySession::Focused(const std::string& criteria) const {
+    // Criteria that match no window make the command fail.
+    return Run(
+        {"swaymsg", criteria.substr(0, criteria.size() - 1) + " con_id=__focused__]", "nop"});
 }
 
 int TSwaySession::SaverWindows() const {

@@ -55,6 +55,14 @@ public:
     void EndCompositor() {
         if (FSway) FSway->Terminate(std::chrono::seconds(5));
     }
+    // Plugs a keyboard into the seat for the rest of the session (wtype's virtual keyboard,
+    // held open): a program started after it takes it on as it starts, as where a keyboard is
+    // plugged in, so that a key typed later (Run wtype) reaches the focused window at once;
+    // a keyboard new to the seat reaches a program only once it has taken it on. True when
+    // the seat shows it.
+    bool PlugKeyboard();
+    // Whether the focused window is one matching these sway criteria ("[app_id=...]").
+    bool Focused(const std::string& criteria) const;
     // The output's picture at its real pixels; empty when grim failed.
     TImage Capture(const std::string& output) const;
 
@@ -85,6 +93,7 @@ private:
     std::unique_ptr<TSaverProcess> FOuterSway; // Windows sessions: the sway that holds the outputs
     std::string FOuterSocket;
     std::unique_ptr<TSaverProcess> FSway;
+    std::unique_ptr<TSaverProcess> FKeyboard; // PlugKeyboard's wtype
     std::string FSwaySocket;
     std::string FWaylandDisplay = "wayland-1";
 };

@@ -194,14 +194,16 @@ TEST(WaylandClientTest, SwaysOwnBindingDoesNotFireOverTheSaverAndTheKeyEndsIt) {
     SKIP_WITHOUT_SWAY(session);
     const std::string fired = session.Home() + "/binding-fired";
     ASSERT_TRUE(session.Run({"swaymsg", "bindsym", "a", "exec", "touch " + fired}));
+    // The saver takes on the seat's keyboard as it starts; the keys come through it.
+    ASSERT_TRUE(session.PlugKeyboard());
     // Without the saver the binding fires: the key is one sway acts on.
-    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "a"}));
+    ASSERT_TRUE(session.Run({"wtype", "-k", "a"}));
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(fired); }, 3s)) << "sway's binding never fired";
     fs::remove(fired);
 
     auto saver = session.StartSaver({});
     ASSERT_TRUE(ShowsScene(session, 1024, 768));
-    session.Run({"wtype", "-s", "700", "-k", "a"});
+    session.Run({"wtype", "-k", "a"});
     EXPECT_EQ(WaitForStatus(session, "saver"), 0) << ReadText(session.Log("saver"));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(fs::exists(fired)) << "sway's binding fired over the saver";
@@ -210,8 +212,10 @@ TEST(WaylandClientTest, SwaysOwnBindingDoesNotFireOverTheSaverAndTheKeyEndsIt) {
 TEST(WaylandClientTest, AKeyHeldWhileItStartsDoesNotEndItWhenLetGo) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
+    // The seat keeps a keyboard when the holding one goes, so the saver keeps its own.
+    ASSERT_TRUE(session.PlugKeyboard());
     // One wtype holds "a" down over the saver's start and lets it go seconds later.
-    TSaverProcess hold(session.As({"wtype", "-s", "700", "-P", "a", "-s", "6000", "-p", "a"}),
+    TSaverProcess hold(session.As({"wtype", "-P", "a", "-s", "6000", "-p", "a"}),
                        {"PATH=/usr/bin:/bin"}, session.Log("hold"));
     ASSERT_TRUE(hold.Started());
     std::this_thread::sleep_for(1s);
@@ -223,7 +227,7 @@ TEST(WaylandClientTest, AKeyHeldWhileItStartsDoesNotEndItWhenLetGo) {
     EXPECT_FALSE(session.SaverStatus("saver").has_value())
         << "letting go of a key held at the start ended the saver";
     // A press still ends it.
-    session.Run({"wtype", "-s", "700", "-k", "b"});
+    session.Run({"wtype", "-k", "b"});
     EXPECT_EQ(WaitForStatus(session, "saver"), 0) << ReadText(session.Log("saver"));
 }
 
@@ -275,13 +279,14 @@ TEST(WaylandClientTest, WindowsAreTakenDownInTheProtocolsOrderOnUnplugAndAtTheEn
     // window goes), then a key ends it (the other goes).
     TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
     SKIP_WITHOUT_SWAY(session);
+    ASSERT_TRUE(session.PlugKeyboard());
     auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
     ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, kDrawDeadline));
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(session.Unplug("WL-2"));
     ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 1; }, 5s));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "q"}));
+    ASSERT_TRUE(session.Run({"wtype", "-k", "q"}));
     EXPECT_EQ(WaitForStatus(session, "saver"), 0);
 
     const auto requests = Requests(ReadText(session.Log("saver")));

@@ -32,6 +32,7 @@ bool FullScreen(const TSwaySession& session, const std::string& title) {
 TEST(WaylandFullScreenTest, TakenByAnotherClientItIsTakenBackAndAKeyStillEndsTheSaver) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
+    ASSERT_TRUE(session.PlugKeyboard());
     auto saver = session.StartSaver({});
     std::string mismatch;
     ASSERT_TRUE(WaitForScene([&] { return session.Capture("HEADLESS-1"); }, 1024, 768,
@@ -54,7 +55,7 @@ TEST(WaylandFullScreenTest, TakenByAnotherClientItIsTakenBackAndAKeyStillEndsThe
         WaitForScene([&] { return session.Capture("HEADLESS-1"); }, 1024, 768, 3s, mismatch))
         << mismatch;
     // The keys are the saver's again: one ends it with 0, and the dialog stays open.
-    session.Run({"wtype", "-s", "700", "-k", "a"});
+    session.Run({"wtype", "-k", "a"});
     std::optional<int> status;
     WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); }, kEndDeadline);
     EXPECT_EQ(status, 0) << ReadText(session.Log("saver"));

@@ -37,8 +37,8 @@ int CountRequests(const TSwaySession& session, const std::string& name,
 int Commits(const TSwaySession& session) { return CountRequests(session, "saver", ".commit("); }
 
 std::optional<int> PressKeyAndWait(const TSwaySession& session) {
-    // wtype's keyboard is new to the seat: it waits for the saver to take it on first.
-    session.Run({"wtype", "-s", "700", "-k", "q"});
+    // The session's keyboard was plugged in before the saver started: it has taken it on.
+    session.Run({"wtype", "-k", "q"});
     std::optional<int> status;
     WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); }, kEndDeadline);
     return status;
@@ -51,6 +51,7 @@ std::optional<int> PressKeyAndWait(const TSwaySession& session) {
 TEST(WaylandPacingTest, AHiddenWorkspaceGetsNoFramesAndTheSceneGoesOnWhenShown) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
+    ASSERT_TRUE(session.PlugKeyboard());
     auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
     ASSERT_TRUE(saver->Started());
     std::string mismatch;
@@ -98,6 +99,7 @@ TEST(WaylandPacingTest, TheCompositorGoingWhileNothingIsShownEndsItWithZero) {
 TEST(WaylandPacingTest, EachOutputAddedGetsOneWindowAndTheOthersKeepTheirs) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
+    ASSERT_TRUE(session.PlugKeyboard());
     auto saver = session.StartSaver({}, "saver", {"WAYLAND_DEBUG=client"});
     ASSERT_TRUE(saver->Started());
     ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 1; }, kDrawDeadline));
@@ -118,11 +120,13 @@ TEST(WaylandPacingTest, AKeyWhileAnOutputIsUnpluggedEndsTheSaver) {
         SCOPED_TRACE(keyAfterMs);
         TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
         SKIP_WITHOUT_SWAY(session);
+        ASSERT_TRUE(session.PlugKeyboard());
         auto saver = session.StartSaver({});
         ASSERT_TRUE(saver->Started());
         ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, kDrawDeadline));
         std::this_thread::sleep_for(1s);
-        // wtype's keyboard joins the seat at once and presses its key after the delay.
+        // The key comes after the delay (from a keyboard of its own; the seat's keyboard,
+        // which the saver took on as it started, carries it).
         constexpr int KeyDelayMs = 1500;
         std::thread key([&] {
             session.Run({"wtype", "-s", std::to_string(KeyDelayMs), "-k", "q"});

@@ -54,6 +54,7 @@ TEST(WaylandSaverTest, AnUnpluggedOutputsWindowGoesAndTheSceneGoesOn) {
     // runs; the one left then grows into the room the other had.
     TSwaySession session("1600x600", TSwayOutputs::Windows, 2);
     SKIP_WITHOUT_SWAY(session);
+    ASSERT_TRUE(session.PlugKeyboard());
     auto saver = session.StartSaver({});
     ASSERT_TRUE(saver->Started());
     ASSERT_TRUE(WaitUntil([&] { return session.SaverWindows() == 2; }, kDrawDeadline));
@@ -86,8 +87,7 @@ TEST(WaylandSaverTest, AnUnpluggedOutputsWindowGoesAndTheSceneGoesOn) {
     const TImage fresh = session.Capture(back);
     EXPECT_TRUE(ShowsScene(session, back, fresh.Width, fresh.Height, mismatch)) << mismatch;
 
-    // wtype's keyboard is new to the seat: it waits for the saver to take it on first.
-    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "q"}));
+    ASSERT_TRUE(session.Run({"wtype", "-k", "q"}));
     std::optional<int> status;
     EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); },
                           kEndDeadline));
@@ -168,12 +168,18 @@ TEST(WaylandSaverTest, TheRunningSaverMapsNoGlNoEglAndNoMesa) {
 TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {
     struct TCase {
         const char* Name;
-        int Signal; // 0: a key
+        int Signal;         // 0: a key
+        bool KeyboardLater; // the key's keyboard is plugged in while the saver runs
     };
-    for (const TCase& end : {TCase{"key", 0}, TCase{"SIGTERM", SIGTERM}, TCase{"SIGINT", SIGINT}}) {
+    for (const TCase& end :
+         {TCase{"key", 0, false}, TCase{"key of a keyboard plugged in later", 0, true},
+          TCase{"SIGTERM", SIGTERM, false}, TCase{"SIGINT", SIGINT, false}}) {
         SCOPED_TRACE(end.Name);
         TSwaySession session;
         SKIP_WITHOUT_SWAY(session);
+        if (!end.Signal && !end.KeyboardLater) {
+            ASSERT_TRUE(session.PlugKeyboard());
+        }
         auto saver = session.StartSaver({});
         std::string mismatch;
         ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1024, 768, mismatch)) << mismatch;
@@ -181,8 +187,12 @@ TEST(WaylandSaverTest, AnyKeyAndEitherSignalEndItWithZero) {
         if (end.Signal) {
             status = EndWith(session, end.Signal, "saver");
         } else {
-            // wtype's keyboard is new to the seat: it waits for the saver to take it on first.
-            session.Run({"wtype", "-s", "700", "-k", "a"});
+            // A keyboard new to the seat reaches the saver once it has taken it on, which
+            // takes a while on a busy machine: this one presses its key every 300 ms.
+            std::vector<std::string> keys = {"wtype", "-k", "a"};
+            for (int press = 0; end.KeyboardLater && press < 12; ++press)
+                keys.insert(keys.end(), {"-s", "300", "-k", "a"});
+            session.Run(keys);
             WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); },
                       kEndDeadline);
         }
@@ -304,16 +314,16 @@ TEST(WaylandSaverTest, PreviewAndChangePasswordWithoutAnXDisplaySayWhyAndEndWith
 TEST(WaylandSaverTest, TheSetupDialogOpensNativelyAndSaves) {
     TSwaySession session;
     SKIP_WITHOUT_SWAY(session);
+    // A keyboard on the seat before the dialog opens: one that came later would reach Qt
+    // only after it took it on, and the first keys would go nowhere.
+    ASSERT_TRUE(session.PlugKeyboard()) << ReadText(session.Log("keyboard"));
     auto setup = session.StartSaver({"/c"}, "setup");
-    // Qt names its window after the program.
-    const auto setupWindows = [&] {
-        const std::string tree = session.Message({"-t", "get_tree"});
-        return tree.find("\"app_id\": \"ostrelle\"") != std::string::npos;
-    };
-    ASSERT_TRUE(WaitUntil(setupWindows, 20s)) << ReadText(session.Log("setup"));
+    // Qt names its window after the program; the keys go where the focus is.
+    ASSERT_TRUE(WaitUntil([&] { return session.Focused("[app_id=\"^ostrelle$\"]"); }, 20s))
+        << ReadText(session.Log("setup")) << session.Message({"-t", "get_tree"});
     // The gull count has the focus: 4 gulls, then two steps on to Save, and Save.
-    session.Run({"wtype", "-s", "700", "-M", "ctrl", "a", "-m", "ctrl", "4", "-k", "Tab", "-k",
-                 "Tab", "-k", "space"});
+    session.Run(
+        {"wtype", "-M", "ctrl", "a", "-m", "ctrl", "4", "-k", "Tab", "-k", "Tab", "-k", "space"});
     std::optional<int> status;
     EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("setup")).has_value(); },
                           kEndDeadline));

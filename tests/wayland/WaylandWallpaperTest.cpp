@@ -53,6 +53,9 @@ pid_t FilterPid(const std::string& log) {
 TEST(WaylandWallpaperTest, LiesUnderWindowsTakesNoKeysAndDrawsOnlyWhatCanBeSeen) {
     TSwaySession session("1280x720");
     SKIP_WITHOUT_SWAY(session);
+    // A keyboard on the seat from the start: the wallpaper could take it on, and the saver
+    // started later does as it starts.
+    ASSERT_TRUE(session.PlugKeyboard());
     auto wallpaper = session.StartSaver({"--wallpaper"}, "wallpaper", {"WAYLAND_DEBUG=client"});
     std::string mismatch;
     ASSERT_TRUE(ShowsScene(session, "HEADLESS-1", 1280, 720, mismatch)) << mismatch;
@@ -67,7 +70,7 @@ TEST(WaylandWallpaperTest, LiesUnderWindowsTakesNoKeysAndDrawsOnlyWhatCanBeSeen)
     EXPECT_TRUE(LeftBarBlack(session, "HEADLESS-1"));
 
     // No key ends it.
-    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "a"}));
+    ASSERT_TRUE(session.Run({"wtype", "-k", "a"}));
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(session.SaverStatus("wallpaper").has_value());
 
@@ -83,7 +86,7 @@ TEST(WaylandWallpaperTest, LiesUnderWindowsTakesNoKeysAndDrawsOnlyWhatCanBeSeen)
     EXPECT_LE(covered - before, 1u) << "commits under a full-screen window";
 
     // A key ends the saver, not the wallpaper, which draws again.
-    ASSERT_TRUE(session.Run({"wtype", "-s", "700", "-k", "a"}));
+    ASSERT_TRUE(session.Run({"wtype", "-k", "a"}));
     std::optional<int> status;
     EXPECT_TRUE(WaitUntil([&] { return (status = session.SaverStatus("saver")).has_value(); },
                           kEndDeadline));
