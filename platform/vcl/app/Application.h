@@ -55,9 +55,8 @@ public:
     void SetTargetWindow(std::optional<HWND> window) { FTargetWindow = window; }
     std::optional<HWND> TargetWindow() const { return FTargetWindow; }
 
-    // The forms are the desktop's moving wallpaper: under every window (on Wayland layer
-    // surfaces, on X11 the root window), taking no keys (no key reaches a form then). Set
-    // before the form is made.
+    // The forms are the desktop's moving wallpaper: under every window, taking no keys (no
+    // key reaches a form then). Set before the form is made.
     void SetWallpaper(bool wallpaper) { FWallpaper = wallpaper; }
     bool Wallpaper() const { return FWallpaper; }
     // The one output (by its connector name) the forms cover, where the desktop names its
