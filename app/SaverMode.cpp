@@ -3,12 +3,12 @@
 #include "ddraw/SoftwareDisplay.h"
 #include "saver/Unit1.h"
 #include "vcl/app/Forms.h"
+#include "vcl/app/OpenDesktop.h"
 #include "vcl/app/SdlPresenterFactory.h"
 #include "vcl/app/SignalBridge.h"
-#include "wayland/WaylandSaverClaim.h"
 #include "x11/RootWindow.h"
-#include "x11/SaverClaim.h"
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -39,15 +39,11 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     // A second standalone saver on a display where one already runs ends at once: the
     // first holds the keyboard, and two would fight over it. A wallpaper holds nothing, so
     // a saver runs over it.
-    std::optional<TSaverClaim> claim;
-    std::optional<TWaylandSaverClaim> waylandClaim;
-    if (options.Wallpaper) {
-        // No claim.
-    } else if (wayland) {
-        waylandClaim.emplace(server.WaylandLockPath.value_or(""));
-        if (!waylandClaim->Held()) return;
-    } else if (!targetWindow) {
-        claim.emplace();
+    std::unique_ptr<ISaverClaim> claim;
+    std::unique_ptr<ISaverClaim> fallbackClaim; // X11's, where the compositor did not answer
+    if (!targetWindow && !options.Wallpaper) {
+        claim = ClaimSaverSession(wayland ? TDisplayServer::Wayland : TDisplayServer::X11,
+                                  server.WaylandLockPath);
         if (!claim->Held()) return;
     }
 
@@ -68,8 +64,8 @@ void RunSaverMode(IWin32& win32, const TSaverOptions& options, std::optional<HWN
     if (TSignalBridge::RequestPending()) return; // before the form takes the display
     // A compositor that did not answer left the saver on X11: it claims that display too.
     if (!options.Wallpaper && wayland && Application.DisplayServer() == TDisplayServer::X11) {
-        claim.emplace();
-        if (!claim->Held()) return;
+        fallbackClaim = ClaimSaverSession(TDisplayServer::X11, std::nullopt);
+        if (!fallbackClaim->Held()) return;
     }
     Application.CreateForm<TForm1>(win32, displayDriver,
                                    TSaverRunOptions{options.Settings, options.ShowFrameRate});

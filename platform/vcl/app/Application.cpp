@@ -1,26 +1,19 @@
 #include "vcl/app/Application.h"
 
-#include "vcl/app/KeyMap.h"
 #include "vcl/app/MessageBox.h"
+#include "vcl/app/NullDesktop.h"
+#include "vcl/app/OpenDesktop.h"
 #include "vcl/app/SignalBridge.h"
 #include "vcl/app/SignalWatch.h"
 #include "vcl/app/Timer.h"
 #include "vcl/app/TimerChannel.h"
-#include "wayland/WaylandClient.h"
-#include "win32/DisplayLoss.h"
-#include "win32/XErrorTrap.h"
-#include "x11/FormWindow.h"
-#include "x11/SysWmEvents.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 TApplication Application;
@@ -35,7 +28,7 @@ constexpr int kSignalPollMs = 100;
 constexpr Uint32 kKeyboardRetakeMs = 250;
 
 // Hints SDL reads when its parts start.
-void SetSdlHints(TDisplayServer server) {
+void SetSdlHints() {
     // The desktop's own screen-saver daemon starts us; SDL must not switch it off.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Signals are ours: they become a close request (SignalBridge).
@@ -43,42 +36,16 @@ void SetSdlHints(TDisplayServer server) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // With one window per monitor, focus moves between our own windows.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // Window handles are X11 window ids, and without a display SDL would fall back to an
-    // off-screen driver that shows nothing. SDL_VIDEODRIVER in the environment still wins
-    // (tests use the dummy driver).
-    // On Wayland SDL's video part is not started at all (our own client makes the windows).
-    if (server != TDisplayServer::Wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
-// Mouse input does nothing here; ignoring it saves waking the loop.
-void IgnoreMouse() {
-    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
-        SDL_EventState(type, SDL_IGNORE);
-}
-
-std::string NoVideoReason(const char* sdlError) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland))
-        return "no X display: DISPLAY is not set";
-    std::string reason = "cannot open the display";
-    if (sdlError && *sdlError) reason += std::string(": ") + sdlError;
-    return reason;
-}
-
-// Where X11 was only the second choice, the first one's failure is the news.
-std::string WaylandThenX11Reason(const std::string& waylandError, const char* socket,
-                                 const char* x11Error) {
-    std::string reason = "cannot open the display: " + waylandError;
-    if (socket && *socket) reason += std::string(" (WAYLAND_DISPLAY=") + socket + ")";
-    reason += ", nor X11";
-    if (x11Error && *x11Error) reason += std::string(": ") + x11Error;
-    return reason;
+std::unique_ptr<IDesktop> NoDesktop() {
+    return std::make_unique<TNullDesktop>("the application is not initialised",
+                                          TDisplayServer::X11);
 }
 
 } // namespace
 
-TApplication::TApplication() : FSignals(std::make_unique<TSignalBridge>()) {}
+TApplication::TApplication() : FSignals(std::make_unique<TSignalBridge>()), FDesktop(NoDesktop()) {}
 
 TApplication::~TApplication() {
     Shutdown();
@@ -92,26 +59,25 @@ void TApplication::WakeLoop() {
 
 void TApplication::Shutdown() {
     DestroyForms();
-    FWayland.reset(); // after the windows made on it
+    const bool sdlMayStop = FDesktop->SdlMayStop();
+    const bool sdlStarted = FEventsStarted || FDesktop->Video();
+    FDesktop = NoDesktop(); // after the windows made on it
     FSignals->Uninstall();
     FSignalWatch.reset(); // before SDL, which it posts to, stops
     // The state says "stopped" before SDL stops: should anything end the process from inside
     // SDL_Quit, the exit-time destructor then finds nothing left to stop a second time.
-    const bool sdlStarted = FEventsStarted || FVideo;
     FEventsStarted = false;
-    FVideo = false;
-    FVideoError = "the application is not initialised";
     FKeyboardGrab = false;
     FQuitRequested = false;
     // Stops SDL's timer thread before the channels it may still read are freed. SDL would
     // fall over a window it still holds for want of a display: the process is ending
     // anyway, and the server takes the windows back when the connection closes.
-    if (sdlStarted && TFormWindow::WindowsLeftWithSdl() == 0) SDL_Quit();
+    if (sdlStarted && sdlMayStop) SDL_Quit();
 }
 
 bool TApplication::EnsureEvents() {
     if (FEventsStarted) return true;
-    SetSdlHints(FDisplayServer.Server);
+    SetSdlHints();
     if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return false;
     FEventBase = SDL_RegisterEvents(3); // timer tick, quit request, signal
     if (FEventBase == uint32_t(-1)) return false;
@@ -119,45 +85,20 @@ bool TApplication::EnsureEvents() {
     return true;
 }
 
+TDisplayServer TApplication::DisplayServer() const {
+    return FDesktop->Video() ? FDesktop->Server() : FDisplayServer.Server;
+}
+
 void TApplication::Initialize() {
-    SetSdlHints(FDisplayServer.Server);
     EnsureEvents();
-    std::string waylandError; // why the compositor WAYLAND_DISPLAY names was not had
-    if (!FVideo && FDisplayServer.Server == TDisplayServer::Wayland) {
-        // No X11 piece is needed here: no error trap, no connection-loss handler.
-        if ((FWayland = TWaylandClient::Connect(waylandError, TSignalBridge::RequestPending)) !=
-            nullptr) {
-            FVideo = true;
-            FVideoError.clear();
-            FWayland->OnKey = [this](uint32_t code, uint32_t modifiers) {
-                DispatchWaylandKey(code, modifiers);
-            };
-        } else if (FDisplayServer.MayFallBackToX11 && !TSignalBridge::RequestPending()) {
-            // WAYLAND_DISPLAY names a compositor that does not answer: X11 may still.
-            FDisplayServer = {TDisplayServer::X11, false};
-            SetSdlHints(TDisplayServer::X11);
-        } else {
-            FVideoError = NoVideoReason(waylandError.c_str());
-        }
-    }
-    if (!FVideo && FDisplayServer.Server == TDisplayServer::X11) {
-        // Ours before SDL's: SDL keeps the handler it finds and puts it back when it closes
-        // its display, so an X error still queued then (a daemon's window destroyed under
-        // us) is dropped instead of reaching Xlib's default handler, which calls exit().
-        InstallXErrorHandler();
-        InstallDisplayLossHandler(); // a server going away while SDL connects
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            FVideo = true;
-            FVideoError.clear();
-            InstallDisplayLossHandler(); // after SDL's start, so that ours is the one in place
-            IgnoreMouse();
-        } else {
-            FVideoError = waylandError.empty()
-                              ? NoVideoReason(SDL_GetError())
-                              : WaylandThenX11Reason(waylandError, std::getenv("WAYLAND_DISPLAY"),
-                                                     SDL_GetError());
-        }
-    }
+    if (FDesktop->Video()) return Initialize(nullptr);
+    if (FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    Initialize(OpenDesktop(FDisplayServer, FWakeFd, TSignalBridge::RequestPending));
+}
+
+void TApplication::Initialize(std::unique_ptr<IDesktop> desktop) {
+    EnsureEvents();
+    if (desktop && !FDesktop->Video()) FDesktop = std::move(desktop);
     FSignals->Install();
     if (FEventsStarted && FWakeFd < 0) FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (FEventsStarted && !FSignalWatch)
@@ -193,7 +134,6 @@ void TApplication::Run() {
         }
     }
     Uint32 keyboardTaken = SDL_GetTicks();
-    if (FWayland) FOutputChanges = FWayland->OutputChanges();
     while (!FTerminated) {
         DispatchSignal();
         if (FTerminated) break;
@@ -202,96 +142,18 @@ void TApplication::Run() {
             keyboardTaken = SDL_GetTicks();
             for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
         }
-        if (FWayland) {
-            WaitOnWayland();
-            continue;
-        }
-        if (FEventsStarted)
-            WaitOnX11();
-        else
+        if (!FEventsStarted) {
             FTerminated = true; // nothing could ever arrive
-    }
-}
-
-void TApplication::WaitOnX11() {
-    // SDL's own wait is woken from another thread (a timer's tick, the signal watch) by an
-    // event it sends to its first window, which reaches only the client that made the
-    // window: in a daemon's window it would sleep through both for the whole timeout. So
-    // while there is a window the loop waits on the X connection and the wake-up itself.
-    Display* display = nullptr;
-    for (const auto& form : FForms) {
-        for (SDL_Window* window : form->SdlWindows()) {
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-                display = info.info.x11.display;
-                break;
-            }
+            break;
         }
-        if (display) break;
-    }
-    SDL_Event event;
-    const int wakeFd = FWakeFd.load();
-    if (!display || wakeFd < 0) {
-        // Without a window SDL looks at its queue every millisecond while it waits.
-        if (SDL_WaitEventTimeout(&event, kSignalPollMs)) Dispatch(event);
-        return;
-    }
-    SDL_PumpEvents(); // reads whatever the connection holds: the wait below sees only news
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        poll(fds, 2, kSignalPollMs);
-        if (fds[1].revents & POLLIN) {
-            eventfd_t count = 0;
-            eventfd_read(wakeFd, &count);
-        }
-        SDL_PumpEvents();
-    }
-    // Only what is waiting now, so the server is heard again soon.
-    for (int i = 0; i < 64 && !FTerminated && SDL_PollEvent(&event); ++i) Dispatch(event);
-}
-
-void TApplication::WaitOnWayland() {
-    SDL_PumpEvents();
-    const bool posted =
-        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-    // Keys are handled as they are read; a closed window or a changed set of outputs after.
-    FWayland->Dispatch(posted || !FEventsStarted ? 0 : kSignalPollMs, FWakeFd);
-    if (FWayland->OutputChanges() != FOutputChanges) DisplaysChanged();
-    for (const auto& form : FForms)
-        if (form->WaylandWindowClosed()) form->DispatchWindowLost();
-    if (!FEventsStarted) {
-        FTerminated = true; // nothing could ever arrive
-        return;
-    }
-    // Only what is waiting now, so the compositor is heard again soon.
-    SDL_Event event;
-    for (int i = 0; i < 64 && !FTerminated && SDL_PollEvent(&event); ++i) Dispatch(event);
-}
-
-void TApplication::DispatchWaylandKey(uint32_t code, uint32_t modifiers) {
-    if (FWallpaper) return;
-    try {
-        // One client window per output, all of the main form: any key goes to it.
-        if (FMainForm)
-            FMainForm->DispatchKeyDown(VirtualKeyFromLinux(code), ShiftStateFromXkb(modifiers));
-    } catch (...) {
-        HandleException();
+        FDesktop->DispatchEvents(kSignalPollMs, *this);
     }
 }
 
 void TApplication::ProcessMessages() {
     if (!FEventsStarted) return;
     DispatchSignal();
-    if (FWayland) FWayland->Dispatch(0, -1);
-    SDL_PumpEvents();
-    // Only what is waiting now: a handler that keeps posting cannot hold us here.
-    const int waiting = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    for (int i = 0; i < waiting; ++i) {
-        SDL_Event event;
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
-        Dispatch(event);
-    }
+    FDesktop->DispatchPending(*this);
 }
 
 void TApplication::Terminate() {
@@ -316,41 +178,68 @@ void TApplication::DispatchSignal() {
     }
 }
 
-void TApplication::Dispatch(const SDL_Event& event) {
+bool TApplication::DesktopPosted(const SDL_Event& event) {
     try {
-        if (event.type == TimerEventType() && FEventsStarted) {
+        if (event.type == TimerEventType() && FEventsStarted)
             DispatchTimer(event);
-        } else if (event.type == QuitEventType() && FEventsStarted) {
+        else if (event.type == QuitEventType() && FEventsStarted)
             FTerminated = true;
-        } else if (event.type == SDL_KEYDOWN) {
-            if (event.key.repeat || FWallpaper) return; // a held key is one press
-            TForm* form = event.key.windowID ? FormOfSdlWindow(event.key.windowID) : FMainForm;
-            if (form)
-                form->DispatchKeyDown(VirtualKeyFromSdl(event.key.keysym.sym),
-                                      ShiftStateFromSdl(event.key.keysym.mod));
-        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowLost();
-        } else if (event.type == SDL_WINDOWEVENT &&
-                   event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            // Another client took the focus: the keyboard stays with the saver.
-            if (FKeyboardGrab)
-                for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
-        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-            if (TForm* form = FormOfSdlWindow(event.window.windowID)) form->DispatchWindowExposed();
-        } else if (event.type == SDL_SYSWMEVENT) {
-            if (auto sight = SightChangeOf(event)) {
-                if (TForm* form = FindForm(sight->Window)) form->DispatchSightChange(*sight);
-            } else if (auto destroyed = DestroyedWindowOf(event))
-                if (TForm* form = FindForm(*destroyed)) {
-                    // Another program took the window away while we still drew in it: one
-                    // line, since nothing else says why the saver ended. Once we are ending
-                    // anyway, a daemon tearing down its window is the expected course.
-                    if (!FQuitRequested)
-                        std::fprintf(stderr, "ostrelle: the window 0x%lx was destroyed\n",
-                                     static_cast<unsigned long>(*destroyed));
-                    form->DispatchWindowLost();
-                }
-        }
+    } catch (...) {
+        HandleException();
+    }
+    return !FTerminated;
+}
+
+void TApplication::DesktopKeyDown(HWND window, WORD key, TShiftState shift) {
+    if (FWallpaper) return; // a wallpaper takes no keys
+    try {
+        if (TForm* form = window ? FindForm(window) : FMainForm) form->DispatchKeyDown(key, shift);
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::DesktopWindowLost(HWND window, bool destroyed) {
+    try {
+        TForm* form = FindForm(window);
+        if (!form) return;
+        // Another program took the window away while we still drew in it: one line, since
+        // nothing else says why the saver ended. Once we are ending anyway, a daemon tearing
+        // down its window is the expected course.
+        if (destroyed && !FQuitRequested)
+            std::fprintf(stderr, "ostrelle: the window 0x%lx was destroyed\n",
+                         static_cast<unsigned long>(window));
+        form->DispatchWindowLost();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::DesktopWindowExposed(HWND window) {
+    try {
+        if (TForm* form = FindForm(window)) form->DispatchWindowExposed();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::DesktopSightChanged(HWND window) {
+    try {
+        if (TForm* form = FindForm(window)) form->FollowFramesWanted();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TApplication::DesktopKeyboardTaken() {
+    // Another client took the focus: the keyboard stays with the saver.
+    if (FKeyboardGrab)
+        for (const auto& form : FForms) form->ApplyKeyboardGrab(true);
+}
+
+void TApplication::DesktopOutputsChanged() {
+    try {
+        for (const auto& form : FForms) form->FollowMonitors();
     } catch (...) {
         HandleException();
     }
@@ -365,13 +254,6 @@ void TApplication::FollowMonitors() {
     } catch (...) {
         HandleException();
     }
-}
-
-void TApplication::DisplaysChanged() {
-    // Wayland's outputs, as our client sees them; on X11 FollowMonitors reads RandR instead.
-    if (!FWayland) return;
-    FOutputChanges = FWayland->OutputChanges();
-    for (const auto& form : FForms) form->DispatchDisplaysChanged();
 }
 
 void TApplication::DispatchTimer(const SDL_Event& event) {
@@ -430,12 +312,6 @@ TForm* TApplication::FindForm(HWND window) const {
     return nullptr;
 }
 
-TForm* TApplication::FormOfSdlWindow(uint32_t sdlWindowId) const {
-    for (const auto& form : FForms)
-        if (form->OwnsSdlWindowId(sdlWindowId)) return form.get();
-    return nullptr;
-}
-
 bool TApplication::DrawsInForeignWindow() const {
     for (const auto& form : FForms)
         if (form->IsForeignWindow()) return true;
@@ -443,9 +319,9 @@ bool TApplication::DrawsInForeignWindow() const {
 }
 
 std::optional<bool> TApplication::OwnWindowShown(HWND window) const {
-    // An X11 window is asked of the server, as any other; elsewhere the handle is SDL's
-    // window id, which only the form can answer for.
-    if (FDisplayServer.Server != TDisplayServer::Wayland) return std::nullopt;
+    // A server's window is asked of the server, as any other; a handle of our own only the
+    // form can answer for.
+    if (!FDesktop->HandlesAreOwn()) return std::nullopt;
     TForm* form = FindForm(window);
     if (!form) return std::nullopt;
     return form->Visible();

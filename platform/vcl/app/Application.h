@@ -4,6 +4,7 @@
 // escape an event handler. `Application` is the program's one instance.
 
 #include "base/WinTypes.h"
+#include "vcl/app/Desktop.h"
 #include "vcl/app/DisplayServer.h"
 #include "vcl/app/Form.h"
 #include "win32/WindowApplication.h"
@@ -20,30 +21,31 @@
 class TSignalBridge;
 class TSignalWatch;
 class TTimer;
-class TWaylandClient;
 struct TTimerChannel;
 union SDL_Event;
 
-class TApplication final : public IWindowApplication {
+class TApplication final : public IWindowApplication, private IDesktopEvents {
 public:
     TApplication();
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Starts SDL's video, timer and event parts and takes over SIGTERM and SIGINT. Without
-    // a display the video part stays down (see VideoError) and the rest still works. On
-    // Wayland the windows come from a client of our own (WaylandClient.h) instead, and
-    // SDL's video part is never started.
+    // Starts SDL's timer and event parts, opens the desktop of the display server chosen
+    // (OpenDesktop.h) and takes over SIGTERM and SIGINT. Without a display the desktop is
+    // the null one (see VideoError) and the rest still works.
     void Initialize();
-    // The server the video part opens (X11 unless set); set before Initialize.
+    // The same on a desktop handed in (a test's); kept only where none with video is open.
+    void Initialize(std::unique_ptr<IDesktop> desktop);
+    // The server the desktop is opened on (X11 unless set); set before Initialize.
     void SetDisplayServer(TDisplayServerChoice choice) { FDisplayServer = choice; }
-    TDisplayServer DisplayServer() const { return FDisplayServer.Server; }
-    bool VideoAvailable() const { return FVideo; }
-    // The connection to the Wayland compositor the windows are on; null on X11.
-    TWaylandClient* Wayland() const { return FWayland.get(); }
+    // The server the desktop is on (X11 where Wayland was only tried).
+    TDisplayServer DisplayServer() const;
+    bool VideoAvailable() const { return FDesktop->Video(); }
+    // The desktop the forms cover; the null desktop until Initialize.
+    IDesktop& Desktop() const { return *FDesktop; }
     // One line naming why there is no video; empty while there is.
-    const std::string& VideoError() const { return FVideoError; }
+    const std::string& VideoError() const { return FDesktop->NoVideoReason(); }
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& title) { FTitle = title; }
@@ -53,11 +55,12 @@ public:
     void SetTargetWindow(std::optional<HWND> window) { FTargetWindow = window; }
     std::optional<HWND> TargetWindow() const { return FTargetWindow; }
 
-    // The forms are the desktop's moving wallpaper: on Wayland layer surfaces under every
-    // window, taking no keys (no key reaches a form then). Set before the form is made.
+    // The forms are the desktop's moving wallpaper: under every window, taking no keys (no
+    // key reaches a form then). Set before the form is made.
     void SetWallpaper(bool wallpaper) { FWallpaper = wallpaper; }
     bool Wallpaper() const { return FWallpaper; }
-    // On Wayland, the one output (by its connector name) the forms cover; empty: every one.
+    // The one output (by its connector name) the forms cover, where the desktop names its
+    // outputs; empty: every one.
     void SetOutputName(std::string name) { FOutputName = std::move(name); }
     const std::string& OutputName() const { return FOutputName; }
 
@@ -119,24 +122,23 @@ public:
 
 private:
     void AddForm(std::unique_ptr<TForm> form);
-    void Dispatch(const SDL_Event& event);
     void DispatchTimer(const SDL_Event& event);
     void DispatchSignal();
-    // One turn of the loop on Wayland: waits for the compositor, a posted event or at most
-    // the signal poll, then handles what came from either.
-    void WaitOnWayland();
-    // The same on X11: the server, a posted event or at most the signal poll.
-    void WaitOnX11();
-    void DispatchWaylandKey(uint32_t code, uint32_t modifiers);
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.
     void FollowMonitors();
-    // A Wayland output came or went (our client saw a global come or go).
-    void DisplaysChanged();
-    TForm* FormOfSdlWindow(uint32_t sdlWindowId) const;
     uint32_t QuitEventType() const { return FEventBase + 1; }
     // Posted when a signal comes, only to end the wait; the loop then takes the request.
     uint32_t SignalEventType() const { return FEventBase + 2; }
+
+    // What the desktop hands out.
+    void DesktopKeyDown(HWND window, WORD key, TShiftState shift) override;
+    void DesktopWindowLost(HWND window, bool destroyed) override;
+    void DesktopWindowExposed(HWND window) override;
+    void DesktopSightChanged(HWND window) override;
+    void DesktopKeyboardTaken() override;
+    void DesktopOutputsChanged() override;
+    bool DesktopPosted(const SDL_Event& event) override;
 
     std::string FTitle = "Ostrelle";
     std::vector<std::unique_ptr<TForm>> FForms;
@@ -146,8 +148,6 @@ private:
     std::unique_ptr<TSignalWatch> FSignalWatch; // from Initialize to Shutdown
     uint32_t FEventBase = 0;
     bool FEventsStarted = false;
-    bool FVideo = false;
-    std::string FVideoError = "the application is not initialised";
     bool FTerminated = false;
     bool FQuitRequested = false; // Terminate ran; the loop may not have reached the request yet
     bool FKeyboardGrab = false;
@@ -155,9 +155,8 @@ private:
     bool FWallpaper = false;
     std::string FOutputName;
     TDisplayServerChoice FDisplayServer;
-    std::unique_ptr<TWaylandClient> FWayland;
-    uint64_t FOutputChanges = 0;  // the client's count the forms' windows were last made for
-    std::atomic<int> FWakeFd{-1}; // an eventfd the loop waits on, kept till the end
+    std::unique_ptr<IDesktop> FDesktop;
+    std::atomic<int> FWakeFd{-1}; // an eventfd the desktop's wait ends on, kept till the end
 };
 
 extern TApplication Application;

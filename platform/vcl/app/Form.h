@@ -1,8 +1,9 @@
 #pragma once
-// The form: a top-level borderless window on the desktop. A form covers every monitor of
-// every X screen with one black window per monitor, at that monitor's bounds, and follows
-// the monitors while it runs; or, when the application was given a target window (a
-// screen-saver daemon's own), draws into that one window instead.
+// The form: top-level borderless windows on the desktop. A form covers every output with one
+// black window per output and follows the outputs while it runs; or, when the application was
+// given a target window (a screen-saver daemon's own), draws into that one window instead.
+// The application's desktop (Desktop.h) makes the windows; the form never asks which window
+// system it is on.
 // Behaviour lives in the event handlers a derived form overrides; mouse input does nothing.
 
 #include "base/WinTypes.h"
@@ -14,11 +15,7 @@
 #include <vector>
 
 struct SDL_Window;
-class TFormWindow;
-class TMonitorWatch;
-class IWaylandWindow;
-class TRootWatch;
-struct TSightChange;
+class IDesktopWindows;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -51,18 +48,15 @@ public:
     // tests) the SDL window id stands in, so the form can still be found by it.
     HWND Handle();
     bool HandleAllocated() const;
-    // One window per monitor, or the one adopted window; created on first request.
+    // One window per output, or the one adopted window; created on first request. Null
+    // while no window can be made (no video).
+    IDesktopWindows* Windows();
+    // The same windows as SDL knows them; empty where SDL makes none.
     const std::vector<SDL_Window*>& SdlWindows();
     // True when the form draws into a window another program made (it then grabs no
     // keyboard and leaves the cursor alone).
-    bool IsForeignWindow() const { return FForeign; }
+    bool IsForeignWindow() const;
     bool OwnsWindow(HWND window) const;
-    bool OwnsSdlWindowId(uint32_t sdlWindowId) const;
-    // On Wayland, the windows of the application's own client, one per output, in place of
-    // SDL windows; created on first request.
-    const std::vector<std::unique_ptr<IWaylandWindow>>& WaylandWindows();
-    // The compositor asked one of them to close.
-    bool WaylandWindowClosed() const;
 
     void Show();
     void Hide();
@@ -89,10 +83,10 @@ public:
     // Whether a frame is wanted now, as the form's presenter knows it (set by the presenter).
     std::function<bool()> PresenterWantsFrame;
 
-    // While the form covers the monitors itself: when the server reported a change of them,
-    // a window for each monitor added, moved or resized, none left for one that went, the
-    // windows of the others kept, and the keyboard held on the new set. Cheap when nothing
-    // changed.
+    // While the form covers the outputs itself: when the desktop reported a change of them,
+    // a window for each output added, moved or resized, none left for one that went, the
+    // windows of the others kept where the desktop allows, and the keyboard held on the new
+    // set (OnWindowsChanging and OnWindowsChanged run around it). Cheap when nothing changed.
     void FollowMonitors();
 
     // Event handlers.
@@ -106,15 +100,9 @@ public:
     void DispatchWindowExposed() {
         if (OnWindowExposed) OnWindowExposed();
     }
-    // Wayland's outputs changed: a form covering them makes one window per output anew
-    // (OnWindowsChanging and OnWindowsChanged run around it); a form in an adopted window
-    // keeps it.
-    void DispatchDisplaysChanged();
-    // The server told what can be seen of one of the form's windows now.
-    void DispatchSightChange(const TSightChange& change);
-    // Whether a frame drawn now could be seen in any of the form's windows: mapped, not fully
-    // covered, the monitors not powered off (the compositor's own frame callbacks say it for
-    // the windows of our Wayland client, and the presenter asks them).
+    // Whether a frame drawn now could be seen in any of the form's windows, as the desktop
+    // tells it (mapped, not fully covered, the monitors not powered off; where the window
+    // system's own frame callbacks say it, the presenter asks them).
     bool WindowsSeen();
     // Runs OnFramesWanted when awaited and a frame is wanted now; the loop asks every turn.
     void FollowFramesWanted();
@@ -125,26 +113,9 @@ public:
 private:
     void CreateWindows();
 
-    void RefreshSdlWindows();
-    void FocusFirstWindow();
-
     std::string FCaption;
-    // Declared before the windows it makes, so that it goes after them.
-    std::unique_ptr<TMonitorWatch> FMonitors;
-    // Windows of monitors that went while SDL listed no display, unmapped.
-    std::vector<std::unique_ptr<TFormWindow>> FRetired;
-    std::vector<std::unique_ptr<TFormWindow>> FWindows;
-    std::vector<SDL_Window*> FSdlWindows;
-    std::vector<std::unique_ptr<IWaylandWindow>> FWaylandWindows;
-    // Windows of a set of outputs that changed, until the new ones are on screen.
-    std::vector<std::unique_ptr<IWaylandWindow>> FRetiredWayland;
-    uint32_t FWaylandRetiredAt = 0;
-    std::unique_ptr<TRootWatch> FRootWatch; // as the wallpaper in the root window
+    std::unique_ptr<IDesktopWindows> FWindows;
     bool FWindowsTried = false;
     bool FFramesAwaited = false;
-    bool FMonitorsOff = false; // DPMS, read at most every half second
-    uint32_t FDpmsReadAt = 0;
-    bool FDpmsRead = false;
-    bool FForeign = false;
     bool FVisible = false;
 };

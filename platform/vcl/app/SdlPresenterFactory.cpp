@@ -2,11 +2,7 @@
 
 #include "ddraw/sdl/SdlPresenter.h"
 #include "vcl/app/Application.h"
-#include "wayland/WaylandClient.h"
-#include "wayland/WaylandSurface.h"
-#include "wayland/WaylandWindow.h"
-
-#include <SDL.h>
+#include "vcl/app/Desktop.h"
 
 #include <cstdio>
 
@@ -14,36 +10,15 @@ namespace {
 
 class TFormPresenter;
 
-// The buffers of a form's windows on our own Wayland client, as the presenter's targets.
-std::vector<std::unique_ptr<IPresentTarget>> WaylandTargetsOf(TForm& form, TWaylandClient& client,
-                                                              std::string& error) {
-    std::vector<std::unique_ptr<IPresentTarget>> targets;
-    for (const auto& window : form.WaylandWindows()) {
-        IWaylandWindow* raw = window.get();
-        auto surface = TWaylandSurface::ForSurface(
-            client.Display(), raw->Surface(),
-            [raw](int pictureWidth, int pictureHeight, TFrameFitMode fit, int& width, int& height) {
-                raw->PixelSize(pictureWidth, pictureHeight, fit, width, height);
-            });
-        if (!surface) {
-            error = "the Wayland compositor offers no shared memory";
-            return {};
-        }
-        surface->OnSent = [raw] { raw->NoteShown(); };
-        targets.push_back(std::move(surface));
-    }
-    if (targets.empty() && error.empty()) error = "no window to show the saver in";
-    return targets;
-}
-
-// The presenter for the form's windows, wherever they are.
+// The presenter for the form's windows, wherever they are; null, with error set, when the
+// form has none.
 std::unique_ptr<TSdlPresenter> PresenterFor(TForm& form, std::string& error, TSdlPresentPath path) {
-    if (TWaylandClient* client = Application.Wayland()) {
-        auto targets = WaylandTargetsOf(form, *client, error);
-        if (targets.empty()) return nullptr;
-        return TSdlPresenter::CreateOnTargets(std::move(targets), error);
+    IDesktopWindows* windows = form.Windows();
+    if (!windows || windows->Empty()) {
+        error = "the form has no window to present on";
+        return nullptr;
     }
-    return TSdlPresenter::Create(form.SdlWindows(), error, path);
+    return windows->CreatePresenter(error, path);
 }
 
 // Shared by the form's hooks and the presenter handed out: whichever of the two goes first,
@@ -83,7 +58,7 @@ public:
     void LetGoOfWindows() { FPresenter.reset(); }
     void TakeWindows(TForm& form) {
         FPresenter.reset();
-        if (form.SdlWindows().empty() && form.WaylandWindows().empty()) return;
+        if (!form.HandleAllocated()) return;
         std::string error;
         FPresenter = PresenterFor(form, error, FPath);
         if (!FPresenter) {
@@ -106,19 +81,7 @@ private:
 } // namespace
 
 std::string TSdlPresenterFactory::DisplayUnavailableReason() {
-    if (TWaylandClient* client = FApplication.Wayland()) {
-        if (client->Outputs().empty()) return "no display found: the compositor has no output";
-        return {};
-    }
-    if (!FApplication.VideoAvailable() || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        const std::string& reason = FApplication.VideoError();
-        return reason.empty() ? std::string("no display") : reason;
-    }
-    if (SDL_GetNumVideoDisplays() < 1) {
-        const char* error = SDL_GetError();
-        return std::string("no display found") + (error && *error ? std::string(": ") + error : "");
-    }
-    return {};
+    return FApplication.Desktop().UnavailableReason();
 }
 
 std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, std::string& error) {
@@ -128,10 +91,6 @@ std::unique_ptr<IPresenter> TSdlPresenterFactory::CreatePresenter(HWND window, s
         std::snprintf(text, sizeof text, "window 0x%lx is not one of ours",
                       static_cast<unsigned long>(window));
         error = text;
-        return nullptr;
-    }
-    if (form->SdlWindows().empty() && form->WaylandWindows().empty()) {
-        error = "the form has no window to present on";
         return nullptr;
     }
     auto sdl = PresenterFor(*form, error, TSdlPresentPath::Automatic);
