@@ -10,6 +10,17 @@ std::optional<HWND> RootWindowOfDisplay() {
     return root;
 }
 
+std::vector<HWND> RootWindowsOfDisplay() {
+    std::vector<HWND> roots;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return roots;
+    roots.push_back(DefaultRootWindow(display));
+    for (int screen = 0; screen < ScreenCount(display); ++screen)
+        if (screen != DefaultScreen(display)) roots.push_back(RootWindow(display, screen));
+    XCloseDisplay(display);
+    return roots;
+}
+
 bool CoversScreen(const std::vector<TWindowBox>& windows, int width, int height) {
     for (const TWindowBox& box : windows)
         if (box.Viewable && box.X <= 0 && box.Y <= 0 && box.X + box.Width >= width &&

@@ -13,6 +13,9 @@ struct _XDisplay;
 
 // The default screen's root window; none without a display.
 std::optional<HWND> RootWindowOfDisplay();
+// The root window of every screen of the display, the default screen's first; empty
+// without a display.
+std::vector<HWND> RootWindowsOfDisplay();
 
 // A child of the root window as the server describes it; the sides include its border.
 struct TWindowBox {

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -23,16 +24,26 @@ TX11DesktopWindows::TX11DesktopWindows(TX11Desktop& desktop, const TCoverRequest
     FDesktop.Register(this);
     std::string error;
     if (const auto target = request.Target) {
-        if (auto window = TFormWindow::Adopt(*target, error)) {
-            FForeign = true;
-            FWindows.push_back(std::move(window));
-            EnableSysWmEvents(); // the daemon destroying its window must reach us
-            if (request.Wallpaper) FRootWatch = TRootWatch::Open(*target);
-        } else {
-            // The form has no window now, so the display start fails without a word of its
-            // own: this is the one line that says why.
-            std::fprintf(stderr, "ostrelle: cannot draw in the window 0x%lx: %s\n",
-                         static_cast<unsigned long>(*target), error.c_str());
+        // A wallpaper in the root window covers the root window of every X screen.
+        std::vector<HWND> targets{*target};
+        if (request.Wallpaper) {
+            const std::vector<HWND> roots = RootWindowsOfDisplay();
+            if (std::find(roots.begin(), roots.end(), *target) != roots.end()) targets = roots;
+        }
+        for (const HWND each : targets) {
+            if (auto window = TFormWindow::Adopt(each, error)) {
+                FForeign = true;
+                FWindows.push_back(std::move(window));
+                EnableSysWmEvents(); // the daemon destroying its window must reach us
+                if (request.Wallpaper)
+                    if (auto watch = TRootWatch::Open(each))
+                        FRootWatches.push_back(std::move(watch));
+            } else {
+                // The form has no window now, so the display start fails without a word of
+                // its own: this is the one line that says why.
+                std::fprintf(stderr, "ostrelle: cannot draw in the window 0x%lx: %s\n",
+                             static_cast<unsigned long>(each), error.c_str());
+            }
         }
     } else if (VideoDriverIsX11() && (FMonitors = TMonitorWatch::Open()) != nullptr) {
         FMonitors->TakeChange(); // what happened before this reading is in it
@@ -51,7 +62,7 @@ TX11DesktopWindows::TX11DesktopWindows(TX11Desktop& desktop, const TCoverRequest
 TX11DesktopWindows::~TX11DesktopWindows() {
     // The windows go before the watch whose connection made them (member order), and both
     // before the desktop forgets the set.
-    FRootWatch.reset();
+    FRootWatches.clear();
     FWindows.clear();
     FRetired.clear();
     FMonitors.reset();
@@ -119,7 +130,11 @@ void TX11DesktopWindows::NoteSight(const TSightChange& change) {
 
 bool TX11DesktopWindows::Seen() {
     // As the wallpaper: the root window, unless one window covers the whole screen.
-    if (FRootWatch) return !FRootWatch->Covered();
+    if (!FRootWatches.empty()) {
+        bool seen = false;
+        for (const auto& watch : FRootWatches) seen = !watch->Covered() || seen;
+        return seen;
+    }
     if (FWindows.empty()) return true;
     constexpr uint32_t DpmsReadEveryMs = 500;
     const uint32_t now = SDL_GetTicks();
@@ -136,7 +151,9 @@ bool TX11DesktopWindows::Seen() {
 void TX11DesktopWindows::FollowOutputs(bool visible, bool holdKeyboard,
                                        const TWindowsChangeHooks& hooks) {
     // The root window a wallpaper draws in tells of its exposures only to the watch.
-    if (FRootWatch && FRootWatch->TakeExposed() && hooks.Exposed) hooks.Exposed();
+    bool exposed = false;
+    for (const auto& watch : FRootWatches) exposed = watch->TakeExposed() || exposed;
+    if (exposed && hooks.Exposed) hooks.Exposed();
     if (!FRetired.empty() && SDL_GetNumVideoDisplays() > 0) FRetired.clear();
     if (FForeign || !FMonitors || !FMonitors->TakeChange()) return;
     const std::vector<TMonitorArea> wanted = FMonitors->Monitors();

@@ -55,5 +55,6 @@ private:
     bool FMonitorsOff = false; // DPMS, read at most every half second
     uint32_t FDpmsReadAt = 0;
     bool FDpmsRead = false;
-    std::unique_ptr<TRootWatch> FRootWatch; // as the wallpaper in the root window
+    // As the wallpaper in the root windows, one for each.
+    std::vector<std::unique_ptr<TRootWatch>> FRootWatches;
 };

@@ -353,3 +353,28 @@ TEST(EveryScreenTest, DaemonWindowOnTheSecondScreenShowsTheScene) {
     ASSERT_TRUE(end.Ended);
     EXPECT_EQ(end.ExitCode, 0) << saver.Output();
 }
+
+// The wallpaper on X11 draws into the root window of every screen of the display.
+TEST(EveryScreenTest, WallpaperDrawsIntoTheRootWindowOfEveryScreen) {
+    TTwoScreens screens;
+    if (!screens.Server.IsRunning()) GTEST_SKIP() << "no X server (Xvfb) could be started";
+    ASSERT_TRUE(screens.First.Valid());
+    ASSERT_TRUE(screens.Second.Valid());
+    TTempDir home;
+    TSaverProcess saver({Program, "--wallpaper"},
+                        SaverEnvironment(screens.Server.Display(), home.Path(), {}),
+                        home.Path() + "/saver.log");
+    ASSERT_TRUE(saver.Started());
+    std::string mismatch;
+    EXPECT_TRUE(
+        WaitForScene([&] { return screens.First.Capture(0); }, 800, 600, kDrawDeadline, mismatch))
+        << "first screen: " << mismatch << "\n"
+        << saver.Output();
+    EXPECT_TRUE(
+        WaitForScene([&] { return screens.Second.Capture(0); }, 1024, 768, kDrawDeadline, mismatch))
+        << "second screen: " << mismatch << "\n"
+        << saver.Output();
+    const TSaverProcess::TEnd end = saver.Terminate(kEndDeadline);
+    ASSERT_TRUE(end.Ended);
+    EXPECT_EQ(end.ExitCode, 0) << saver.Output();
+}
