@@ -89,27 +89,14 @@ void TWaylandLayerWindow::PixelSize(int pictureWidth, int pictureHeight, TFrameF
         wanted = ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
                                 output->PixelHeight, FViewport != nullptr);
     if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0) return;
-    if (!(wanted == FApplied)) {
-        // Both take effect with the commit of the buffer of that size.
-        wl_surface_set_buffer_scale(FSurface, wanted.BufferScale);
-        if (FViewport)
-            wp_viewport_set_destination(FViewport, wanted.Viewport ? wanted.DestinationWidth : -1,
-                                        wanted.Viewport ? wanted.DestinationHeight : -1);
-        FApplied = wanted;
-    }
+    ApplySurfaceScale(FSurface, FViewport, wanted, FApplied);
     width = wanted.PixelWidth;
     height = wanted.PixelHeight;
 }
 
 void TWaylandLayerWindow::HoldKeyboard(bool hold) {
-    if (!hold && FKeyboardHold) {
-        zwp_keyboard_shortcuts_inhibitor_v1_destroy(FKeyboardHold);
-        FKeyboardHold = nullptr;
-    } else if (hold && FRole == TLayerRole::Overlay && !FKeyboardHold &&
-               FClient->ShortcutsInhibitor() && FClient->Seat()) {
-        FKeyboardHold = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(
-            FClient->ShortcutsInhibitor(), FSurface, FClient->Seat());
-    }
+    // A wallpaper never takes the keyboard.
+    HoldKeyboardOn(*FClient, FSurface, hold && FRole == TLayerRole::Overlay, FKeyboardHold);
 }
 
 void TWaylandLayerWindow::Hide() {

@@ -70,6 +70,28 @@ TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32
             logicalHeight};
 }
 
+void ApplySurfaceScale(wl_surface* surface, wp_viewport* viewport, const TSurfaceScale& wanted,
+                       TSurfaceScale& applied) {
+    if (wanted == applied) return;
+    // Both take effect with the commit of the buffer of that size.
+    wl_surface_set_buffer_scale(surface, wanted.BufferScale);
+    if (viewport)
+        wp_viewport_set_destination(viewport, wanted.Viewport ? wanted.DestinationWidth : -1,
+                                    wanted.Viewport ? wanted.DestinationHeight : -1);
+    applied = wanted;
+}
+
+void HoldKeyboardOn(TWaylandClient& client, wl_surface* surface, bool hold,
+                    zwp_keyboard_shortcuts_inhibitor_v1*& inhibitor) {
+    if (!hold && inhibitor) {
+        zwp_keyboard_shortcuts_inhibitor_v1_destroy(inhibitor);
+        inhibitor = nullptr;
+    } else if (hold && !inhibitor && client.ShortcutsInhibitor() && client.Seat()) {
+        inhibitor = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(
+            client.ShortcutsInhibitor(), surface, client.Seat());
+    }
+}
+
 bool TFullScreenWatch::Configured(bool fullScreen, uint64_t nowMs) {
     if (fullScreen) {
         FSeen = true;
@@ -163,26 +185,13 @@ void TWaylandOutputWindow::PixelSize(int pictureWidth, int pictureHeight, TFrame
         wanted = ScaleForOutput(FLogicalWidth, FLogicalHeight, output->Scale, output->PixelWidth,
                                 output->PixelHeight, FViewport != nullptr);
     if (wanted.PixelWidth <= 0 || wanted.PixelHeight <= 0) return;
-    if (!(wanted == FApplied)) {
-        // Both take effect with the commit of the buffer of that size.
-        wl_surface_set_buffer_scale(FSurface, wanted.BufferScale);
-        if (FViewport)
-            wp_viewport_set_destination(FViewport, wanted.Viewport ? wanted.DestinationWidth : -1,
-                                        wanted.Viewport ? wanted.DestinationHeight : -1);
-        FApplied = wanted;
-    }
+    ApplySurfaceScale(FSurface, FViewport, wanted, FApplied);
     width = wanted.PixelWidth;
     height = wanted.PixelHeight;
 }
 
 void TWaylandOutputWindow::HoldKeyboard(bool hold) {
-    if (!hold && FKeyboardHold) {
-        zwp_keyboard_shortcuts_inhibitor_v1_destroy(FKeyboardHold);
-        FKeyboardHold = nullptr;
-    } else if (hold && !FKeyboardHold && FClient->ShortcutsInhibitor() && FClient->Seat()) {
-        FKeyboardHold = zwp_keyboard_shortcuts_inhibit_manager_v1_inhibit_shortcuts(
-            FClient->ShortcutsInhibitor(), FSurface, FClient->Seat());
-    }
+    HoldKeyboardOn(*FClient, FSurface, hold, FKeyboardHold);
 }
 
 void TWaylandOutputWindow::SetTitle(const std::string& title) {

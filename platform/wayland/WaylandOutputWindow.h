@@ -44,6 +44,15 @@ TSurfaceScale ScaleForOutput(int32_t logicalWidth, int32_t logicalHeight, int32_
 TSurfaceScale ScaleForPicture(int32_t logicalWidth, int32_t logicalHeight, int32_t pictureWidth,
                               int32_t pictureHeight, TFrameFitMode fit);
 
+// Tells the surface (and its viewport, where there is one) wanted's buffer scale and
+// destination for the next commit, where they differ from what it was last told (applied).
+void ApplySurfaceScale(wl_surface* surface, wp_viewport* viewport, const TSurfaceScale& wanted,
+                       TSurfaceScale& applied);
+// Holds the keyboard for the surface through the compositor's shortcuts inhibitor while hold
+// is true (where the compositor and a seat offer one); lets it go when not.
+void HoldKeyboardOn(TWaylandClient& client, wl_surface* surface, bool hold,
+                    zwp_keyboard_shortcuts_inhibitor_v1*& inhibitor);
+
 // Whether a full-screen toplevel still has its full screen, from the states of its
 // configures: once it had it, a configure without it means another client took it (the
 // window is then hidden or tiled, and the keys go elsewhere), so it asks again; lost for
