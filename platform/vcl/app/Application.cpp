@@ -20,9 +20,11 @@ TApplication Application;
 
 namespace {
 
-// How long the loop sleeps at most before it looks at the signal flag again (a signal wakes
-// it at once through the signal watch; this is for when no watch could be started).
-constexpr int kSignalPollMs = 100;
+// How long the loop sleeps at most before it looks at the signal flag and the monitors again
+// (a signal wakes it at once through the signal watch; this is for when no watch could be
+// started). Each turn costs wake-ups of its own, which count while nothing can be seen; a
+// change of monitors is still followed well within a second.
+constexpr int kSignalPollMs = 250;
 // How often the saver takes the keyboard back while it holds it: another client may have
 // grabbed it before our grab began, or made our window lose it.
 constexpr Uint32 kKeyboardRetakeMs = 250;
