@@ -8,6 +8,7 @@
 #include "ddraw/fake/NullPresenter.h"
 #include "resources/Resources.h"
 #include "scene/SaverScene.h"
+#include "tests/support/PresentedScene.h"
 #include "vcl/graphics/Graphics.h"
 
 #include <benchmark/benchmark.h>
@@ -17,36 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The clock moves 50 ms per call, so the watchdog never fires; everything else is inert.
-class TBenchWin32 final : public IWin32 {
-public:
-    int MessageBoxA(HWND, const char*, const char*, UINT) override { return IDOK; }
-    int ShowCursor(BOOL) override { return 0; }
-    BOOL SystemParametersInfoA(UINT, UINT, void*, UINT) override { return TRUE; }
-    BOOL IsWindowVisible(HWND) override { return TRUE; }
-    HDC GetDC(HWND) override { return nullptr; }
-    int ReleaseDC(HWND, HDC) override { return 0; }
-    BOOL PlaySoundA(const char*, HMODULE, DWORD) override { return TRUE; }
-    DWORD timeGetTime() override { return FNow += 50; }
-    void GetLocalTime(SYSTEMTIME* time) override {
-        *time = SYSTEMTIME{};
-        time->wHour = 21;
-        time->wMinute = 30;
-        time->wSecond = uint16_t(FNow / 1000 % 60);
-    }
-    BOOL GetVersionExA(OSVERSIONINFOA*) override { return FALSE; }
-    HMODULE LoadLibraryA(const char*) override { return nullptr; }
-    FARPROC GetProcAddress(HMODULE, const char*) override { return nullptr; }
-    BOOL FreeLibrary(HMODULE) override { return TRUE; }
-    HINSTANCE ShellExecuteA(HWND, const char*, const char*, const char*, const char*,
-                            int) override {
-        return 0;
-    }
-
-private:
-    DWORD FNow = 0;
-};
 
 class TBenchScene final : private ISaverHost {
 public:
@@ -153,7 +124,7 @@ private:
 void BM_Timer1Timer(benchmark::State& state) {
     TNullPresenterFactory presenters;
     TSoftwareDisplayDriver driver(presenters);
-    TBenchWin32 win32;
+    TTickingWin32 win32;
     TBenchScene scene(driver, win32);
     if (!scene.Start(state.range(0) == 0)) {
         state.SkipWithError("the scene could not start");
