@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -61,27 +63,26 @@ bool TSoundPlayer::PlayLooping(std::unique_ptr<ISoundSource> source, std::string
 }
 
 void TSoundPlayer::Stop() {
-    if (FDevice != 0) {
-        // No more of the sound from here: once the pause returns, the device thread has left
-        // the callback for good and hands the device only silence while it winds down (what
-        // the audio server holds already, about a buffer, still plays).
-        SDL_PauseAudioDevice(FDevice, 1);
-        // SDL's close waits for the device thread, which ends only a buffer and two more
-        // buffers' time later (SDL 2's wait for the device to drain): that runs here, beside
-        // the caller's own teardown, instead of before it. The source goes after the close,
-        // as the callback holds it until then.
-        FClosing = std::jthread([device = FDevice, source = std::move(FSource)]() mutable {
-            SDL_CloseAudioDevice(device);
-            source.reset();
-        });
-        FDevice = 0;
+    if (FDevice == 0) return;
+    // No more of the sound from here: once the pause returns, the device thread has left the
+    // callback for good and hands the device only silence while it winds down (what the
+    // audio server holds already, about a buffer, still plays).
+    SDL_PauseAudioDevice(FDevice, 1);
+    // SDL's close waits for the device thread, which ends only a buffer and two more buffers'
+    // time later (SDL 2's wait for the device to drain): that runs beside the caller's own
+    // teardown instead of before it.
+    const SDL_AudioDeviceID device = std::exchange(FDevice, 0);
+    try {
+        FClosing = std::jthread([device] { SDL_CloseAudioDevice(device); });
+    } catch (const std::system_error&) {
+        SDL_CloseAudioDevice(device); // no thread to be had: closed here
     }
-    FSource.reset();
 }
 
 void TSoundPlayer::Finish() {
     Stop();
     if (FClosing.joinable()) FClosing.join();
+    FSource.reset(); // the device thread held it until the device closed
     if (FAudioStarted) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         FAudioStarted = false;

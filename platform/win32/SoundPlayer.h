@@ -34,10 +34,9 @@ public:
 private:
     static void FillCallback(void* source, Uint8* stream, int length);
 
-    std::unique_ptr<ISoundSource> FSource; // read by the device thread while it is open
+    // Read by the device thread until the device has closed; kept till Finish.
+    std::unique_ptr<ISoundSource> FSource;
     SDL_AudioDeviceID FDevice = 0;
     bool FAudioStarted = false;
-    // Closes a stopped device and then lets its source go; joined by Finish (and by the
-    // next start).
-    std::jthread FClosing;
+    std::jthread FClosing; // closes a stopped device; joined by Finish (and the next start)
 };
