@@ -67,16 +67,14 @@ public:
     // A configure came; true when the window must ask for full screen again. A compositor
     // that never says full screen is left alone.
     bool Configured(bool fullScreen, uint64_t nowMs);
-    bool GivenUp(uint64_t nowMs) const {
-        return !FHeld && FLostAt && nowMs - *FLostAt >= GiveUpMs;
-    }
+    bool GivenUp(uint64_t nowMs) const { return !FHeld && FLostAt && nowMs - *FLostAt >= GiveUpMs; }
 
 private:
-    bool FSeen = false;                 // a configure said full screen once
-    bool FHeld = false;                 // the last configure said full screen
-    uint64_t FHeldSince = 0;            // since when (while held)
-    std::optional<uint64_t> FLostAt;    // the loss the window last asked back after
-    bool FLeftToAnother = false;        // since then another client insists on it
+    bool FSeen = false;              // a configure said full screen once
+    bool FHeld = false;              // the last configure said full screen
+    uint64_t FHeldSince = 0;         // since when (while held)
+    std::optional<uint64_t> FLostAt; // the loss the window last asked back after
+    bool FLeftToAnother = false;     // since then another client insists on it
 };
 
 class TWaylandOutputWindow final : public IWaylandWindow {

@@ -42,7 +42,10 @@ TEST(FullScreenWatch, AsksAgainUnlessTheOtherClientInsistsAndGivesUpOnlyWhenItSt
          false},
         {"taken back at once by a client that insists: asked once, then left to it, and given "
          "up counted from the first loss",
-         {{true, 10, false}, {false, 20, true}, {true, 21, false}, {false, 22, false},
+         {{true, 10, false},
+          {false, 20, true},
+          {true, 21, false},
+          {false, 22, false},
           {false, 600, false}},
          20 + Late,
          true},

@@ -28,7 +28,7 @@ struct TCover {
     wl_surface* Surface = nullptr;
     wl_buffer* Buffer = nullptr;
     uint32_t Colour = 0xC03080;
-    int32_t Width = 0, Height = 0;         // from the last configure (0: ours to choose)
+    int32_t Width = 0, Height = 0; // from the last configure (0: ours to choose)
     int32_t BufferWidth = 0, BufferHeight = 0;
     bool FullScreen = false;
     bool Insist = false; // asks for full screen again whenever it loses it
@@ -43,8 +43,8 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !cover->Shm)
         cover->Shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !cover->WmBase)
-        cover->WmBase = static_cast<xdg_wm_base*>(
-            wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        cover->WmBase =
+            static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
 }
 
 void GlobalRemoved(void*, wl_registry*, uint32_t) {}
@@ -85,8 +85,7 @@ void SurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
     wl_surface_commit(cover->Surface);
 }
 
-void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
-                       wl_array* states) {
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
     auto* cover = static_cast<TCover*>(data);
     cover->Width = width;
     cover->Height = height;

@@ -136,7 +136,10 @@ TEST(WaylandPacingTest, CoveredByAClientThatInsistsOnTheFullScreenItSendsNothing
                         session.Log("cover"));
     // Full screen, lost to the saver asking back, full screen again.
     ASSERT_TRUE(WaitUntil(
-        [&] { return CountLines(session, "cover", {"configure", " fullscreen"}) >= 2; }, 10s))
+        [&] {
+            return CountLines(session, "cover", {"configure", " fullscreen"}) >= 2;
+        },
+        10s))
         << ReadText(session.Log("cover"));
     std::this_thread::sleep_for(300ms); // a frame already asked for may still come
     const int covered = Commits(session);
