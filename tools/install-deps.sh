@@ -40,6 +40,8 @@ packages=(
     # Its pictures come through Mutter's ScreenCast: a PipeWire with WirePlumber of the test's
     # own and GStreamer's pipewiresrc (gst-launch-1.0, videoconvert); without them those tests skip.
     pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
+    # bench/saver-end.sh plays the sound through SDL's PulseAudio driver into that PipeWire.
+    pipewire-pulse
     # bench/saver-wayland.sh sets the native saver beside the same one through Xwayland.
     xwayland
     # The MP3 decoder's tests encode their fixtures with lame.

@@ -31,9 +31,10 @@ TLinuxWin32::TLinuxWin32(IWindowApplication& application, TOptions options)
     if (FOptions.LibraryDir.empty()) FOptions.LibraryDir = OSTRELLE_PKGLIBDIR;
     if (!FOptions.FindResource) FOptions.FindResource = FindResourceData;
     InstallContinueNotice(); // a stop by SIGSTOP is no stall of the frame timer
+    FApplication.AddSdlWork(*this);
 }
 
-TLinuxWin32::~TLinuxWin32() = default;
+TLinuxWin32::~TLinuxWin32() { FApplication.RemoveSdlWork(*this); }
 
 bool TLinuxWin32::WindowExists(HWND window) { return FWindows.WindowExists(window); }
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-class TLinuxWin32 : public IWin32 {
+class TLinuxWin32 : public IWin32, private ISdlWork {
 public:
     // The bytes of a resource by name and type; FindResourceData unless a test passes its own.
     using TResourceLookup = std::function<std::optional<std::span<const uint8_t>>(
@@ -69,8 +69,10 @@ private:
     std::unique_ptr<ISoundSource> SoundResource(const std::string& name);
     // Whether this process may start the sound: the lock, where one is asked for, is ours.
     bool MayPlaySound();
-    // Stops the sound and lets the lock go.
+    // Stops the sound and lets the lock go; the device goes on closing beside the caller.
     void StopSound();
+    // The application stops SDL: the sound device's close has ended first.
+    void FinishBeforeSdlStops() override { FSound.Finish(); }
 
     IWindowApplication& FApplication;
     TOptions FOptions;

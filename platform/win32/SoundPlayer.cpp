@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -15,17 +17,16 @@ Uint16 DeviceFrames(uint32_t rate) {
 
 } // namespace
 
-TSoundPlayer::~TSoundPlayer() { Stop(); }
+TSoundPlayer::~TSoundPlayer() { Finish(); }
 
-void TSoundPlayer::FillCallback(void* self, Uint8* stream, int length) {
-    auto& player = *static_cast<TSoundPlayer*>(self);
+void TSoundPlayer::FillCallback(void* source, Uint8* stream, int length) {
     // SDL hands whole sample frames of 16-bit samples.
     std::span<int16_t> out(reinterpret_cast<int16_t*>(stream), size_t(length) / sizeof(int16_t));
-    player.FSource->Fill(out);
+    static_cast<ISoundSource*>(source)->Fill(out);
 }
 
 bool TSoundPlayer::PlayLooping(std::unique_ptr<ISoundSource> source, std::string& error) {
-    Stop();
+    Finish(); // a device still closing is closed before the next opens
     if (!source || source->Channels() == 0 || source->Rate() == 0) {
         error = "empty sound";
         return false;
@@ -43,18 +44,18 @@ bool TSoundPlayer::PlayLooping(std::unique_ptr<ISoundSource> source, std::string
     want.format = AUDIO_S16SYS;
     want.channels = Uint8(FSource->Channels());
     // Closing the device waits for its thread to play out the buffer in hand and then two
-    // more buffers' time, so the buffer's length sets how long the end takes with the sound
-    // on: 2048 frames (93 ms at 22 kHz) made it about 280 ms. About 12 ms keeps the end
-    // within 30-40 ms and is still the length games commonly run with.
+    // more buffers' time: 2048 frames (93 ms at 22 kHz) made that about 280 ms. About 12 ms
+    // keeps it near 30 ms (which Stop lets run beside the rest of the end) and is still the
+    // length games commonly run with; shorter would wake the device thread more often.
     want.samples = DeviceFrames(FSource->Rate());
     want.callback = &TSoundPlayer::FillCallback;
-    want.userdata = this;
+    want.userdata = FSource.get();
     SDL_AudioSpec have{};
     // No allowed changes: SDL converts to whatever the device really runs at.
     FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (FDevice == 0) {
         error = SDL_GetError();
-        Stop();
+        Finish();
         return false;
     }
     SDL_PauseAudioDevice(FDevice, 0);
@@ -62,14 +63,26 @@ bool TSoundPlayer::PlayLooping(std::unique_ptr<ISoundSource> source, std::string
 }
 
 void TSoundPlayer::Stop() {
-    if (FDevice != 0) {
-        // Paused first, so that nothing more of the sound is queued while the device thread
-        // winds down.
-        SDL_PauseAudioDevice(FDevice, 1);
-        SDL_CloseAudioDevice(FDevice); // waits for the device thread to finish
-        FDevice = 0;
+    if (FDevice == 0) return;
+    // No more of the sound from here: once the pause returns, the device thread has left the
+    // callback for good and hands the device only silence while it winds down (what the
+    // audio server holds already, about a buffer, still plays).
+    SDL_PauseAudioDevice(FDevice, 1);
+    // SDL's close waits for the device thread, which ends only a buffer and two more buffers'
+    // time later (SDL 2's wait for the device to drain): that runs beside the caller's own
+    // teardown instead of before it.
+    const SDL_AudioDeviceID device = std::exchange(FDevice, 0);
+    try {
+        FClosing = std::jthread([device] { SDL_CloseAudioDevice(device); });
+    } catch (const std::system_error&) {
+        SDL_CloseAudioDevice(device); // no thread to be had: closed here
     }
-    FSource.reset();
+}
+
+void TSoundPlayer::Finish() {
+    Stop();
+    if (FClosing.joinable()) FClosing.join();
+    FSource.reset(); // the device thread held it until the device closed
     if (FAudioStarted) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         FAudioStarted = false;

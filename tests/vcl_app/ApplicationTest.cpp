@@ -117,6 +117,30 @@ void StartHeadless(bool dummyVideo) {
     ExitWith(stillRunningAfterRefusal && form->Count("close") == 2);
 }
 
+// Work with SDL on a thread of its own (the sound device's close) runs beside the windows'
+// teardown: the end waits for it once the forms have gone, while SDL still runs.
+[[noreturn]] void SdlWorkCase() {
+    StartHeadless(true);
+    Application.CreateForm<TProbeForm>();
+    struct TWork : ISdlWork {
+        void FinishBeforeSdlStops() override {
+            ++Finished;
+            FormsGone = Application.Forms().empty();
+            SdlRan = SDL_WasInit(SDL_INIT_EVENTS) != 0;
+        }
+        int Finished = 0;
+        bool FormsGone = false;
+        bool SdlRan = false;
+    } work, removed;
+    Application.AddSdlWork(work);
+    Application.AddSdlWork(removed);
+    Application.RemoveSdlWork(removed);
+    Application.Shutdown();
+    Application.RemoveSdlWork(work);
+    ExitWith(work.Finished == 1 && work.FormsGone && work.SdlRan && removed.Finished == 0 &&
+             SDL_WasInit(0) == 0);
+}
+
 [[noreturn]] void NoDisplayCase() {
     StartHeadless(false);
     auto* form = Application.CreateForm<TProbeForm>();
@@ -157,6 +181,10 @@ TEST_F(ApplicationDeathTest, ExceptionsFromHandlersGoToOnExceptionAndTheLoopGoes
 
 TEST_F(ApplicationDeathTest, TheCloseHandlerCanRefuseAndTheNextCloseEnds) {
     EXPECT_EXIT(CloseRefusedCase(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ApplicationDeathTest, SdlWorkIsFinishedAfterTheFormsAndBeforeSdlStops) {
+    EXPECT_EXIT(SdlWorkCase(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ApplicationDeathTest, WithoutADisplayTheVideoErrorSaysWhy) {

@@ -1,6 +1,7 @@
 // The looping sound: the fill that wraps, and PlaySoundA end to end through SDL's "disk"
-// audio driver, which writes what the device would play into a file; and that PlaySoundA
-// plays only with the user's one sound lock.
+// audio driver, which writes what the device would play into a file; the stop, whose device
+// closes beside its caller until SDL stops; and that PlaySoundA plays only with the user's
+// one sound lock.
 
 #include "win32/SoundPlayer.h"
 #include "tests/win32/support/TempDir.h"
@@ -13,12 +14,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <strings.h>
 #include <thread>
 
@@ -131,22 +135,105 @@ constexpr DWORD kLoopFlags = SND_RESOURCE | SND_LOOP | SND_ASYNC;
 
 TEST_F(DiskAudio, PlaysTheResourceSoundLoopingUntilStopped) {
     const auto sound = Ramp(3000);
-    TLinuxWin32 win32(FakeApplication(), Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)},
-                                                              {"data", Samples16(sound)}})));
+    TFakeWindowApplication application;
+    TLinuxWin32 win32(application, Resources(BuildRiff({{"fmt ", PcmFormat(2, 22050, 16)},
+                                                        {"data", Samples16(sound)}})));
     ASSERT_EQ(win32.PlaySoundA("soundname", nullptr, kLoopFlags), TRUE); // any case
     const bool played = WaitForPlayed(sound.size() * 3);
     EXPECT_EQ(win32.PlaySoundA(nullptr, nullptr, 0), TRUE);
+    application.FinishSdlWork(); // as the application does before SDL stops
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     ASSERT_TRUE(played);
 
-    const auto written = Played();
-    ASSERT_GE(written.size(), sound.size() * 3);
-    for (size_t i = 0; i < written.size(); ++i)
-        ASSERT_EQ(written[i], sound[i % sound.size()]) << "sample " << i;
-
-    // Stopped means stopped: the file no longer grows.
+    // What the device played: the sound, looping, then only silence (a frame of the ramp is
+    // never silent, so the silence is where the sound ended).
+    auto heard = Played();
+    while (heard.size() >= 2 && heard[heard.size() - 2] == 0 && heard.back() == 0)
+        heard.resize(heard.size() - 2);
+    ASSERT_GE(heard.size(), sound.size() * 3);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], sound[i % sound.size()]) << "sample " << i;
+    // Stopped means stopped: once the device has closed the file no longer grows.
     const auto size = std::filesystem::file_size(FOutput);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(std::filesystem::file_size(FOutput), size);
+}
+
+// A source that counts the samples the device asked of it and tells when it goes.
+class TCountingSource : public ISoundSource {
+public:
+    TCountingSource(std::atomic<size_t>& filled, std::atomic<bool>& gone)
+        : FFilled(filled), FGone(gone) {}
+    ~TCountingSource() override { FGone = true; }
+    uint32_t Rate() const override { return 22050; }
+    uint16_t Channels() const override { return 2; }
+    void Fill(std::span<int16_t> out) override {
+        std::fill(out.begin(), out.end(), int16_t(1000));
+        FFilled += out.size();
+    }
+
+private:
+    std::atomic<size_t>& FFilled;
+    std::atomic<bool>& FGone;
+};
+
+// Whether SDL's device thread (named "SDLAudioP<device>") is still there.
+bool AudioDeviceThreadRuns() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.starts_with("SDLAudioP")) return true;
+    }
+    return false;
+}
+
+// The player itself, on a counting source, from the moment the device has asked for samples.
+class CountedSound : public DiskAudio {
+protected:
+    void Start(size_t samples) {
+        std::string error;
+        ASSERT_TRUE(FPlayer.PlayLooping(std::make_unique<TCountingSource>(FFilled, FGone), error))
+            << error;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (FFilled < samples && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(FFilled.load(), samples);
+    }
+
+    std::atomic<size_t> FFilled{0};
+    std::atomic<bool> FGone{false};
+    TSoundPlayer FPlayer; // after what its source counts into
+};
+
+// The sound ends with the stop, not with the close that follows it: from the stop on the
+// device thread never asks the source again, and the source goes once the device is closed.
+TEST_F(CountedSound, AfterTheStopTheSourceIsNeverAskedAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start(4096));
+    FPlayer.Stop();
+    EXPECT_FALSE(FPlayer.Playing());
+    const size_t atStop = FFilled;
+    FPlayer.Finish(); // the device thread went on a buffer and two more buffers' time
+    EXPECT_EQ(FFilled.load(), atStop);
+    EXPECT_TRUE(FGone);
+}
+
+// SDL's close waits for the device thread to wind down, here from inside a whole second's
+// buffer: the stop leaves that to run beside its caller, and Finish (the application's end,
+// before SDL stops) waits for it and lets SDL's audio go.
+TEST_F(CountedSound, TheStopReturnsWhileTheDeviceClosesAndFinishWaitsForIt) {
+    setenv("SDL_DISKAUDIODELAY", "1000", 1); // the device thread sleeps a second per buffer
+    // Once the source has been asked, the device thread sleeps out that buffer.
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    FPlayer.Stop();
+    EXPECT_TRUE(AudioDeviceThreadRuns());
+    EXPECT_FALSE(FGone); // held until the device is closed
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+    FPlayer.Finish();
+    EXPECT_FALSE(AudioDeviceThreadRuns());
+    EXPECT_TRUE(FGone);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 TEST_F(DiskAudio, DecodesTheSoundOnlyOnce) {

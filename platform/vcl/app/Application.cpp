@@ -71,6 +71,9 @@ void TApplication::Shutdown() {
     FEventsStarted = false;
     FKeyboardGrab = false;
     FQuitRequested = false;
+    // The sound device closes on a thread of its own beside the teardown above; SDL_Quit
+    // would close it a second time under that thread.
+    for (ISdlWork* work : FSdlWork) work->FinishBeforeSdlStops();
     // Stops SDL's timer thread before the channels it may still read are freed. SDL would
     // fall over a window it still holds for want of a display: the process is ending
     // anyway, and the server takes the windows back when the connection closes.
@@ -353,6 +356,10 @@ int TApplication::MessageBox(HWND owner, const std::string& text, const std::str
     if (grabbed) SetKeyboardGrab(true);
     return result;
 }
+
+void TApplication::AddSdlWork(ISdlWork& work) { FSdlWork.push_back(&work); }
+
+void TApplication::RemoveSdlWork(ISdlWork& work) { std::erase(FSdlWork, &work); }
 
 void TApplication::SetKeyboardGrab(bool grab) {
     FKeyboardGrab = grab;

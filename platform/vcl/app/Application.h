@@ -105,6 +105,9 @@ public:
                    UINT type) override;
     bool DrawsInForeignWindow() const override;
     std::optional<bool> OwnWindowShown(HWND window) const override;
+    // Finished in Shutdown, after the windows have gone and before SDL stops.
+    void AddSdlWork(ISdlWork& work) override;
+    void RemoveSdlWork(ISdlWork& work) override;
 
     // The keyboard grab on the forms' own windows while the saver runs (never on windows
     // another program made); windows created later get it too.
@@ -156,7 +159,8 @@ private:
     std::string FOutputName;
     TDisplayServerChoice FDisplayServer;
     std::unique_ptr<IDesktop> FDesktop;
-    std::atomic<int> FWakeFd{-1}; // an eventfd the desktop's wait ends on, kept till the end
+    std::atomic<int> FWakeFd{-1};    // an eventfd the desktop's wait ends on, kept till the end
+    std::vector<ISdlWork*> FSdlWork; // owned by whoever added it, who removes it
 };
 
 extern TApplication Application;
