@@ -39,6 +39,7 @@ public:
     TRootWatch(const TRootWatch&) = delete;
     TRootWatch& operator=(const TRootWatch&) = delete;
 
+    HWND Root() const { return FRoot; }
     // Whether a window hides the whole root window now. Asks the server again only after it
     // reported a change of the root's children or size; never waits.
     bool Covered();

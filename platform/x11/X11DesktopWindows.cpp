@@ -2,6 +2,7 @@
 
 #include "ddraw/sdl/SdlPresenter.h"
 #include "x11/SysWmEvents.h"
+#include "x11/WindowTargets.h"
 #include "x11/X11Desktop.h"
 
 #include <SDL.h>
@@ -128,23 +129,31 @@ void TX11DesktopWindows::NoteSight(const TSightChange& change) {
         if (window->Native() == change.Window) window->NoteSight(change);
 }
 
-bool TX11DesktopWindows::Seen() {
-    // As the wallpaper: the root window, unless one window covers the whole screen.
-    if (!FRootWatches.empty()) {
-        bool seen = false;
-        for (const auto& watch : FRootWatches) seen = !watch->Covered() || seen;
-        return seen;
-    }
-    if (FWindows.empty()) return true;
+bool TX11DesktopWindows::MonitorsOff() {
     constexpr uint32_t DpmsReadEveryMs = 500;
     const uint32_t now = SDL_GetTicks();
-    if (!FDpmsRead || now - FDpmsReadAt >= DpmsReadEveryMs) {
+    if (!FWindows.empty() && (!FDpmsRead || now - FDpmsReadAt >= DpmsReadEveryMs)) {
         FMonitorsOff = MonitorsPoweredOff(FWindows.front()->ReadDpms());
         FDpmsReadAt = now;
         FDpmsRead = true;
     }
+    return FMonitorsOff;
+}
+
+bool TX11DesktopWindows::WindowSeen(const TFormWindow& window) {
+    // As the wallpaper: the root window, unless one window covers the whole screen.
+    if (!FRootWatches.empty()) {
+        for (const auto& watch : FRootWatches)
+            if (watch->Root() == window.Native()) return !watch->Covered();
+        return true;
+    }
+    return WindowShowsFrames(window.Sight(), MonitorsOff());
+}
+
+bool TX11DesktopWindows::Seen() {
+    if (FWindows.empty()) return true;
     for (const auto& window : FWindows)
-        if (WindowShowsFrames(window->Sight(), FMonitorsOff)) return true;
+        if (WindowSeen(*window)) return true;
     return false;
 }
 
@@ -204,5 +213,12 @@ void TX11DesktopWindows::FollowOutputs(bool visible, bool holdKeyboard,
 
 std::unique_ptr<TSdlPresenter> TX11DesktopWindows::CreatePresenter(std::string& error,
                                                                    TSdlPresentPath path) {
-    return TSdlPresenter::Create(FSdlWindows, error, path);
+    // Each window's target asks it whether a frame there would be seen: a covered monitor is
+    // left out while the others go on. The presenter goes before this set of windows.
+    std::vector<TTargetWindow> windows;
+    for (const auto& window : FWindows)
+        windows.emplace_back(window->Sdl(),
+                             [this, form = window.get()] { return WindowSeen(*form); });
+    auto targets = CreateWindowTargets(std::move(windows), path, error);
+    return TSdlPresenter::CreateOnTargets(std::move(targets), error, path);
 }

@@ -42,6 +42,9 @@ public:
 private:
     void RefreshSdlWindows();
     void FocusFirstWindow();
+    // The monitors' power, read at most every half second.
+    bool MonitorsOff();
+    bool WindowSeen(const TFormWindow& window);
 
     TX11Desktop& FDesktop;
     std::string FCaption;

@@ -2,7 +2,7 @@
 // white stays full at 10 bits a channel, each channel lands in its own mask only, and masks
 // that are no single run of bits are refused.
 
-#include "ddraw/sdl/XImageSurface.h"
+#include "x11/XImageTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Telling a machine with a GPU from one without by its device files: a made-up /dev.
 
-#include "ddraw/sdl/GpuDevice.h"
+#include "x11/GpuDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "ddraw/sdl/SdlPresenter.h"
 #include "ddraw/pixels/FrameFit.h"
+#include "x11/WindowTargets.h"
 
 #include "tests/win32/support/XvfbServer.h"
 
@@ -22,6 +23,15 @@
 #include <vector>
 
 namespace {
+
+// The presenter as the X11 desktop makes it: a target for each window, the way path says.
+std::unique_ptr<TSdlPresenter> CreateOnWindows(const std::vector<SDL_Window*>& windows,
+                                               std::string& error, TSdlPresentPath path) {
+    std::vector<TTargetWindow> targetWindows;
+    for (SDL_Window* window : windows) targetWindows.emplace_back(window, nullptr);
+    auto targets = CreateWindowTargets(std::move(targetWindows), path, error);
+    return TSdlPresenter::CreateOnTargets(std::move(targets), error, path);
+}
 
 TEST(FrameFit, KeepsTheAspectAndChoosesTheFilter) {
     using enum TFrameFitMode;
@@ -151,7 +161,7 @@ protected:
 
     std::unique_ptr<TSdlPresenter> MakePresenter(const std::vector<SDL_Window*>& windows) {
         std::string error;
-        auto presenter = TSdlPresenter::Create(windows, error, GetParam());
+        auto presenter = CreateOnWindows(windows, error, GetParam());
         EXPECT_NE(presenter, nullptr) << error;
         return presenter;
     }
@@ -401,8 +411,8 @@ TEST_P(SdlPresenterOnXvfb, EveryPixelKeepsItsChannels) {
 // whether or not the machine running the test has a GPU device.
 TEST_P(SdlPresenterOnXvfb, VirtualServerHasNoGpu) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-    EXPECT_FALSE(TSdlPresenter::GlRendererIsHardware());
-    EXPECT_FALSE(TSdlPresenter::GpuRendersGl());
+    EXPECT_FALSE(GlRendererIsHardware());
+    EXPECT_FALSE(GpuRendersGl());
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }
 
@@ -415,7 +425,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlPresenterOnXvfb,
 
 TEST(SdlPresenter, NoWindowNoPresenter) {
     std::string error;
-    EXPECT_EQ(TSdlPresenter::Create({}, error), nullptr);
+    EXPECT_EQ(CreateOnWindows({}, error, TSdlPresentPath::Automatic), nullptr);
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_EQ(TSdlPresenter::CreateOnTargets({}, error), nullptr);
     EXPECT_FALSE(error.empty());
 }
 

@@ -47,7 +47,10 @@ void ExpectEndedWithZero(TSaverProcess& saver) {
 }
 
 struct TUnseenRig {
-    TXServer Server{"Xvfb", {"-screen", "0", "800x600x24", "-nolisten", "tcp"}};
+    explicit TUnseenRig(const std::string& screen = "800x600x24")
+        : Server("Xvfb", {"-screen", "0", screen, "-nolisten", "tcp"}) {}
+
+    TXServer Server;
     TTempDir Home;
     std::unique_ptr<TXSession> Session;
     std::unique_ptr<TXFrameCount> Frames;
@@ -99,6 +102,48 @@ TEST(UnseenFramesTest, CoveredByAnotherWindowItSendsNothingAndAKeyStillEndsIt) {
     rig.PressKey("a");
     ExpectEndedWithZero(*saver);
     EXPECT_EQ(saver->Output(), "");
+}
+
+// Two monitors, one of them covered: its window gets nothing while the other's goes on, and
+// uncovered it is drawn again.
+TEST(UnseenFramesTest, AMonitorCoveredGetsNoFramesWhileTheOtherGoesOn) {
+    TUnseenRig rig("1600x600x24");
+    if (const std::string problem = rig.Problem(); !problem.empty()) GTEST_SKIP() << problem;
+    for (const char* monitor : {"Left 800/211x600/158+0+0", "Right 800/211x600/158+800+0"}) {
+        const std::string command =
+            "DISPLAY=" + rig.Server.Display() + " xrandr --setmonitor " + monitor + " none";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "xrandr is needed for this case";
+    }
+    auto saver = rig.Start({"/s"});
+    ASSERT_TRUE(saver->Started());
+    ASSERT_TRUE(Draws(*rig.Frames)) << saver->Output();
+    unsigned long left = 0, right = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto atLeft = rig.Session->MappedWindowsAt(400, 300);
+            const auto atRight = rig.Session->MappedWindowsAt(1200, 300);
+            left = atLeft.empty() ? 0 : atLeft.front();
+            right = atRight.empty() ? 0 : atRight.front();
+            return left && right && left != right;
+        },
+        kDrawDeadline))
+        << "one window per monitor";
+
+    rig.Cover->ShowOver(0, 0, 800, 600);
+    std::this_thread::sleep_for(300ms); // a picture already on its way may still come
+    const int leftBefore = rig.Frames->PicturesIn(left);
+    const int rightBefore = rig.Frames->PicturesIn(right);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_LE(rig.Frames->PicturesIn(left) - leftBefore, 1) << "pictures under the cover";
+    EXPECT_GE(rig.Frames->PicturesIn(right) - rightBefore, 10) << "the seen monitor stopped";
+
+    rig.Cover->Hide();
+    const int leftHidden = rig.Frames->PicturesIn(left);
+    EXPECT_TRUE(
+        WaitUntil([&] { return rig.Frames->PicturesIn(left) >= leftHidden + 5; }, kDrawDeadline))
+        << "the uncovered monitor was not drawn again";
+    kill(saver->Pid(), SIGTERM);
+    ExpectEndedWithZero(*saver);
 }
 
 TEST(UnseenFramesTest, ADaemonsWindowUnmappedGetsNoFramesTillMappedAgain) {

@@ -4,13 +4,25 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 constexpr unsigned char ShmPutImageMinor = 3; // MIT-SHM's ShmPutImage
 
-// Only the two requests are recorded: each one is a picture.
+// Only the two requests are recorded: each one is a picture. Both name their drawable in
+// the four bytes after the request's header, in the client's byte order (this machine's).
 void Intercepted(char* closure, XRecordInterceptData* data) {
-    if (data->category == XRecordFromClient) ++*reinterpret_cast<int*>(closure);
+    if (data->category == XRecordFromClient) {
+        auto& counts = *reinterpret_cast<TXFrameCount::TCounts*>(closure);
+        ++counts.All;
+        if (data->data_len >= 2) { // in four-byte units
+            uint32_t drawable = 0;
+            std::memcpy(&drawable, data->data + 4, sizeof drawable);
+            ++counts.ByWindow[drawable];
+        }
+    }
     XRecordFreeData(data);
 }
 
@@ -37,7 +49,7 @@ TXFrameCount::TXFrameCount(const std::string& display) {
     XFree(range);
     XSync(FControl, False);
     if (FContext && !XRecordEnableContextAsync(FData, FContext, Intercepted,
-                                               reinterpret_cast<char*>(&FPictures))) {
+                                               reinterpret_cast<char*>(&FCounts))) {
         XRecordFreeContext(FControl, FContext);
         FContext = 0;
     }
@@ -55,7 +67,13 @@ TXFrameCount::~TXFrameCount() {
 
 int TXFrameCount::Pictures() {
     if (FContext) XRecordProcessReplies(FData);
-    return FPictures;
+    return FCounts.All;
+}
+
+int TXFrameCount::PicturesIn(unsigned long window) {
+    if (FContext) XRecordProcessReplies(FData);
+    const auto found = FCounts.ByWindow.find(window);
+    return found == FCounts.ByWindow.end() ? 0 : found->second;
 }
 
 TXCover::TXCover(const std::string& display) {
@@ -78,6 +96,11 @@ TXCover::~TXCover() {
 void TXCover::Show() {
     XMapRaised(FDisplay, FWindow);
     XSync(FDisplay, False);
+}
+
+void TXCover::ShowOver(int x, int y, int width, int height) {
+    XMoveResizeWindow(FDisplay, FWindow, x, y, unsigned(width), unsigned(height));
+    Show();
 }
 
 void TXCover::Hide() { Unmap(FWindow); }

@@ -4,6 +4,7 @@
 // which SDL's window surface sends), and the windows another client puts over the saver or
 // takes off the screen. Keeps Xlib's macros out of the test files.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,12 +19,20 @@ public:
     bool Valid() const { return FContext != 0; }
     // The pictures put into windows since the count began.
     int Pictures();
+    // Those put into one window.
+    int PicturesIn(unsigned long window);
+
+    // What the recording hands in: the drawable of each picture.
+    struct TCounts {
+        int All = 0;
+        std::map<unsigned long, int> ByWindow;
+    };
 
 private:
     struct _XDisplay* FControl = nullptr;
     struct _XDisplay* FData = nullptr;
     unsigned long FContext = 0;
-    int FPictures = 0;
+    TCounts FCounts;
 };
 
 // Another client's window control: an override-redirect window over the whole screen (no
@@ -37,6 +46,8 @@ public:
 
     bool Valid() const { return FDisplay != nullptr; }
     void Show();
+    // Over one part of the screen only.
+    void ShowOver(int x, int y, int width, int height);
     void Hide();
     void Map(unsigned long window);
     void Unmap(unsigned long window);

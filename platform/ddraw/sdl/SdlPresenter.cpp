@@ -2,25 +2,15 @@
 
 #include "ddraw/pixels/FrameFit.h"
 #include "ddraw/pixels/PixelConvert.h"
-#include "ddraw/sdl/GpuDevice.h"
+#include "ddraw/sdl/MemoryTarget.h"
 #include "ddraw/sdl/PresentTarget.h"
-#include "ddraw/sdl/XImageSurface.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 
 namespace {
-
-bool IsSoftwareRasterizer(const char* rendererName) {
-    std::string name(rendererName);
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software"})
-        if (name.find(word) != std::string::npos) return true;
-    return false;
-}
 
 // XRGB words in memory order (0xFFRRGGBB: the top byte opaque), which the conversion writes.
 bool TakesConvertedPixels(const SDL_Surface* surface) {
@@ -32,59 +22,18 @@ bool TakesConvertedPixels(const SDL_Surface* surface) {
 
 } // namespace
 
-bool TSdlPresenter::GpuRendersGl() {
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (driver && SDL_strcasecmp(driver, "software") == 0) return false;
-    return HasGpuDevice("/dev") && GlRendererIsHardware();
-}
-
-bool TSdlPresenter::GlRendererIsHardware() {
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!probe) return false;
-    bool gpu = false;
-    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
-        using TGetString = const unsigned char* (*)(unsigned);
-        constexpr unsigned GlRenderer = 0x1F01;
-        const auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
-        const unsigned char* name = getString ? getString(GlRenderer) : nullptr;
-        gpu = name && !IsSoftwareRasterizer(reinterpret_cast<const char*>(name));
-        SDL_GL_DeleteContext(context);
-    }
-    SDL_DestroyWindow(probe);
-    return gpu;
-}
-
-std::unique_ptr<TSdlPresenter> TSdlPresenter::Create(const std::vector<SDL_Window*>& windows,
-                                                     std::string& error, TSdlPresentPath path) {
-    if (windows.empty()) {
-        error = "no window to show the saver in";
-        return nullptr;
-    }
-    if (path == TSdlPresentPath::Automatic)
-        path = GpuRendersGl() ? TSdlPresentPath::Renderer : TSdlPresentPath::WindowSurface;
-    if (path == TSdlPresentPath::WindowSurface)
-        // Otherwise SDL backs window surfaces with a GL texture, the very rasterizer avoided.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
-    presenter->FPath = path;
-    for (SDL_Window* window : windows)
-        if (!presenter->AddOutput(window, error)) return nullptr;
-    return presenter;
-}
-
 std::unique_ptr<TSdlPresenter>
 TSdlPresenter::CreateOnTargets(std::vector<std::unique_ptr<IPresentTarget>> targets,
-                               std::string& error) {
+                               std::string& error, TSdlPresentPath path) {
     if (targets.empty()) {
-        error = "no window to show the saver in";
+        if (error.empty()) error = "no window to show the saver in";
         return nullptr;
     }
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
-    presenter->FPath = TSdlPresentPath::WindowSurface;
+    presenter->FPath = path;
     for (auto& target : targets) {
         TOutput output;
         output.Target = std::move(target);
-        output.UsesSurface = true;
         presenter->FOutputs.push_back(std::move(output));
     }
     return presenter;
@@ -94,65 +43,22 @@ std::unique_ptr<TSdlPresenter>
 TSdlPresenter::CreateOnMemory(const std::vector<SDL_Surface*>& surfaces,
                               const std::vector<SDL_Surface*>& screens) {
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
-    presenter->FPath = TSdlPresentPath::WindowSurface;
     for (size_t i = 0; i < surfaces.size(); ++i) {
         TOutput output;
-        output.Memory = surfaces[i];
-        output.MemoryScreen = i < screens.size() ? screens[i] : nullptr;
-        output.UsesSurface = true;
+        output.Target =
+            std::make_unique<TMemoryTarget>(surfaces[i], i < screens.size() ? screens[i] : nullptr);
         presenter->FOutputs.push_back(std::move(output));
     }
     return presenter;
 }
 
-bool TSdlPresenter::AddOutput(SDL_Window* window, std::string& error) {
-    TOutput output;
-    output.Window = window;
-    output.WindowId = window ? SDL_GetWindowID(window) : 0;
-    if (output.WindowId == 0) {
-        error = std::string("not a window: ") + SDL_GetError();
-        return false;
-    }
-    if (FPath == TSdlPresentPath::WindowSurface) {
-        // A visual SDL has no surface for (30 bits) takes an image of ours, not a GL renderer.
-        if (SDL_GetWindowSurface(window) || (output.XImage = TXImageSurface::ForWindow(window))) {
-            output.UsesSurface = true;
-            FOutputs.push_back(std::move(output));
-            return true;
-        }
-    }
-    output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!output.Renderer) output.Renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!output.Renderer && (output.Renderer = SDL_GetRenderer(window)) != nullptr)
-        output.OwnsRenderer = false; // the window's owner made one already; borrow it
-    if (!output.Renderer) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
-    }
-    FOutputs.push_back(std::move(output));
-    return true;
-}
-
-void TSdlPresenter::ReleaseOutputs() {
-    for (TOutput& output : FOutputs) {
-        if (output.UsesSurface) continue; // the window owns its surface
-        if (WindowGone(output)) continue; // its renderer cannot be freed safely any more
-        if (output.Texture) SDL_DestroyTexture(output.Texture);
-        if (output.OwnsRenderer) SDL_DestroyRenderer(output.Renderer);
-    }
-}
-
-TSdlPresenter::~TSdlPresenter() { ReleaseOutputs(); }
-
-bool TSdlPresenter::WindowGone(const TOutput& output) const {
-    // A target of a window system's own has no SDL window to lose.
-    return output.Window && SDL_GetWindowFromID(output.WindowId) != output.Window;
-}
+// The targets go first, in their order: a renderer before the window it draws in.
+TSdlPresenter::~TSdlPresenter() = default;
 
 bool TSdlPresenter::IsLost() {
     if (FLost) return true;
     for (const TOutput& output : FOutputs)
-        if (WindowGone(output) || (output.Target && output.Target->Broken())) FLost = true;
+        if (output.Target->Broken()) FLost = true;
     return FLost;
 }
 
@@ -160,8 +66,7 @@ bool TSdlPresenter::WantsFrame() {
     // A lost output must be found by the next tick, which then ends the saver.
     if (IsLost()) return true;
     bool wanted = FOutputs.empty();
-    for (TOutput& output : FOutputs)
-        wanted = wanted || !output.Target || output.Target->WantsFrame();
+    for (TOutput& output : FOutputs) wanted = output.Target->WantsFrame() || wanted;
     return wanted;
 }
 
@@ -208,65 +113,13 @@ void TSdlPresenter::FillStaging(const TFrameView& frame) {
     FStagingFilled = true;
 }
 
-bool TSdlPresenter::ShowOn(TOutput& output, int32_t width, int32_t height) {
-    if (!output.Texture || output.TextureWidth != width || output.TextureHeight != height) {
-        if (output.Texture) SDL_DestroyTexture(output.Texture);
-        // 32-bit texels (XRGB, top byte ignored) are native to every renderer; the conversion
-        // to them is the same pass that applies the ramp.
-        output.Texture = SDL_CreateTexture(output.Renderer, SDL_PIXELFORMAT_RGB888,
-                                           SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!output.Texture) return false;
-        output.TextureWidth = width;
-        output.TextureHeight = height;
-        output.ScaleMode = -1;
-    }
-    if (SDL_UpdateTexture(output.Texture, nullptr, FStaging.data(), width * 4) != 0) return false;
-
-    int outputWidth = 0, outputHeight = 0;
-    if (SDL_GetRendererOutputSize(output.Renderer, &outputWidth, &outputHeight) != 0) return false;
-    const TFrameFit fit = FitFrame(width, height, outputWidth, outputHeight, FFitMode);
-    const int mode = fit.Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-    if (mode != output.ScaleMode) {
-        SDL_SetTextureScaleMode(output.Texture, SDL_ScaleMode(mode));
-        output.ScaleMode = mode;
-    }
-    const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
-    const SDL_Rect shown{fit.SourceX, fit.SourceY, fit.SourceWidth, fit.SourceHeight};
-    SDL_SetRenderDrawColor(output.Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(output.Renderer);
-    SDL_RenderCopy(output.Renderer, output.Texture, &shown, &place);
-    SDL_RenderPresent(output.Renderer);
-    return true;
-}
-
-SDL_Surface* TSdlPresenter::SurfaceOf(TOutput& output) {
-    if (output.Memory) return output.Memory;
-    if (output.Target) return output.Target->Acquire();
-    if (output.XImage) return output.XImage->Acquire();
-    return SDL_GetWindowSurface(output.Window);
-}
-
 bool TSdlPresenter::SendSurface(TOutput& output, const SDL_Rect* rects, int count) {
     if (count == 0) {
         FPixelsSent += int64_t(output.SurfaceWidth) * output.SurfaceHeight;
     } else {
         for (int i = 0; i < count; ++i) FPixelsSent += int64_t(rects[i].w) * rects[i].h;
     }
-    if (output.Memory) {
-        // What a window would show: only what is sent reaches it.
-        if (!output.MemoryScreen) return true;
-        if (count == 0)
-            return SDL_BlitSurface(output.Memory, nullptr, output.MemoryScreen, nullptr) == 0;
-        for (int i = 0; i < count; ++i) {
-            SDL_Rect from = rects[i], to = rects[i];
-            if (SDL_BlitSurface(output.Memory, &from, output.MemoryScreen, &to) != 0) return false;
-        }
-        return true;
-    }
-    if (output.Target) return output.Target->Send(rects, count);
-    if (output.XImage) return output.XImage->Send(rects, count);
-    return (count > 0 ? SDL_UpdateWindowSurfaceRects(output.Window, rects, count)
-                      : SDL_UpdateWindowSurface(output.Window)) == 0;
+    return output.Target->Send(rects, count);
 }
 
 void TSdlPresenter::SendOnce(TOutput& output, std::vector<SDL_Rect>& rects) {
@@ -281,10 +134,11 @@ void TSdlPresenter::SendOnce(TOutput& output, std::vector<SDL_Rect>& rects) {
 }
 
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
-    // The picture's size and fit decide the buffer's: under a viewport the frame's own size.
-    if (output.Target) output.Target->SetPicture(frame.Width, frame.Height, FFitMode);
+    // The picture's size and fit decide the buffer's: where the window system scales (a
+    // viewport, a GPU texture) the frame's own size.
+    output.Target->SetPicture(frame.Width, frame.Height, FFitMode);
     // Asked every frame: a resized window gets a new surface of its new size.
-    SDL_Surface* surface = SurfaceOf(output);
+    SDL_Surface* surface = output.Target->Acquire();
     if (!surface) return false;
     const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
@@ -393,14 +247,10 @@ bool TSdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
         RedrawWhole();
     }
     for (TOutput& output : FOutputs) {
-        if (output.Target && !output.Target->WantsFrame()) {
+        if (!output.Target->WantsFrame())
             output.SurfaceCurrent = false; // unseen now: it takes the whole picture next time
-        } else if (output.UsesSurface) {
+        else
             ShowOnSurface(output, frame);
-        } else {
-            FillStaging(frame);
-            ShowOn(output, frame.Width, frame.Height);
-        }
     }
     return true;
 }

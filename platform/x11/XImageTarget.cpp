@@ -1,4 +1,4 @@
-#include "ddraw/sdl/XImageSurface.h"
+#include "x11/XImageTarget.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -47,20 +47,19 @@ void TChannelPacking::PackRow(const uint32_t* xrgb, uint32_t* target, int width)
     for (int x = 0; x < width; ++x) target[x] = Pack(xrgb[x]);
 }
 
-std::unique_ptr<TXImageSurface> TXImageSurface::ForWindow(SDL_Window* window) {
+std::unique_ptr<TXImageTarget> TXImageTarget::ForWindow(TTargetWindow window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
+    SDL_Window* sdl = window.Sdl();
+    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes))
         return nullptr;
     Visual* visual = attributes.visual;
     if (!visual || (visual->c_class != TrueColor && visual->c_class != DirectColor)) return nullptr;
-    std::unique_ptr<TXImageSurface> surface(new TXImageSurface());
+    std::unique_ptr<TXImageTarget> surface(new TXImageTarget(std::move(window)));
     if (!surface->FPacking.Describe(visual->red_mask, visual->green_mask, visual->blue_mask))
         return nullptr;
-    surface->FWindow = window;
     surface->FDisplay = info.info.x11.display;
     surface->FXWindow = info.info.x11.window;
     surface->FVisual = visual;
@@ -70,12 +69,12 @@ std::unique_ptr<TXImageSurface> TXImageSurface::ForWindow(SDL_Window* window) {
     return surface;
 }
 
-TXImageSurface::~TXImageSurface() {
+TXImageTarget::~TXImageTarget() {
     Release();
     if (FGc) XFreeGC(FDisplay, FGc);
 }
 
-void TXImageSurface::Release() {
+void TXImageTarget::Release() {
     if (FSurface) SDL_FreeSurface(FSurface);
     FSurface = nullptr;
     if (FImage) {
@@ -85,10 +84,10 @@ void TXImageSurface::Release() {
     FImage = nullptr;
 }
 
-SDL_Surface* TXImageSurface::Acquire() {
+SDL_Surface* TXImageTarget::Acquire() {
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(FWindow, &width, &height);
+    SDL_GetWindowSize(FWindow.Sdl(), &width, &height);
     if (width <= 0 || height <= 0) return nullptr;
     if (FSurface && width == FWidth && height == FHeight) return FSurface;
     Release();
@@ -113,7 +112,7 @@ SDL_Surface* TXImageSurface::Acquire() {
     return FSurface;
 }
 
-bool TXImageSurface::Send(const SDL_Rect* rects, int count) {
+bool TXImageTarget::Send(const SDL_Rect* rects, int count) {
     if (!FSurface) return false;
     const SDL_Rect whole{0, 0, FWidth, FHeight};
     if (count <= 0) {

@@ -1,4 +1,4 @@
-#include "ddraw/sdl/GpuDevice.h"
+#include "x11/GpuDevice.h"
 
 #include <cctype>
 #include <string>

@@ -1,18 +1,17 @@
 #pragma once
-// The picture of one X11 window whose visual SDL2 has no window surface for (a 30-bit
+// The present target of one X11 window whose visual SDL2 has no window surface for (a 30-bit
 // display: 10 bits a channel): drawn as 0xFFRRGGBB like any window surface, packed into the
 // visual's own pixels and sent with XPutImage. SDL would show such a window only through a GL
 // renderer, loading Mesa's software rasterizer where no GPU exists.
 
-#include <SDL_rect.h>
+#include "ddraw/sdl/PresentTarget.h"
+#include "x11/TargetWindow.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-struct SDL_Surface;
-struct SDL_Window;
 struct _XDisplay;
 struct _XGC;
 struct _XImage;
@@ -33,26 +32,29 @@ private:
     std::array<std::array<uint32_t, 256>, 3> FTables{};
 };
 
-class TXImageSurface {
+class TXImageTarget final : public IPresentTarget {
 public:
     // Null where the window is not an X11 one, or its visual is not a TrueColor one whose
     // pixels the server takes as 32-bit words in this machine's byte order.
-    static std::unique_ptr<TXImageSurface> ForWindow(SDL_Window* window);
-    ~TXImageSurface();
-    TXImageSurface(const TXImageSurface&) = delete;
-    TXImageSurface& operator=(const TXImageSurface&) = delete;
+    static std::unique_ptr<TXImageTarget> ForWindow(TTargetWindow window);
+    ~TXImageTarget() override;
+    TXImageTarget(const TXImageTarget&) = delete;
+    TXImageTarget& operator=(const TXImageTarget&) = delete;
 
+    void SetPicture(int /*width*/, int /*height*/, TFrameFitMode /*fit*/) override {}
     // The surface to draw in, at the window's size (the same object while the size stays);
     // it holds what was drawn last. Null when no memory could be had.
-    SDL_Surface* Acquire();
+    SDL_Surface* Acquire() override;
     // Sends the rectangles (all of the surface for none) to the window.
-    bool Send(const SDL_Rect* rects, int count);
+    bool Send(const SDL_Rect* rects, int count) override;
+    bool Broken() const override { return FWindow.Gone(); }
+    bool WantsFrame() override { return FWindow.Seen(); }
 
 private:
-    TXImageSurface() = default;
+    explicit TXImageTarget(TTargetWindow window) : FWindow(std::move(window)) {}
     void Release();
 
-    SDL_Window* FWindow = nullptr;
+    TTargetWindow FWindow;
     _XDisplay* FDisplay = nullptr; // SDL's connection
     unsigned long FXWindow = 0;
     void* FVisual = nullptr;
