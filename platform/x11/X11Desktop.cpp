@@ -97,7 +97,8 @@ void TX11Desktop::DispatchEvents(int timeoutMs, IDesktopEvents& events) {
     SDL_PumpEvents(); // reads whatever the connection holds: the wait below sees only news
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {FWakeFd, POLLIN, 0}};
-        poll(fds, 2, timeoutMs);
+        // Ended by its timeout (a tick is due), nothing arrived: nothing more to read.
+        if (poll(fds, 2, timeoutMs) <= 0) return;
         if (fds[1].revents & POLLIN) {
             eventfd_t count = 0;
             eventfd_read(FWakeFd, &count);
