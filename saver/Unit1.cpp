@@ -22,7 +22,7 @@ void LoadPictureResource(TImage& image, const char* name) {
     auto data = FindResourceData(name, "FORMPICTURE");
     if (!data) return;
     try {
-        image.Picture.LoadFromFormData(*data);
+        image.Picture.LoadFromResource(*data);
     } catch (const Exception&) {
         image.Picture.Clear();
     }

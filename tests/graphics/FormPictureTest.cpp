@@ -41,6 +41,32 @@ TEST(FormPicture, JpegFramingWithTrailingBytes) {
     EXPECT_EQ(jpeg->Image().Height, 8);
 }
 
+// Form data is copied, since whoever handed it may reuse its bytes; a resource lasts as long
+// as the program, so a JPEG keeps its stream by reference (its bytes changed afterwards show
+// in what it decodes). Either way the pixels are the stream's.
+TEST(FormPicture, FormDataIsCopiedAndAResourceKeptByReference) {
+    const auto stream = Fixtures::Jpeg(16, 8, [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x * 15), uint8_t(y * 30), 200};
+    });
+    auto data = Fixtures::FormData("TJPEGImage", stream);
+    TPicture copied;
+    copied.LoadFromFormData(data);
+    TPicture kept;
+    kept.LoadFromResource(data);
+    EXPECT_EQ(kept.Width(), 16);
+    TJPEGImage decoded;
+    decoded.Assign(kept);
+    const TBgrImage fromResource = decoded.Image();
+
+    data.assign(data.size(), 0); // the resource's bytes gone
+    TJPEGImage fromCopy;
+    fromCopy.Assign(copied);
+    EXPECT_EQ(fromCopy.Image().Pixels, fromResource.Pixels);
+    TJPEGImage fromGone;
+    fromGone.Assign(kept);
+    EXPECT_THROW(fromGone.DIBNeeded(), EInvalidGraphic);
+}
+
 TEST(FormPicture, BadFramingLeavesThePictureAsItWas) {
     TPicture picture;
     picture.LoadFromFormData(Fixtures::FormData("TBitmap", Fixtures::BitmapFile24(2, 2, Plain)));

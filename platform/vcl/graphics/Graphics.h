@@ -27,6 +27,9 @@ public:
 
     // Reads the graphic's own file format: a "BM" bitmap file, a JFIF file.
     virtual void LoadFromStream(std::span<const uint8_t> data) = 0;
+    // The same from bytes that outlive the graphic (the program's own resources, linked into
+    // it): a graphic that keeps its stream keeps them by reference instead of a copy.
+    virtual void LoadFromLastingStream(std::span<const uint8_t> data) { LoadFromStream(data); }
     // The picture in the display's pixel format, decoded first if it is not yet.
     virtual const TBgrImage& Image() = 0;
     // Draws the picture 1:1 into a device context, top-left at (x, y). A graphic that is
@@ -91,8 +94,13 @@ public:
     // graphic's stream. Unknown classes and framing that does not fit raise EInvalidGraphic;
     // the picture is left as it was then.
     void LoadFromFormData(std::span<const uint8_t> data);
+    // The same from one of the program's own resources (FindResourceData), which lasts as
+    // long as the program: its stream is not copied where the graphic keeps one.
+    void LoadFromResource(std::span<const uint8_t> data);
 
 private:
+    void LoadFramed(std::span<const uint8_t> data, bool lasting);
+
     std::unique_ptr<TGraphic> FGraphic;
 };
 
