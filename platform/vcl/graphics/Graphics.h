@@ -51,22 +51,32 @@ using TResourceFinder = std::function<std::optional<std::span<const uint8_t>>(
 class TBitmap : public TGraphic {
 public:
     std::string ClassName() const override { return "TBitmap"; }
-    int32_t Width() const override { return FImage.Width; }
-    int32_t Height() const override { return FImage.Height; }
+    int32_t Width() const override { return FWidth; }
+    int32_t Height() const override { return FHeight; }
 
     void LoadFromStream(std::span<const uint8_t> data) override;
+    // Reads the file now (what does not read raises here, as from any stream), then keeps
+    // the bytes instead of the pixels: they are read again where the pixels are wanted, and
+    // drawing reads them straight into the device context without keeping them.
+    void LoadFromLastingStream(std::span<const uint8_t> data) override;
     // A packed DIB: info header, palette, pixels, as a BITMAP resource holds it.
     void LoadFromDib(std::span<const uint8_t> dib);
     // The BITMAP resource of that name, found through find; EResNotFound
     // ("Resource NAME not found") when it is missing.
     void LoadFromResourceName(const TResourceFinder& find, std::string_view name);
 
-    const TBgrImage& Image() override { return FImage; }
-    void SetImage(TBgrImage image) { FImage = std::move(image); }
+    const TBgrImage& Image() override;
+    void Draw(HDC dc, int32_t x, int32_t y) override;
+    void SetImage(TBgrImage image);
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TBitmap>(*this); }
 
 private:
     TBgrImage FImage;
+    // A bitmap file that outlives the bitmap, read again for its pixels while FImage is
+    // empty; empty for none.
+    std::span<const uint8_t> FFile;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
 };
 
 class TPicture {
