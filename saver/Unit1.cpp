@@ -136,8 +136,7 @@ void TForm1::FormCreate() {
     Timer1.SetEnabled(true);
     // The first frame as soon as the start-up is done, the next ones a period apart.
     Timer1.TickNow();
-    if (FSettings.SoundEnabled)
-        FWin32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
+    StartSound();
     FWin32.ShowCursor(FALSE);
 }
 
@@ -187,12 +186,29 @@ void TForm1::FormClose(TCloseAction& /*action*/) { ShutdownSaver(); }
 
 void TForm1::Timer1Timer() {
     FScene.Timer1Timer();
-    // Nothing of the saver can be seen: no tick until a frame is wanted again, so a saver
-    // on covered or powered-off screens costs (next to) nothing.
-    if (FScene.FramesPaused() && !FShutDown) {
+    if (FShutDown) return;
+    // Nothing of the saver can be seen: no tick until a frame is wanted again, and no sea
+    // sound either (its device wakes a hundred times a second), so a saver on covered or
+    // powered-off screens costs (next to) nothing.
+    if (FScene.FramesPaused()) {
         Timer1.SetEnabled(false);
+        PauseSound();
         AwaitFramesWanted();
+    } else if (FSoundPaused) {
+        FSoundPaused = false;
+        StartSound();
     }
+}
+
+void TForm1::StartSound() {
+    if (FSettings.SoundEnabled && !FSoundPaused)
+        FWin32.PlaySoundA("SoundName", nullptr, SND_RESOURCE | SND_LOOP | SND_ASYNC);
+}
+
+void TForm1::PauseSound() {
+    if (!FSettings.SoundEnabled || FSoundPaused) return;
+    FSoundPaused = true;
+    FWin32.PlaySoundA(nullptr, nullptr, 0);
 }
 
 void TForm1::FramesWanted() {

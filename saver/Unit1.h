@@ -60,6 +60,8 @@ private:
     bool WaitForEvents();
     // A frame can be seen again after a pause: the frame timer runs again.
     void FramesWanted();
+    void StartSound();
+    void PauseSound();
 
     IWin32& FWin32;
     TSaverRunOptions FRun;
@@ -67,4 +69,6 @@ private:
     TSaverScene FScene;
     bool FShutDown = false;
     bool FKeyHandlerRunning = false;
+    // The sea sound is stopped while nothing of the saver can be seen.
+    bool FSoundPaused = false;
 };

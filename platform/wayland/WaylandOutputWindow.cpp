@@ -94,13 +94,22 @@ void HoldKeyboardOn(TWaylandClient& client, wl_surface* surface, bool hold,
 
 bool TFullScreenWatch::Configured(bool fullScreen, uint64_t nowMs) {
     if (fullScreen) {
-        FSeen = true;
-        FLostAt.reset();
+        if (!FHeld) FHeldSince = nowMs;
+        FSeen = FHeld = true;
         return false;
     }
     if (!FSeen) return false;
-    if (!FLostAt) FLostAt = nowMs;
-    return true;
+    if (FHeld) {
+        FHeld = false;
+        // Held a while since it was asked back (or never lost): a new loss, asked back again.
+        if (!FLostAt || nowMs - FHeldSince >= InsistMs) {
+            FLostAt = nowMs;
+            FLeftToAnother = false;
+        } else {
+            FLeftToAnother = true;
+        }
+    }
+    return !FLeftToAnother;
 }
 
 std::unique_ptr<TWaylandOutputWindow> TWaylandOutputWindow::Create(TWaylandClient& client,

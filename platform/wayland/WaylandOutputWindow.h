@@ -55,19 +55,26 @@ void HoldKeyboardOn(TWaylandClient& client, wl_surface* surface, bool hold,
 
 // Whether a full-screen toplevel still has its full screen, from the states of its
 // configures: once it had it, a configure without it means another client took it (the
-// window is then hidden or tiled, and the keys go elsewhere), so it asks again; lost for
-// GiveUpMs in spite of that, it gives up.
+// window is then hidden or tiled, and the keys go elsewhere), so it asks again; not held
+// again for GiveUpMs from that loss, it gives up. A client that takes it back within
+// InsistMs of its coming back insists on it (as the saver does): asking again would only
+// start a fight in which both and the compositor are busy at every turn and neither gives
+// up, so it is left to that client, and the watch gives up in its time.
 class TFullScreenWatch {
 public:
     static constexpr uint64_t GiveUpMs = 3000;
+    static constexpr uint64_t InsistMs = 1000;
     // A configure came; true when the window must ask for full screen again. A compositor
     // that never says full screen is left alone.
     bool Configured(bool fullScreen, uint64_t nowMs);
-    bool GivenUp(uint64_t nowMs) const { return FLostAt && nowMs - *FLostAt >= GiveUpMs; }
+    bool GivenUp(uint64_t nowMs) const { return !FHeld && FLostAt && nowMs - *FLostAt >= GiveUpMs; }
 
 private:
     bool FSeen = false;              // a configure said full screen once
-    std::optional<uint64_t> FLostAt; // since when it went without; none while it is held
+    bool FHeld = false;              // the last configure said full screen
+    uint64_t FHeldSince = 0;         // since when (while held)
+    std::optional<uint64_t> FLostAt; // the loss the window last asked back after
+    bool FLeftToAnother = false;     // since then another client insists on it
 };
 
 class TWaylandOutputWindow final : public IWaylandWindow {

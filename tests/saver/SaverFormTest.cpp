@@ -117,6 +117,13 @@ TEST_F(SaverFormTest, SoundOffNeverCallsTheSoundAtAll) {
     Store(settings);
 
     auto& form = StartForm();
+    form.Timer1Timer();
+    Presenters.Frames().Unseen = true; // a pause and its end neither stop nor start one
+    form.Timer1Timer();
+    form.Timer1Timer();
+    ASSERT_TRUE(form.Scene().FramesPaused());
+    Presenters.Frames().Unseen = false;
+    form.OnFramesWanted();
     form.ShutdownSaver();
     EXPECT_EQ(Win32.CountOf("PlaySoundA"), 0u);
 }
@@ -340,6 +347,33 @@ TEST_F(SaverFormTest, ThePauseWhileUnseenStopsTheTimerAndAKeyStillEndsIt) {
     // A frame wanted after the end starts nothing.
     form.OnFramesWanted();
     EXPECT_FALSE(form.Timer1.Enabled());
+}
+
+// The sea sound goes quiet with the frames while nothing can be seen and starts again with
+// them (with the sound off the pause touches no sound at all: SoundOffNeverCallsTheSoundAtAll).
+TEST_F(SaverFormTest, TheSoundStopsWhileUnseenAndStartsAgainWithTheFrames) {
+    const std::string start = "PlaySoundA(SoundName, <null>, " +
+                              std::to_string(SND_RESOURCE | SND_LOOP | SND_ASYNC) + ")";
+    const std::string stop = "PlaySoundA(<null>, <null>, 0)";
+    const auto played = [&] {
+        std::vector<std::string> calls;
+        for (const auto& call : Win32.CallsOf("PlaySoundA")) calls.push_back(call.Text());
+        return calls;
+    };
+    auto& form = StartForm();
+    form.Timer1Timer();
+    Presenters.Frames().Unseen = true;
+    form.Timer1Timer();
+    form.Timer1Timer();
+    ASSERT_TRUE(form.Scene().FramesPaused());
+    EXPECT_EQ(played(), (std::vector<std::string>{start, stop}));
+
+    Presenters.Frames().Unseen = false;
+    form.OnFramesWanted();
+    form.Timer1Timer(); // frames go on: started once, not at every tick
+    EXPECT_EQ(played(), (std::vector<std::string>{start, stop, start}));
+    form.ShutdownSaver();
+    EXPECT_EQ(played(), (std::vector<std::string>{start, stop, start, stop}));
 }
 
 TEST_F(SaverFormTest, AKeyAfterTheShutdownDoesNotWait) {

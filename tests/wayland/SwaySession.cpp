@@ -146,6 +146,13 @@ bool TSwaySession::Unplug(const std::string& output) const {
            Run({"swaymsg", "-s", FOuterSocket, "[title=\"^wlroots - " + output + "$\"]", "kill"});
 }
 
+bool TSwaySession::PowerOutputs(bool on) const {
+    if (FOuterSocket.empty()) return false;
+    // The outer sway's first workspace holds the outputs' windows; its second is empty.
+    const bool outer = Run({"swaymsg", "-s", FOuterSocket, "workspace", on ? "1" : "2"});
+    return Run({"swaymsg", "output", "*", "dpms", on ? "on" : "off"}) && outer;
+}
+
 std::vector<std::string> TSwaySession::Environment(const std::vector<std::string>& extra) const {
     std::vector<std::string> environment = {"HOME=" + FHome,
                                             "XDG_RUNTIME_DIR=" + FRuntime,

@@ -49,6 +49,13 @@ public:
     // Takes the output away as if its monitor were unplugged (Windows sessions only); true when
     // the outer sway closed its window.
     bool Unplug(const std::string& output) const;
+    // Powers the outputs off or on again (Windows sessions only), as swayidle does: the
+    // session's sway gets `output * dpms off|on`. sway 1.7 cannot carry that out on a virtual
+    // output (its headless, Wayland and X11 back ends refuse to commit an output turned off,
+    // and it still answers success), so the outputs are also made to present no frames, as a
+    // powered-off monitor's: the outer sway shows an empty workspace in place of their
+    // windows. They stay outputs all the while. True when both sways took the commands.
+    bool PowerOutputs(bool on) const;
     // How many windows with app_id "ostrelle" the compositor shows.
     int SaverWindows() const;
     // Ends the compositor at once (SIGTERM), as a crash or the end of the session would.
