@@ -48,8 +48,15 @@ count() {
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
     xvfb=
-    # The calls of the scene's tick from the form's, and everything counted.
-    awk '/^cfn=.*TSaverScene::Timer1Timer\(\)/ { getline; split($1, c, "="); ticks += c[2] }
+    # The calls of the scene's tick from the form's, and everything counted. Callgrind names a
+    # function in full once, as "(id) name", and by "(id)" alone after that.
+    awk '/^c?fn=\(/ {
+             id = $0; sub(/^c?fn=\(/, "", id); name = id; sub(/\).*/, "", id)
+             if (index(name, ") ") > 0) { sub(/^[0-9]+\) /, "", name); names[id] = name }
+             if ($0 ~ /^cfn=/) called = names[id]
+         }
+         /^calls=/ { if (called ~ /TSaverScene::Timer1Timer\(\)/) { split($1, c, "="); ticks += c[2] }
+                     called = "" }
          /^summary:/ { total = $2 }
          END { printf "%.0f %.0f\n", ticks, total }' "$out"
 }

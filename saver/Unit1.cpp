@@ -22,7 +22,7 @@ void LoadPictureResource(TImage& image, const char* name) {
     auto data = FindResourceData(name, "FORMPICTURE");
     if (!data) return;
     try {
-        image.Picture.LoadFromFormData(*data);
+        image.Picture.LoadFromResource(*data);
     } catch (const Exception&) {
         image.Picture.Clear();
     }
@@ -60,12 +60,25 @@ TForm1::TForm1(IWin32& win32, IDisplayDriver& displayDriver, TSaverRunOptions ru
 
 TForm1::~TForm1() = default;
 
+namespace {
+
+constexpr const char* PictureResources[] = {"TForm1.Image_ground", "TForm1.Image_sea",
+                                            "TForm1.Image_stone", "TForm1.Image_bird",
+                                            "TForm1.Image_birdsmall"};
+
+} // namespace
+
 void TForm1::LoadFormPictures() {
-    LoadPictureResource(Image_ground, "TForm1.Image_ground");
-    LoadPictureResource(Image_sea, "TForm1.Image_sea");
-    LoadPictureResource(Image_stone, "TForm1.Image_stone");
-    LoadPictureResource(Image_bird, "TForm1.Image_bird");
-    LoadPictureResource(Image_birdsmall, "TForm1.Image_birdsmall");
+    TImage* images[] = {&Image_ground, &Image_sea, &Image_stone, &Image_bird, &Image_birdsmall};
+    for (size_t i = 0; i < std::size(images); ++i)
+        LoadPictureResource(*images[i], PictureResources[i]);
+}
+
+void TForm1::ReleasePictureResources() {
+    // Drawn into their surfaces, the pictures' streams are read again only to draw a lost
+    // surface anew; until then their pages (1.7 MB, the sea's most of it) need not be held.
+    for (const char* name : PictureResources)
+        if (const auto data = FindResourceData(name, "FORMPICTURE")) ReleaseResourcePages(*data);
 }
 
 void TForm1::StartUpFailed(const char* message) {
@@ -110,6 +123,7 @@ void TForm1::FormCreate() {
     if (!Display().InitDisplay()) return;
     if (seaChecked.valid()) seaChecked.wait();
     if (!LoadPictures()) return;
+    ReleasePictureResources();
     Display().FillFlipChain(Display().SkySurface());
 
     FScene.StartScene(static_cast<uint32_t>(std::time(nullptr)));

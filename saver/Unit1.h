@@ -49,6 +49,7 @@ private:
     TSaverDisplay& Display() { return FScene.Display(); }
 
     void LoadFormPictures();
+    void ReleasePictureResources();
     bool LoadPictures();
     // Passes a load's result on; a false one first runs the start-up failure with its
     // message (the display keeps a surface made without its picture all the same).

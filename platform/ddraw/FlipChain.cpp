@@ -50,8 +50,16 @@ HRESULT TSoftwareSurface::Flip(IDirectDrawSurface* target, DWORD) {
     PixelsChanged();
     FBack->PixelsChanged();
     FillOpenLastColumn();
+    // Drawn outside the logs lately: the pixels the back buffer now holds may not be those
+    // its log says.
+    const bool logsKnown = FDamage.WholeFlips == 0;
     FindChainDamage();
-    FBack->FDraws.Clear(); // the next frame's drawing starts here
+    // The next frame's drawing starts here, over the pixels of the frame its log tells.
+    FBack->FHeld.Swap(FBack->FDraws);
+    if (!logsKnown) FBack->FHeld.Clear();
+    FBack->FDraws.Clear();
+    if (FBack->FStale.Height() != FHeight || FBack->FStale.Width() != FWidth)
+        FBack->FStale.Reset(FWidth, FHeight);
     const TFrameView frame{FPixels.data(), FWidth, FHeight, FPitch, &FDamage.Rects};
     if (!FOwner->Presenter()->Present(frame, FRampSet ? &FRamp : nullptr)) {
         SetLost(true);

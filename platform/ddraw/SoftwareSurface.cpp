@@ -31,7 +31,10 @@ TSoftwareSurface* TSoftwareSurface::ChainHead() {
 }
 
 void TSoftwareSurface::ChainDrawnOutsideTheLog() {
-    if (TSoftwareSurface* head = ChainHead()) head->FDamage.WholeFlips = 2;
+    TSoftwareSurface* head = ChainHead();
+    if (!head) return;
+    head->FDamage.WholeFlips = 2;
+    if (head->FBack) head->FBack->FHeld.Clear();
 }
 
 TSoftwareSurface::TSoftwareSurface(TSoftwareDirectDraw& owner, TSurfaceRole role, int32_t width,

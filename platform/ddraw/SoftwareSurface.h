@@ -104,6 +104,12 @@ private:
     TMemoryDC FDC;
     // A chain buffer: what was drawn into it for the frame it holds.
     TDrawLog FDraws;
+    // The back buffer: the log of the frame its pixels held when this frame's drawing began
+    // (the frame before last), while nothing outside the logs has touched them since; empty
+    // when that is not known. A copy that repeats one of its draws copies only the pixels
+    // drawn over since (FStale, per row).
+    TDrawLog FHeld;
+    TFrameDamage FStale;
     // The primary's: the damage of the last two frames flipped, the scratch for the next,
     // and the rectangles handed with the frame.
     struct TChainDamage {

@@ -5,6 +5,7 @@
 #include "ddraw/pixels/PixelCopy.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 HRESULT TSoftwareSurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* source,
@@ -55,7 +56,17 @@ HRESULT TSoftwareSurface::BltFast(int32_t x, int32_t y, IDirectDrawSurface* sour
             FDraws.AddOpaque(from->FContent, int32_t(area.left), int32_t(area.top), x, y,
                              int32_t(width), int32_t(height));
     }
-    if (keyed && fromPicture)
+    if (FRole == TSurfaceRole::BackBuffer && fromPicture &&
+        StaleColumns(FHeld, FDraws, FWidth - 1, FStale)) {
+        // The buffer holds the frame before last, which drew this same picture to this same
+        // place: only its pixels that something drew over since are copied again.
+        for (int32_t row = 0; row < int32_t(height); ++row)
+            for (const TColumnSpan& span : FStale.Row(y + row))
+                std::memcpy(
+                    PixelAt(span.Left, y + row),
+                    from->PixelAt(int32_t(area.left) + span.Left - x, int32_t(area.top) + row),
+                    size_t(span.Right - span.Left) * 3);
+    } else if (keyed && fromPicture)
         // A picture is copied with its key every frame: its opaque spans are worked out once.
         PixelCopy::KeyedBySpans(from->OpaqueSpans(), from->FPixels.data(), from->FPitch,
                                 int32_t(area.left), int32_t(area.top), int32_t(width),

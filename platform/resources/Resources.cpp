@@ -2,6 +2,9 @@
 
 #include "resources/ResourceTable.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace {
@@ -23,4 +26,19 @@ std::optional<std::span<const uint8_t>> FindResourceData(std::string_view name,
         }
     }
     return std::nullopt;
+}
+
+void ReleaseResourcePages(std::span<const uint8_t> data) {
+    // Only bytes of a resource: the resources lie in the executable's read-only data, mapped
+    // from its file and never written, so the pages dropped come back as they were (other
+    // memory dropped so would come back as zeros).
+    const bool ours = std::ranges::any_of(EmbeddedResources(), [&](const TResourceEntry& entry) {
+        return data.data() >= entry.Data && data.data() + data.size() <= entry.Data + entry.Size;
+    });
+    if (!ours || data.empty()) return;
+    // Only whole pages inside the bytes.
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(data.data()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<uintptr_t>(data.data()) + data.size()) / page * page;
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }

@@ -19,3 +19,9 @@
 
 std::optional<std::span<const uint8_t>> FindResourceData(std::string_view name,
                                                          std::string_view type);
+
+// Lets the system take back the memory pages that hold nothing but bytes of this resource
+// (found with FindResourceData), for a picture already drawn into its surface: they stay in
+// the program's file, and are read from it again should the bytes be needed once more. The
+// bytes themselves are unchanged; bytes that are no resource's are left alone.
+void ReleaseResourcePages(std::span<const uint8_t> data);

@@ -87,6 +87,8 @@ std::unique_ptr<ISoundSource> TLinuxWin32::SoundResource(const std::string& name
             // Decoded as it plays: nothing of it is decoded before the first frame.
             kept.Mpeg = std::make_shared<const TMpegWave>(TMpegWave{
                 {wave->Data.begin(), wave->Data.end()}, wave->CodecDelay, wave->FactSamples});
+            // The decoder reads its copy: the resource's own pages need not be held too.
+            ReleaseResourcePages(*bytes);
         } else {
             auto decoded = DecodeWaveSound(*wave);
             if (!decoded) return nullptr;

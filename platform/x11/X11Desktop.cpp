@@ -14,8 +14,34 @@
 #include <sys/eventfd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
+
+// SDL's video start opens Xlib's input method, which parses the locale's compose table
+// (about 0.4 MB held for the whole run) for text input, and the saver takes no text: it is
+// pointed at an empty table for that call, and the user's setting is put back after.
+class TNoComposeTable {
+public:
+    TNoComposeTable() {
+        if (const char* value = std::getenv(Name)) FSaved = value;
+        setenv(Name, "/dev/null", 1);
+    }
+    ~TNoComposeTable() {
+        if (FSaved)
+            setenv(Name, FSaved->c_str(), 1);
+        else
+            unsetenv(Name);
+    }
+    TNoComposeTable(const TNoComposeTable&) = delete;
+    TNoComposeTable& operator=(const TNoComposeTable&) = delete;
+
+private:
+    static constexpr const char* Name = "XCOMPOSEFILE";
+    std::optional<std::string> FSaved;
+};
 
 // Mouse input does nothing here; ignoring it saves waking the loop.
 void IgnoreMouse() {
@@ -35,7 +61,11 @@ std::unique_ptr<TX11Desktop> TX11Desktop::Open(std::string& error, int wakeFd) {
     // us) is dropped instead of reaching Xlib's default handler, which calls exit().
     InstallXErrorHandler();
     InstallDisplayLossHandler(); // a server going away while SDL connects
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const bool started = [] {
+        TNoComposeTable noCompose;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }();
+    if (!started) {
         const char* sdlError = SDL_GetError();
         error = sdlError ? sdlError : "";
         return nullptr;
@@ -97,7 +127,8 @@ void TX11Desktop::DispatchEvents(int timeoutMs, IDesktopEvents& events) {
     SDL_PumpEvents(); // reads whatever the connection holds: the wait below sees only news
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {FWakeFd, POLLIN, 0}};
-        poll(fds, 2, timeoutMs);
+        // Ended by its timeout (a tick is due), nothing arrived: nothing more to read.
+        if (poll(fds, 2, timeoutMs) <= 0) return;
         if (fds[1].revents & POLLIN) {
             eventfd_t count = 0;
             eventfd_read(FWakeFd, &count);

@@ -224,4 +224,75 @@ INSTANTIATE_TEST_SUITE_P(
                                {Clear, Clear, Clear, Clear}}),
     [](const testing::TestParamInfo<DamageCase>& row) { return std::string(row.param.Name); });
 
+// Which pixels of a draw that repeats one of the frame before last's must still be copied:
+// Held is what the buffer holds, Drawn what this frame drew before the draw (its last entry).
+// Column 19 is the one the flip writes; nullptr rows: no same draw, copy it all.
+struct StaleCase {
+    const char* Name;
+    std::vector<TDrawSpec> Held, Drawn;
+    std::vector<const char*> Stale;
+};
+
+class StaleColumnsTable : public testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleColumnsTable, LeaveOutOnlyWhatTheBufferHoldsAlready) {
+    const StaleCase& c = GetParam();
+    TDrawLog held, drawn;
+    Fill(held, c.Held);
+    Fill(drawn, c.Drawn);
+    TFrameDamage stale;
+    stale.Reset(20, 4);
+    for (int32_t y = 0; y < 4; ++y) stale.Add(y, 0, 20); // cleared where the draw reaches
+    const bool known = StaleColumns(held, drawn, 19, stale);
+    if (c.Stale.empty()) {
+        EXPECT_FALSE(known);
+        return;
+    }
+    ASSERT_TRUE(known);
+    EXPECT_EQ(Picture(stale), std::vector<std::string>(c.Stale.begin(), c.Stale.end()));
+}
+
+const char* const Full = "####################";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaleColumnsTable,
+    testing::Values(
+        StaleCase{"NothingOverItSinceCopiesNothing",
+                  {{'o', 5, 0, 0, 19, 4}},
+                  {{'o', 5, 0, 0, 19, 4}},
+                  {Clear, Clear, Clear, Clear}},
+        StaleCase{"NoSameDrawCopiesAll", {{'o', 5, 0, 0, 19, 4}}, {{'o', 6, 0, 0, 19, 4}}, {}},
+        StaleCase{"ElsewhereIsNoSameDraw", {{'o', 5, 0, 0, 19, 4}}, {{'o', 5, 1, 0, 18, 4}}, {}},
+        StaleCase{"AKeyedDrawOverItInTheFrameHeldItsOpaquePixels",
+                  {{'o', 5, 0, 0, 19, 4}, {'k', 9, 2, 1, 10, 1}},
+                  {{'o', 5, 0, 0, 19, 4}},
+                  {Clear, "..###...####........", Clear, Clear}},
+        StaleCase{"WhatThisFrameDrewBeforeIt",
+                  {{'o', 5, 0, 0, 19, 4}},
+                  {{'u', 0, 3, 2, 4, 2}, {'o', 5, 0, 0, 19, 4}},
+                  {Clear, Clear, "...####.............", "...####............."}},
+        StaleCase{"DrawsBeneathItInTheFrameHeldDoNotCount",
+                  {{'u', 0, 3, 2, 4, 2}, {'o', 5, 0, 0, 19, 4}},
+                  {{'o', 5, 0, 0, 19, 4}},
+                  {Clear, Clear, Clear, Clear}},
+        StaleCase{"TheLastSameDrawCounts",
+                  {{'o', 5, 0, 0, 19, 4}, {'u', 0, 3, 0, 4, 1}, {'o', 5, 0, 0, 19, 4}},
+                  {{'o', 5, 0, 0, 19, 4}},
+                  {Clear, Clear, Clear, Clear}},
+        StaleCase{"TheColumnTheFlipWrites",
+                  {{'o', 5, 0, 0, 20, 4}},
+                  {{'o', 5, 0, 0, 20, 4}},
+                  {"...................#", "...................#", "...................#",
+                   "...................#"}},
+        StaleCase{"AKeyedDrawOnlyItsOwnOpaquePixels",
+                  {{'k', 9, 0, 0, 10, 4}},
+                  {{'o', 6, 0, 0, 20, 4}, {'k', 9, 0, 0, 10, 4}},
+                  {"###...####..........", "###...####..........", "###...####..........",
+                   "###...####.........."}},
+        StaleCase{"OnlyTheRowsItReaches",
+                  {{'o', 5, 0, 1, 19, 2}},
+                  {{'o', 6, 0, 0, 20, 4}, {'o', 5, 0, 1, 19, 2}},
+                  {Full, "###################.", "###################.", Full}}),
+    [](const testing::TestParamInfo<StaleCase>& row) { return std::string(row.param.Name); });
+
 } // namespace

@@ -116,7 +116,8 @@ TEST(FrameScaler, LinearBlendsNeighboursAndTheLookupMapsTheResult) {
 }
 
 // The vector row loops against the portable ones, bit for bit: whole pictures and bands that
-// start and end off the loops' strides, enlarged and shrunk, both filters, with and without
+// start and end off the loops' strides and groups of columns, enlarged (by shuffles of
+// grouped columns, by gathers near the row's end) and shrunk, both filters, with and without
 // the ramp's lookup. The source rows are packed with no padding, so a loop that reads past
 // the last pixel of the picture shows under the address sanitizer.
 struct KernelCase {
@@ -173,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
             KernelCase{"linear_letterbox_1080p", 800, 600, 1440, 1080, false, {0, 381, 800, 547}},
             KernelCase{"linear_fill_1080p", 800, 450, 1920, 1080, false, {301, 100, 333, 111}},
             KernelCase{"nearest_letterbox_4k", 800, 600, 2880, 2160, true, {5, 570, 797, 599}},
+            KernelCase{
+                "linear_letterbox_1280x800", 800, 600, 1067, 800, false, {299, 99, 331, 113}},
+            KernelCase{"nearest_letterbox_1280x800", 800, 600, 1067, 800, true, {798, 0, 800, 600}},
             KernelCase{"linear_odd_sizes", 13, 7, 37, 19, false, {3, 2, 11, 5}},
             KernelCase{"nearest_odd_sizes", 13, 7, 29, 17, true, {1, 0, 13, 7}},
             KernelCase{"linear_narrower_than_a_stride", 3, 2, 7, 5, false, {2, 1, 3, 2}},

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <vector>
 
 using namespace SurfaceHelpers;
 
@@ -385,6 +388,148 @@ TEST_F(SoftwareDisplay, FlipShowsTheBackBufferAndHandsTheRampAlong) {
     EXPECT_EQ(Back->QueryInterface(IID_IDirectDrawGammaControl, reinterpret_cast<void**>(&none)),
               E_NOINTERFACE);
     gamma->Release();
+}
+
+// Pictures drawn again to the same place from the same pixels are copied only where something
+// drew over them since the frame before last, which the back buffer holds: every frame
+// must still be exactly what copying everything gives. A frame of random draws in random
+// order, the saver's kinds (a still sky, a strip's changing rows, keyed rocks, keyed gulls that
+// mostly keep still, device-context drawing) and what upsets the logs (a lock, a copy into
+// the front buffer, a picture changed, memory lost), against the same copies made whole on
+// plain memory. Column 799 is left to the flip, which fills it from column 798 where that was
+// drawn this frame.
+TEST_F(SoftwareDisplay, RepeatedCopiesLeaveEveryFrameAsCopyingItAllWould) {
+    TakeDisplay();
+    Presenters.Frames().KeepFrames = true;
+    constexpr int32_t W = 800, H = 600;
+    using TBuffer = std::vector<uint32_t>;
+    TBuffer front(size_t(W) * H, 0), back(size_t(W) * H, 0);
+    std::vector<bool> reached(size_t{H}, false); // column 798 drawn this frame, per row
+    const auto hash = [](uint32_t a, uint32_t b, uint32_t c) {
+        uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
+        h ^= h >> 15;
+        return (h * 0x2C1B3C6Du) & 0xFFFFFFu;
+    };
+    struct TPicture {
+        IDirectDrawSurface* Surface;
+        int32_t Width, Height;
+        bool Keyed;
+        uint32_t Seed;
+    };
+    constexpr uint32_t Key = 0x000000;
+    const auto value = [&](const TPicture& p, int32_t x, int32_t y) {
+        const uint32_t v = hash(p.Seed, uint32_t(x), uint32_t(y));
+        return p.Keyed && v % 3 == 0 ? Key : (v | 1);
+    };
+    const auto make = [&](int32_t width, int32_t height, bool keyed, uint32_t seed) {
+        TPicture p{MakePicture(DWORD(width), DWORD(height)), width, height, keyed, seed};
+        Fill(p.Surface, [&](int32_t x, int32_t y) { return value(p, x, y); });
+        if (keyed) {
+            DDCOLORKEY key{Key, Key};
+            EXPECT_EQ(p.Surface->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        }
+        return p;
+    };
+    TPicture sky = make(799, 385, false, 1);
+    TPicture strip = make(799, 400, false, 2);
+    TPicture rocks = make(799, 177, true, 3);
+    TPicture gull = make(30, 11, true, 4);
+    const auto draw = [&](TBuffer& into, bool inBack, const TPicture& p, int32_t x, int32_t y,
+                          RECT area) {
+        IDirectDrawSurface* target = inBack ? Back : Primary;
+        ASSERT_EQ(target->BltFast(x, y, p.Surface, &area, p.Keyed ? DDBLTFAST_SRCCOLORKEY : 0),
+                  DD_OK);
+        for (int32_t row = 0; row < area.bottom - area.top; ++row)
+            for (int32_t col = 0; col < area.right - area.left; ++col) {
+                const uint32_t v = value(p, area.left + col, area.top + row);
+                if (p.Keyed && v == Key) continue;
+                into[size_t(y + row) * W + size_t(x + col)] = v;
+                if (inBack && x + col == W - 2) reached[size_t(y + row)] = true;
+            }
+    };
+    std::mt19937 random(11);
+    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    struct TGull {
+        int32_t X, Y, Frame;
+    } gulls[3] = {{100, 50, 0}, {400, 120, 3}, {769, 200, 5}};
+    for (int frame = 0; frame < 300; ++frame) {
+        SCOPED_TRACE(frame);
+        std::fill(reached.begin(), reached.end(), false);
+        std::vector<std::function<void()>> draws{
+            [&] {
+                draw(back, true, strip, 0, 381, RECT{0, frame % 4 * 50, 799, frame % 4 * 50 + 166});
+            },
+            [&] {
+                draw(back, true, sky, 0, 0, RECT{0, 0, 799, 385});
+            },
+            [&] {
+                draw(back, true, rocks, 0, 423, RECT{0, 0, 799, 177});
+            },
+        };
+        for (TGull& g : gulls) {
+            if (chance(30)) {
+                g.X = std::clamp(g.X + int32_t(random() % 9) - 4, 0, W - 2 - 30 + 1);
+                g.Y = std::clamp(g.Y + int32_t(random() % 7) - 3, 0, H - 11);
+            }
+            if (chance(20)) g.Frame = int32_t(random() % 4);
+            draws.push_back([&, g] {
+                draw(back, true, gull, g.X, g.Y, RECT{0, 0, 30, 11 - g.Frame % 2});
+            });
+        }
+        if (chance(60))
+            draws.push_back([&] {
+                HDC dc = nullptr;
+                ASSERT_EQ(Back->GetDC(&dc), DD_OK);
+                const int32_t x = int32_t(random() % uint32_t(W - 1)), y = int32_t(random() % H);
+                const uint32_t v = hash(uint32_t(frame), 7, 7) | 1;
+                SetPixel(dc, x, y, RGB(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF));
+                back[size_t(y) * W + size_t(x)] = v;
+                if (x == W - 2) reached[size_t(y)] = true;
+                ASSERT_EQ(Back->ReleaseDC(dc), DD_OK);
+            });
+        // Mostly the saver's order, sometimes another.
+        if (chance(15)) std::shuffle(draws.begin(), draws.end(), random);
+        for (auto& d : draws) d();
+        const bool locked = chance(4);
+        if (locked) {
+            // A lock of the back buffer writes where it likes (the last column too, as far as
+            // the log knows, so the flip fills nothing there this time).
+            DDSURFACEDESC desc = LockedDesc();
+            ASSERT_EQ(Back->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+            const int32_t x = int32_t(random() % uint32_t(W - 1)), y = int32_t(random() % 385);
+            auto* p = static_cast<uint8_t*>(desc.lpSurface) + ptrdiff_t(y) * desc.lPitch + x * 3;
+            p[0] = p[1] = p[2] = 0x5A;
+            back[size_t(y) * W + size_t(x)] = 0x5A5A5A;
+            if (x == W - 2) reached[size_t(y)] = true;
+            Back->Unlock(nullptr);
+        }
+        if (chance(3)) draw(front, false, gull, 300, 30, RECT{0, 0, 30, 11});
+        if (chance(3)) {
+            // The gull picture changes: the same place is no same draw any more.
+            gull.Seed += 100;
+            Fill(gull.Surface, [&](int32_t x, int32_t y) { return value(gull, x, y); });
+        }
+        for (int32_t y = 0; y < H && !locked; ++y)
+            if (reached[size_t(y)])
+                back[size_t(y) * W + size_t(W - 1)] = back[size_t(y) * W + size_t(W - 2)];
+        ASSERT_EQ(Primary->Flip(nullptr, 0), DD_OK);
+        std::swap(front, back);
+        const std::vector<uint8_t>& shown = Presenters.Frames().LastFrame;
+        for (size_t i = 0; i < front.size(); ++i) {
+            const uint32_t got = uint32_t(shown[i * 3]) | uint32_t(shown[i * 3 + 1]) << 8 |
+                                 uint32_t(shown[i * 3 + 2]) << 16;
+            ASSERT_EQ(got, front[i]) << "at " << i % W << ", " << i / W;
+        }
+        if (chance(2)) {
+            auto* loss = dynamic_cast<ISurfaceLoss*>(Primary);
+            ASSERT_NE(loss, nullptr);
+            loss->LoseMemory();
+            ASSERT_EQ(Primary->Restore(), DD_OK);
+            std::fill(front.begin(), front.end(), 0u);
+            std::fill(back.begin(), back.end(), 0u);
+        }
+    }
+    for (TPicture* p : {&sky, &strip, &rocks, &gull}) p->Surface->Release();
 }
 
 TEST_F(SoftwareDisplay, ChainIsLostWithItsWindowAndCannotBeRestored) {

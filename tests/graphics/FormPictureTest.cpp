@@ -41,6 +41,61 @@ TEST(FormPicture, JpegFramingWithTrailingBytes) {
     EXPECT_EQ(jpeg->Image().Height, 8);
 }
 
+// Form data is copied, since whoever handed it may reuse its bytes; a resource lasts as long
+// as the program, so a JPEG keeps its stream by reference (its bytes changed afterwards show
+// in what it decodes). Either way the pixels are the stream's.
+TEST(FormPicture, FormDataIsCopiedAndAResourceKeptByReference) {
+    const auto stream = Fixtures::Jpeg(16, 8, [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x * 15), uint8_t(y * 30), 200};
+    });
+    auto data = Fixtures::FormData("TJPEGImage", stream);
+    TPicture copied;
+    copied.LoadFromFormData(data);
+    TPicture kept;
+    kept.LoadFromResource(data);
+    EXPECT_EQ(kept.Width(), 16);
+    TJPEGImage decoded;
+    decoded.Assign(kept);
+    const TBgrImage fromResource = decoded.Image();
+
+    data.assign(data.size(), 0); // the resource's bytes gone
+    TJPEGImage fromCopy;
+    fromCopy.Assign(copied);
+    EXPECT_EQ(fromCopy.Image().Pixels, fromResource.Pixels);
+    TJPEGImage fromGone;
+    fromGone.Assign(kept);
+    EXPECT_THROW(fromGone.DIBNeeded(), EInvalidGraphic);
+}
+
+// A bitmap from a resource keeps the file, not its pixels: its size is known at once, a bad
+// file still fails the load, and the pixels it draws or gives are read from the file then.
+TEST(FormPicture, ABitmapResourceIsReadAgainForItsPixels) {
+    const auto pattern = [](int32_t x, int32_t y) {
+        return TRgb{uint8_t(x * 9), uint8_t(y * 5), uint8_t(x ^ y)};
+    };
+    auto data = Fixtures::FormData("TBitmap", Fixtures::BitmapFile24(20, 30, pattern));
+    TPicture kept;
+    kept.LoadFromResource(data);
+    EXPECT_EQ(kept.Width(), 20);
+    EXPECT_EQ(kept.Height(), 30);
+    TBgrImage target = Fixtures::Image(22, 32, [](int32_t, int32_t) { return TRgb{}; });
+    TMemoryDC dc(target);
+    TCanvas canvas;
+    canvas.Handle = &dc;
+    canvas.Draw(2, 2, *kept.Graphic());
+    EXPECT_EQ(Fixtures::PixelOf(target, 2 + 19, 2 + 29), pattern(19, 29));
+    EXPECT_EQ(Fixtures::PixelOf(target, 2 + 7, 2 + 3), pattern(7, 3));
+    EXPECT_EQ(Fixtures::PixelOf(kept.Bitmap().Image(), 7, 3), pattern(7, 3));
+    data.assign(data.size(), 0); // kept pixels no longer need the file
+    EXPECT_EQ(Fixtures::PixelOf(kept.Bitmap().Image(), 7, 3), pattern(7, 3));
+
+    auto file = Fixtures::BitmapFile24(5, 5, pattern);
+    file.resize(file.size() - 10); // pixels cut short
+    TPicture failed;
+    EXPECT_THROW(failed.LoadFromResource(Fixtures::FormData("TBitmap", file)), EInvalidGraphic);
+    EXPECT_EQ(failed.Graphic(), nullptr);
+}
+
 TEST(FormPicture, BadFramingLeavesThePictureAsItWas) {
     TPicture picture;
     picture.LoadFromFormData(Fixtures::FormData("TBitmap", Fixtures::BitmapFile24(2, 2, Plain)));

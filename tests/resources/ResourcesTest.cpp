@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +168,43 @@ TEST(VersionResource, NamesTheVersionsAndTheProduct) {
     EXPECT_NE(text.find("ProductVersionText=1.2.020\n"), std::string::npos) << text;
     EXPECT_NE(text.find("FileDescription=Ostrelle Screensaver \n"), std::string::npos) << text;
     EXPECT_NE(text.find("InternalName=Ostrelle\n"), std::string::npos) << text;
+}
+
+// Whether the page holding this byte is mapped in now (the "present" bit of the process's
+// own page map); nullopt where the map cannot be read.
+std::optional<bool> PagePresent(const void* at) {
+    std::FILE* map = std::fopen("/proc/self/pagemap", "rb");
+    if (!map) return std::nullopt;
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uint64_t entry = 0;
+    const bool read =
+        std::fseek(map, long(reinterpret_cast<uintptr_t>(at) / page * 8), SEEK_SET) == 0 &&
+        std::fread(&entry, sizeof entry, 1, map) == 1;
+    std::fclose(map);
+    if (!read) return std::nullopt;
+    return (entry >> 63) != 0;
+}
+
+// A picture drawn into its surface lets its pages go; reading it again gives the same bytes,
+// and memory that is no resource is never touched.
+TEST(ResourcePages, ReleasedPagesComeBackUnchangedAndOtherMemoryIsLeftAlone) {
+    const TBytes sea = Required("TForm1.Image_sea", "FORMPICTURE");
+    ASSERT_GT(sea.size(), 1u << 20);
+    const std::vector<uint8_t> before(sea.begin(), sea.end());
+    const uint8_t* middle = sea.data() + sea.size() / 2;
+    ReleaseResourcePages(sea);
+    if (const auto present = PagePresent(middle)) {
+        EXPECT_FALSE(*present);
+    }
+    EXPECT_TRUE(std::equal(sea.begin(), sea.end(), before.begin()));
+    if (const auto present = PagePresent(middle)) {
+        EXPECT_TRUE(*present);
+    }
+
+    std::vector<uint8_t> other(size_t(1) << 20, 0x5A);
+    ReleaseResourcePages(other);
+    EXPECT_TRUE(std::ranges::all_of(other, [](uint8_t byte) { return byte == 0x5A; }));
+    ReleaseResourcePages({}); // nothing at all
 }
 
 } // namespace

@@ -26,6 +26,8 @@ protected:
         unsetenv("SDL_VIDEODRIVER");
         Server = new TXvfbServer;
         Started = Server->Start("1024x768x24");
+        // The user's compose setting, which SDL's start must leave as it found it.
+        setenv("XCOMPOSEFILE", UsersComposeFile, 1);
         if (Started) Application.Initialize();
     }
     static void TearDownTestSuite() {
@@ -57,6 +59,7 @@ protected:
         return true;
     }
 
+    static constexpr const char* UsersComposeFile = "/nonexistent/users-compose";
     static TXvfbServer* Server;
     static bool Started;
     Display* FDisplay = nullptr;
@@ -65,6 +68,14 @@ protected:
 
 TXvfbServer* XvfbForms::Server = nullptr;
 bool XvfbForms::Started = false;
+
+// The video start reads no compose table (the saver takes no text), and the user's setting
+// for one is there again afterwards, for whatever the saver starts.
+TEST_F(XvfbForms, TheUsersComposeSettingIsKeptAcrossTheStart) {
+    const char* value = std::getenv("XCOMPOSEFILE");
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value, UsersComposeFile);
+}
 
 TEST_F(XvfbForms, ASaverFormCoversTheScreenInBlack) {
     auto* form = Application.CreateForm<TProbeForm>();

@@ -1,5 +1,6 @@
-// The timer behaves like a window timer: its ticks are messages, at most one waits in the
-// queue however long the thread is busy, and they run inside ProcessMessages.
+// The timer behaves like a window timer: its ticks are messages the loop posts when a period
+// is over, at most one waits in the queue however long the thread is busy, and they run
+// inside ProcessMessages.
 
 #include "vcl/app/Forms.h"
 
@@ -17,15 +18,9 @@ int WaitingTicks() {
                           Application.TimerEventType());
 }
 
-// Waits (bounded) until the timer thread has posted a tick.
-bool WaitForTick() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (WaitingTicks() > 0) return true;
-        SDL_Delay(1);
-    }
-    return false;
-}
+// Turns the loop once, as the thread does between its other work: a tick whose period is
+// over is posted and dispatched then, and only then.
+void TurnTheLoop() { Application.ProcessMessages(); }
 
 class TimerTicks : public ::testing::Test {
 protected:
@@ -37,14 +32,19 @@ TEST_F(TimerTicks, DoNotPileUpAndRunInsideProcessMessages) {
     TTimer timer;
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
-    timer.SetInterval(1);
+    timer.SetInterval(50);
     timer.SetEnabled(true);
-    ASSERT_TRUE(WaitForTick());
-    SDL_Delay(40); // dozens of periods pass while nobody dispatches
-    EXPECT_EQ(WaitingTicks(), 1);
-    EXPECT_EQ(ticks, 0); // nothing runs outside the message loop
+    SDL_Delay(260);               // five periods pass while nobody dispatches
+    EXPECT_EQ(WaitingTicks(), 0); // no other thread posts them
+    EXPECT_EQ(ticks, 0);          // nothing runs outside the message loop
     Application.ProcessMessages();
     EXPECT_EQ(ticks, 1);
+    // The next period starts from that tick, not from the ones missed.
+    TurnTheLoop();
+    EXPECT_EQ(ticks, 1);
+    SDL_Delay(55);
+    TurnTheLoop();
+    EXPECT_EQ(ticks, 2);
     timer.SetEnabled(false);
 }
 
@@ -54,7 +54,8 @@ TEST_F(TimerTicks, DisablingDropsTheWaitingTick) {
     timer.OnTimer = [&] { ++ticks; };
     timer.SetInterval(1);
     timer.SetEnabled(true);
-    ASSERT_TRUE(WaitForTick());
+    timer.TickNow();
+    ASSERT_EQ(WaitingTicks(), 1);
     timer.SetEnabled(false);
     Application.ProcessMessages();
     SDL_Delay(10);
@@ -63,7 +64,7 @@ TEST_F(TimerTicks, DisablingDropsTheWaitingTick) {
 
     // Enabled again, it ticks again.
     timer.SetEnabled(true);
-    ASSERT_TRUE(WaitForTick());
+    SDL_Delay(3);
     Application.ProcessMessages();
     EXPECT_EQ(ticks, 1);
     timer.SetEnabled(false);
@@ -93,7 +94,8 @@ TEST_F(TimerTicks, ATimerDestroyedWithATickWaitingLeavesNothingBehind) {
         timer.OnTimer = [&] { ++ticks; };
         timer.SetInterval(1);
         timer.SetEnabled(true);
-        ASSERT_TRUE(WaitForTick());
+        timer.TickNow();
+        ASSERT_EQ(WaitingTicks(), 1);
     }
     TTimer next; // reuses the channel; the old tick must not reach it
     next.OnTimer = [&] { ticks += 100; };

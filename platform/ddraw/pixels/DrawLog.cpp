@@ -1,6 +1,7 @@
 #include "ddraw/pixels/DrawLog.h"
 
 #include <algorithm>
+#include <utility>
 
 void TDrawLog::Clear() {
     FDraws.clear();
@@ -143,4 +144,65 @@ void FindDamage(const TDrawLog& now, const TDrawLog& before, const TFrameDamage&
             }
         }
     }
+}
+
+bool StaleColumns(const TDrawLog& held, const TDrawLog& drawn, int32_t staleColumn,
+                  TFrameDamage& stale) {
+    const std::vector<TDraw>& drawnDraws = drawn.Draws();
+    if (drawnDraws.empty()) return false;
+    const TDraw& draw = drawnDraws.back();
+    const std::vector<TDraw>& heldDraws = held.Draws();
+    size_t same = heldDraws.size();
+    while (same-- > 0)
+        if (SameDraw(heldDraws[same], draw)) break;
+    if (same >= heldDraws.size()) return false;
+
+    // What may have changed the draw's pixels since its same draw put them there.
+    const TChangedBand& rect = draw.Rect;
+    const auto overlaps = [&rect](const TDraw& other) {
+        return other.Rect.Left < rect.Right && other.Rect.Right > rect.Left &&
+               other.Rect.Top < rect.Bottom && other.Rect.Bottom > rect.Top;
+    };
+    std::vector<std::pair<const TDrawLog*, const TDraw*>> after;
+    for (size_t i = same + 1; i < heldDraws.size(); ++i)
+        if (overlaps(heldDraws[i])) after.emplace_back(&held, &heldDraws[i]);
+    for (size_t i = 0; i + 1 < drawnDraws.size(); ++i)
+        if (overlaps(drawnDraws[i])) after.emplace_back(&drawn, &drawnDraws[i]);
+
+    TColumnSpans reached;
+    TColumnSpan whole{0, 0};
+    const TColumnSpan* begin = nullptr;
+    const TColumnSpan* end = nullptr;
+    const int32_t top = std::max(rect.Top, 0);
+    const int32_t bottom = std::min(rect.Bottom, stale.Height());
+    for (int32_t y = top; y < bottom; ++y) {
+        stale.Row(y).clear();
+        reached.clear();
+        if (staleColumn >= rect.Left && staleColumn < rect.Right)
+            ColumnSpans::Add(reached, staleColumn, staleColumn + 1);
+        for (const auto& [log, other] : after) {
+            if (y < other->Rect.Top || y >= other->Rect.Bottom) continue;
+            log->Covered(*other, y, whole, begin, end);
+            for (; begin != end && begin->Left < rect.Right; ++begin)
+                if (begin->Right > rect.Left)
+                    ColumnSpans::Add(reached, std::max(begin->Left, rect.Left),
+                                     std::min(begin->Right, rect.Right));
+        }
+        if (reached.empty()) continue;
+        // Of the draw's own pixels in this row, those something else reached: both lists are
+        // sorted and apart, so one pass through both gives them in order.
+        drawn.Covered(draw, y, whole, begin, end);
+        TColumnSpans& row = stale.Row(y);
+        auto other = reached.begin();
+        while (begin != end && other != reached.end()) {
+            const int32_t left = std::max(begin->Left, other->Left);
+            const int32_t right = std::min(begin->Right, other->Right);
+            if (left < right) row.push_back({left, right});
+            if (begin->Right < other->Right)
+                ++begin;
+            else
+                ++other;
+        }
+    }
+    return true;
 }

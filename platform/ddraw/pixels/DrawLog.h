@@ -83,3 +83,13 @@ bool SameDraw(const TDraw& a, const TDraw& b);
 // (olderDamage); those pixels go into recheck, to be compared.
 void FindDamage(const TDrawLog& now, const TDrawLog& before, const TFrameDamage& olderDamage,
                 TFrameDamage& damage, TFrameDamage& recheck);
+
+// The pixels a draw must still put into a buffer that holds them already elsewhere: the
+// buffer holds the frame held logs, drawn over since by drawn's draws before its last one,
+// which is the draw in question. Where held's last same draw put a pixel and nothing drawn
+// after it (in held, in drawn before the draw) reached it, and outside column staleColumn
+// (written after the log, when the frame was flipped), the pixel is the draw's already.
+// The rest of the draw's pixels go into stale, row by row (its rows are cleared first);
+// false when held has no same draw, and every pixel of the draw is to be copied.
+bool StaleColumns(const TDrawLog& held, const TDrawLog& drawn, int32_t staleColumn,
+                  TFrameDamage& stale);

@@ -60,6 +60,7 @@ void TFrameScaler::Prepare(int32_t sourceWidth, int32_t sourceHeight, int32_t wi
     FColumnReads.WideEnd =
         int32_t(std::lower_bound(FColumns.Second.begin(), FColumns.Second.end(), sourceWidth - 1) -
                 FColumns.Second.begin());
+    ScaleRows::GroupColumns(FColumnReads, sourceWidth * 3);
 }
 
 namespace {

@@ -147,10 +147,76 @@ OSTRELLE_AVX2 inline __m256i Gather8(const uint8_t* source, const int32_t* offse
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(source), at, 1);
 }
 
+// Two groups of four columns: each group's 16 bytes in one half, the byte shuffle picking
+// every column's pixel out of them.
+OSTRELLE_AVX2 inline __m256i Shuffle8(const uint8_t* source, const int32_t* starts,
+                                      const uint8_t* indexes) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + starts[0]));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + starts[1]));
+    const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    return _mm256_shuffle_epi8(bytes,
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indexes)));
+}
+
+OSTRELLE_AVX2 inline __m128i Shuffle4(const uint8_t* source, int32_t start,
+                                      const uint8_t* indexes) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + start)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(indexes)));
+}
+
+// The grouped columns within [left, right) by shuffles, the columns before the first whole
+// group by the portable loop; returns where the grouped columns end.
+template <bool Linear>
+OSTRELLE_AVX2 int32_t GroupedAvx2(const uint8_t* source, const TColumns& columns, int32_t left,
+                                  int32_t right, uint32_t* target) {
+    const int32_t end = std::min(right, columns.GroupEnd);
+    if (left >= end) return left;
+    const int32_t aligned = std::min((left + 3) & ~3, end);
+    if (Linear)
+        LinearScalar(source, columns, left, aligned, target);
+    else
+        NearestScalar(source, columns, left, aligned, target);
+    const __m256i opaque = _mm256_set1_epi32(int32_t(Opaque));
+    int32_t x = aligned;
+    for (; x + 8 <= end; x += 8) {
+        const size_t group = size_t(x) / 4;
+        const int32_t* starts = columns.GroupStart.data() + group;
+        const __m256i first = Shuffle8(source, starts, columns.GroupFirst.data() + group * 16);
+        __m256i words;
+        if (Linear) {
+            const __m256i second =
+                Shuffle8(source, starts, columns.GroupSecond.data() + group * 16);
+            const __m256i weight =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.Weight.data() + x));
+            words = Mix8(first, second, weight);
+        } else {
+            words = _mm256_or_si256(first, opaque);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), words);
+    }
+    if (x + 4 <= end) {
+        const size_t group = size_t(x) / 4;
+        const int32_t start = columns.GroupStart[group];
+        const __m128i first = Shuffle4(source, start, columns.GroupFirst.data() + group * 16);
+        __m128i words;
+        if (Linear) {
+            const __m128i second = Shuffle4(source, start, columns.GroupSecond.data() + group * 16);
+            const __m128i weight =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.Weight.data() + x));
+            words = Mix4(first, second, weight);
+        } else {
+            words = _mm_or_si128(first, _mm256_castsi256_si128(opaque));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), words);
+        x += 4;
+    }
+    return x;
+}
+
 OSTRELLE_AVX2 void LinearAvx2(const uint8_t* source, const TColumns& columns, int32_t left,
                               int32_t right, uint32_t* target) {
     const int32_t wide = std::min(right, columns.WideEnd);
-    int32_t x = left;
+    int32_t x = GroupedAvx2<true>(source, columns, left, right, target);
     for (; x + 8 <= wide; x += 8) {
         const __m256i weight =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.Weight.data() + x));
@@ -165,7 +231,7 @@ OSTRELLE_AVX2 void NearestAvx2(const uint8_t* source, const TColumns& columns, i
                                int32_t right, uint32_t* target) {
     const int32_t wide = std::min(right, columns.WideEnd);
     const __m256i opaque = _mm256_set1_epi32(int32_t(Opaque));
-    int32_t x = left;
+    int32_t x = GroupedAvx2<false>(source, columns, left, right, target);
     for (; x + 8 <= wide; x += 8)
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(target + x),
@@ -192,6 +258,32 @@ constexpr TKernels Avx2Kernels{"avx2", LinearAvx2, NearestAvx2, BlendAvx2};
 #endif
 
 } // namespace
+
+void GroupColumns(TColumns& columns, int32_t sourceBytes) {
+    constexpr int32_t GroupBytes = 16;
+    const size_t groups = columns.FirstOffset.size() / 4;
+    columns.GroupStart.assign(groups, 0);
+    columns.GroupFirst.assign(groups * 16, 0x80);
+    columns.GroupSecond.assign(groups * 16, 0x80);
+    columns.GroupEnd = 0;
+    for (size_t group = 0; group < groups; ++group) {
+        const size_t x = group * 4;
+        const int32_t start = columns.FirstOffset[x];
+        // Offsets never decrease along the row: the group's last second pixel is its furthest.
+        if (columns.SecondOffset[x + 3] + 3 - start > GroupBytes ||
+            start + GroupBytes > sourceBytes)
+            break;
+        columns.GroupStart[group] = start;
+        for (size_t i = 0; i < 4; ++i)
+            for (int32_t byte = 0; byte < 3; ++byte) {
+                columns.GroupFirst[group * 16 + i * 4 + size_t(byte)] =
+                    uint8_t(columns.FirstOffset[x + i] - start + byte);
+                columns.GroupSecond[group * 16 + i * 4 + size_t(byte)] =
+                    uint8_t(columns.SecondOffset[x + i] - start + byte);
+            }
+        columns.GroupEnd = int32_t(x + 4);
+    }
+}
 
 const TKernels& Scalar() { return ScalarKernels; }
 

@@ -18,7 +18,19 @@ struct TColumns {
     // Columns from here on read the source row's last pixel: a vector loop, which loads four
     // bytes for each 3-byte pixel, must leave them to the portable one.
     int32_t WideEnd = 0;
+    // Each aligned group of four columns whose pixels all lie within 16 bytes of the row (any
+    // enlargement): where those bytes start, and for each column the byte indexes of its first
+    // and second pixel within them (0x80 for the top byte), so that a vector loop fetches the
+    // group's pixels with one load and a byte shuffle instead of a gather. Columns
+    // [0, GroupEnd) are in such groups; GroupEnd is a multiple of four.
+    std::vector<int32_t> GroupStart;
+    std::vector<uint8_t> GroupFirst;
+    std::vector<uint8_t> GroupSecond;
+    int32_t GroupEnd = 0;
 };
+
+// Fills the groups of columns from their offsets; sourceBytes is the length of a source row.
+void GroupColumns(TColumns& columns, int32_t sourceBytes);
 
 // Target columns [left, right) of one source row scaled across.
 using THorizontal = void (*)(const uint8_t* source, const TColumns& columns, int32_t left,

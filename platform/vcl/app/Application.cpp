@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -74,16 +75,17 @@ void TApplication::Shutdown() {
     // The sound device closes on a thread of its own beside the teardown above; SDL_Quit
     // would close it a second time under that thread.
     for (ISdlWork* work : FSdlWork) work->FinishBeforeSdlStops();
-    // Stops SDL's timer thread before the channels it may still read are freed. SDL would
-    // fall over a window it still holds for want of a display: the process is ending
-    // anyway, and the server takes the windows back when the connection closes.
+    // SDL would fall over a window it still holds for want of a display: the process is
+    // ending anyway, and the server takes the windows back when the connection closes.
     if (sdlStarted && sdlMayStop) SDL_Quit();
 }
 
 bool TApplication::EnsureEvents() {
     if (FEventsStarted) return true;
     SetSdlHints();
-    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) return false;
+    // No SDL timers: the loop's own wait ends when a tick is due, so no thread of SDL's
+    // wakes to post it.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
     FEventBase = SDL_RegisterEvents(3); // timer tick, quit request, signal
     if (FEventBase == uint32_t(-1)) return false;
     FEventsStarted = true;
@@ -151,13 +153,14 @@ void TApplication::Run() {
             FTerminated = true; // nothing could ever arrive
             break;
         }
-        FDesktop->DispatchEvents(kSignalPollMs, *this);
+        FDesktop->DispatchEvents(PostDueTicks(kSignalPollMs), *this);
     }
 }
 
 void TApplication::ProcessMessages() {
     if (!FEventsStarted) return;
     DispatchSignal();
+    PostDueTicks(0);
     FDesktop->DispatchPending(*this);
 }
 
@@ -269,6 +272,38 @@ void TApplication::DispatchTimer(const SDL_Event& event) {
     if (epoch != channel.Epoch.load()) return; // posted before a stop: dropped
     channel.Pending = false;
     if (channel.Owner && channel.Owner->Enabled()) channel.Owner->DoTimer();
+}
+
+void TApplication::StartTicks(TTimerChannel& channel, uint32_t interval) {
+    channel.Interval = interval;
+    channel.Due = SDL_GetTicks64() + interval;
+    channel.Running = true;
+}
+
+void TApplication::PostTick(TTimerChannel& channel) {
+    if (channel.Pending.exchange(true)) return;
+    SDL_Event event{};
+    event.type = channel.EventType;
+    event.user.code = channel.Id;
+    event.user.data1 = reinterpret_cast<void*>(uintptr_t(channel.Epoch.load()));
+    if (SDL_PushEvent(&event) != 1) channel.Pending = false;
+}
+
+int TApplication::PostDueTicks(int limitMs) {
+    const uint64_t now = SDL_GetTicks64();
+    uint64_t wait = uint64_t(std::max(limitMs, 0));
+    for (const auto& channel : FTimerChannels) {
+        if (!channel->Owner || !channel->Running) continue;
+        if (now >= channel->Due) {
+            PostTick(*channel);
+            // A period on from the last one; a thread busy for longer than a period gets one
+            // tick, not one for each period it missed.
+            channel->Due += channel->Interval;
+            if (channel->Due <= now) channel->Due = now + channel->Interval;
+        }
+        wait = std::min(wait, channel->Due - now);
+    }
+    return int(wait);
 }
 
 TTimerChannel* TApplication::AcquireTimerChannel(TTimer* owner) {

@@ -119,6 +119,10 @@ public:
     uint32_t TimerEventType() const { return FEventBase; }
     TTimerChannel* AcquireTimerChannel(TTimer* owner);
     void ReleaseTimerChannel(TTimerChannel* channel);
+    // The channel's first tick is due a period from now.
+    void StartTicks(TTimerChannel& channel, uint32_t interval);
+    // Posts a tick event for the channel unless one waits already.
+    void PostTick(TTimerChannel& channel);
     // From any thread, after posting an event: a loop waiting on the display server looks
     // at SDL's queue at once.
     void WakeLoop();
@@ -126,6 +130,9 @@ public:
 private:
     void AddForm(std::unique_ptr<TForm> form);
     void DispatchTimer(const SDL_Event& event);
+    // Posts the ticks whose period is over, and gives how long the loop may wait for the
+    // next one, at most limitMs.
+    int PostDueTicks(int limitMs);
     void DispatchSignal();
     // The loop looks at least every 100 ms, so a change of monitors is followed well within
     // a second.

@@ -3,28 +3,6 @@
 #include "vcl/app/Application.h"
 #include "vcl/app/TimerChannel.h"
 
-#include <SDL.h>
-
-namespace {
-
-// Runs on SDL's timer thread: posts a tick unless one is already waiting.
-Uint32 PostTick(Uint32 interval, void* param) {
-    auto& channel = *static_cast<TTimerChannel*>(param);
-    if (!channel.Pending.exchange(true)) {
-        SDL_Event event{};
-        event.type = channel.EventType;
-        event.user.code = channel.Id;
-        event.user.data1 = reinterpret_cast<void*>(uintptr_t(channel.Epoch.load()));
-        if (SDL_PushEvent(&event) != 1)
-            channel.Pending = false;
-        else
-            Application.WakeLoop();
-    }
-    return interval;
-}
-
-} // namespace
-
 TTimer::TTimer() : FChannel(Application.AcquireTimerChannel(this)) {}
 
 TTimer::~TTimer() {
@@ -51,7 +29,7 @@ void TTimer::SetEnabled(bool enabled) {
 }
 
 void TTimer::TickNow() {
-    if (FSdlTimer != 0) PostTick(FInterval, FChannel);
+    if (FChannel->Running) Application.PostTick(*FChannel);
 }
 
 void TTimer::DoTimer() {
@@ -59,19 +37,16 @@ void TTimer::DoTimer() {
 }
 
 void TTimer::Start() {
-    if (FInterval == 0 || FSdlTimer != 0) return;
+    if (FInterval == 0 || FChannel->Running) return;
     if (!Application.EnsureEvents()) return;
     FChannel->EventType = Application.TimerEventType();
     ++FChannel->Epoch;
     FChannel->Pending = false;
-    FSdlTimer = SDL_AddTimer(FInterval, PostTick, FChannel);
+    Application.StartTicks(*FChannel, FInterval);
 }
 
 void TTimer::Stop() {
-    if (FSdlTimer != 0) {
-        SDL_RemoveTimer(FSdlTimer);
-        FSdlTimer = 0;
-    }
+    FChannel->Running = false;
     ++FChannel->Epoch; // a tick still in the queue is now stale
     FChannel->Pending = false;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// A message-driven timer, as a window timer behaves: SDL's timer thread only posts a tick
-// event, the tick itself runs on the user-interface thread inside TApplication::Run or
-// ProcessMessages, and at most one tick waits in the queue at a time, so ticks missed
-// while the thread was busy do not pile up. A new timer is disabled, with Interval 1000.
+// A message-driven timer, as a window timer behaves: the application's loop posts a tick
+// event when a period is over (its wait ends then; there is no timer thread to wake), the
+// tick runs on the user-interface thread inside TApplication::Run or ProcessMessages, and at
+// most one tick waits in the queue at a time, so periods missed while the thread was busy do
+// not pile up. A new timer is disabled, with Interval 1000.
 
 #include "base/WinTypes.h"
 
@@ -40,7 +41,6 @@ private:
     void Stop();
 
     TTimerChannel* FChannel;
-    int FSdlTimer = 0;
     UINT FInterval = 1000;
     bool FEnabled = false;
 };

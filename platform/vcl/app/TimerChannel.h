@@ -1,7 +1,7 @@
 #pragma once
-// What a timer shares with SDL's timer thread. Channels belong to the application and
-// outlive their timers, because a timer callback may still be running on SDL's thread
-// when the timer is removed.
+// What a timer shares with the application's loop. Channels belong to the application and
+// outlive their timers, because a tick event posted for a timer may still wait in the queue
+// when the timer goes.
 
 #include <atomic>
 #include <cstdint>
@@ -16,5 +16,10 @@ struct TTimerChannel {
     std::atomic<bool> Pending{false};
     std::atomic<uint32_t> EventType{0};
     int32_t Id = 0;
-    TTimer* Owner = nullptr; // user-interface thread only
+    // User-interface thread only: the loop posts the next tick at Due (SDL's milliseconds)
+    // while the timer runs.
+    TTimer* Owner = nullptr;
+    bool Running = false;
+    uint32_t Interval = 0;
+    uint64_t Due = 0;
 };

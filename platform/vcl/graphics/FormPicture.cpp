@@ -19,10 +19,17 @@ std::unique_ptr<TGraphic> MakeGraphic(std::string_view className) {
 
 } // namespace
 
-void TPicture::LoadFromFormData(std::span<const uint8_t> data) {
+void TPicture::LoadFromFormData(std::span<const uint8_t> data) { LoadFramed(data, false); }
+
+void TPicture::LoadFromResource(std::span<const uint8_t> data) { LoadFramed(data, true); }
+
+void TPicture::LoadFramed(std::span<const uint8_t> data, bool lasting) {
     const auto framed = UnframeFormPicture(data);
     if (!framed) Invalid(data.empty() ? "no data" : "the framing does not fit the data");
     std::unique_ptr<TGraphic> graphic = MakeGraphic(framed->ClassName);
-    graphic->LoadFromStream(framed->Stream);
+    if (lasting)
+        graphic->LoadFromLastingStream(framed->Stream);
+    else
+        graphic->LoadFromStream(framed->Stream);
     FGraphic = std::move(graphic);
 }

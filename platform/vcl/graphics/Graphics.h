@@ -27,6 +27,9 @@ public:
 
     // Reads the graphic's own file format: a "BM" bitmap file, a JFIF file.
     virtual void LoadFromStream(std::span<const uint8_t> data) = 0;
+    // The same from bytes that outlive the graphic (the program's own resources, linked into
+    // it): a graphic that keeps its stream keeps them by reference instead of a copy.
+    virtual void LoadFromLastingStream(std::span<const uint8_t> data) { LoadFromStream(data); }
     // The picture in the display's pixel format, decoded first if it is not yet.
     virtual const TBgrImage& Image() = 0;
     // Draws the picture 1:1 into a device context, top-left at (x, y). A graphic that is
@@ -48,22 +51,32 @@ using TResourceFinder = std::function<std::optional<std::span<const uint8_t>>(
 class TBitmap : public TGraphic {
 public:
     std::string ClassName() const override { return "TBitmap"; }
-    int32_t Width() const override { return FImage.Width; }
-    int32_t Height() const override { return FImage.Height; }
+    int32_t Width() const override { return FWidth; }
+    int32_t Height() const override { return FHeight; }
 
     void LoadFromStream(std::span<const uint8_t> data) override;
+    // Reads the file now (what does not read raises here, as from any stream), then keeps
+    // the bytes instead of the pixels: they are read again where the pixels are wanted, and
+    // drawing reads them straight into the device context without keeping them.
+    void LoadFromLastingStream(std::span<const uint8_t> data) override;
     // A packed DIB: info header, palette, pixels, as a BITMAP resource holds it.
     void LoadFromDib(std::span<const uint8_t> dib);
     // The BITMAP resource of that name, found through find; EResNotFound
     // ("Resource NAME not found") when it is missing.
     void LoadFromResourceName(const TResourceFinder& find, std::string_view name);
 
-    const TBgrImage& Image() override { return FImage; }
-    void SetImage(TBgrImage image) { FImage = std::move(image); }
+    const TBgrImage& Image() override;
+    void Draw(HDC dc, int32_t x, int32_t y) override;
+    void SetImage(TBgrImage image);
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TBitmap>(*this); }
 
 private:
     TBgrImage FImage;
+    // A bitmap file that outlives the bitmap, read again for its pixels while FImage is
+    // empty; empty for none.
+    std::span<const uint8_t> FFile;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
 };
 
 class TPicture {
@@ -91,8 +104,13 @@ public:
     // graphic's stream. Unknown classes and framing that does not fit raise EInvalidGraphic;
     // the picture is left as it was then.
     void LoadFromFormData(std::span<const uint8_t> data);
+    // The same from one of the program's own resources (FindResourceData), which lasts as
+    // long as the program: its stream is not copied where the graphic keeps one.
+    void LoadFromResource(std::span<const uint8_t> data);
 
 private:
+    void LoadFramed(std::span<const uint8_t> data, bool lasting);
+
     std::unique_ptr<TGraphic> FGraphic;
 };
 

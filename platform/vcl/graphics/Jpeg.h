@@ -1,8 +1,9 @@
 #pragma once
-// The JPEG graphic: keeps the JFIF stream it was given and decodes it (libjpeg-turbo) the
-// first time its pixels are needed.
+// The JPEG graphic: keeps the JFIF stream it was given (a copy, or the bytes themselves where
+// they outlive it) and decodes it (libjpeg-turbo) the first time its pixels are needed.
 
 #include "vcl/graphics/Graphics.h"
+#include "vcl/graphics/JpegReader.h"
 
 #include <memory>
 #include <vector>
@@ -16,6 +17,8 @@ public:
     // Keeps the stream and reads its size; a stream without a readable header raises
     // EInvalidGraphic and leaves the image as it was.
     void LoadFromStream(std::span<const uint8_t> data) override;
+    // Keeps the bytes themselves, not a copy.
+    void LoadFromLastingStream(std::span<const uint8_t> data) override;
     // Takes the picture's graphic: a JPEG's stream (shared, not copied), or a bitmap's
     // pixels as they are. An empty picture empties the image.
     void Assign(const TPicture& picture);
@@ -30,7 +33,12 @@ public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
 
 private:
-    std::shared_ptr<const std::vector<uint8_t>> FData; // the JFIF stream
+    void Keep(std::span<const uint8_t> stream, std::shared_ptr<const std::vector<uint8_t>> copy,
+              const JpegReader::TJpegSize& size);
+
+    // The JFIF stream (empty for none), in FCopy or in bytes that outlive the image.
+    std::span<const uint8_t> FStream;
+    std::shared_ptr<const std::vector<uint8_t>> FCopy;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     TBgrImage FImage;
