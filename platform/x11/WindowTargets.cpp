@@ -1,6 +1,7 @@
 #include "x11/WindowTargets.h"
 
 #include "x11/GpuDevice.h"
+#include "x11/ShmImageTarget.h"
 #include "x11/TextureTarget.h"
 #include "x11/WindowSurfaceTarget.h"
 #include "x11/XImageTarget.h"
@@ -62,6 +63,12 @@ CreateWindowTargets(std::vector<TTargetWindow> windows, TSdlPresentPath& path, s
             return targets;
         }
         if (path == TSdlPresentPath::WindowSurface) {
+            // Only the part of the window the picture covers, where the server shares memory;
+            // otherwise SDL's surface of the whole window.
+            if (auto shared = TShmImageTarget::ForWindow(window)) {
+                targets.push_back(std::move(shared));
+                continue;
+            }
             if (SDL_GetWindowSurface(window.Sdl())) {
                 targets.push_back(std::make_unique<TWindowSurfaceTarget>(std::move(window)));
                 continue;

@@ -191,6 +191,31 @@ TEST_P(SdlPresenterOnXvfb, FrameIsFittedWithBlackBars) {
     SDL_DestroyWindow(window);
 }
 
+// What another window left in the bars (the server keeps no copy of a covered window) is
+// black again once the exposure has the frame sent whole, though the frame did not change.
+TEST_P(SdlPresenterOnXvfb, AnExposureBlackensTheBarsAgain) {
+    SDL_Window* window = MakeWindow(400, 400);
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
+    const std::vector<uint8_t> frame = HalvesFrame();
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    ASSERT_EQ(ScreenPixel(window, 200, 20), 0x000000u);
+    // Another client paints over the bar above.
+    GC gc = XCreateGC(XDisplay, XWindowOf(window), 0, nullptr);
+    XSetForeground(XDisplay, gc, 0xFFFFFF);
+    XFillRectangle(XDisplay, XWindowOf(window), gc, 0, 0, 400, 40);
+    XFreeGC(XDisplay, gc);
+    XSync(XDisplay, False);
+    ASSERT_EQ(ScreenPixel(window, 200, 20), 0xFFFFFFu);
+
+    presenter->RedrawWhole();
+    ASSERT_TRUE(presenter->Present(TFrameView{frame.data(), 800, 600, 2400}, nullptr));
+    EXPECT_EQ(ScreenPixel(window, 200, 20), 0x000000u) << "the bar above";
+    EXPECT_EQ(ScreenPixel(window, 100, 200), 0xFF0000u);
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
 TEST_P(SdlPresenterOnXvfb, FillCoversTheWindowAndCutsTheTopOfTheSky) {
     SDL_Window* wide = MakeWindow(640, 360);
     auto presenter = MakePresenter({wide});

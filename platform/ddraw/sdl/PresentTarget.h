@@ -7,8 +7,20 @@
 
 #include "ddraw/pixels/FrameFit.h"
 
+#include <cstdint>
+#include <optional>
+
 struct SDL_Surface;
 struct SDL_Rect;
+
+// Where a target's surface lies in its window, for a surface that holds only the part the
+// picture covers (the window system draws the bars).
+struct TTargetArea {
+    int32_t WindowWidth = 0;
+    int32_t WindowHeight = 0;
+    int32_t X = 0; // the window pixel of the surface's top-left corner
+    int32_t Y = 0;
+};
 
 class IPresentTarget {
 public:
@@ -18,7 +30,10 @@ public:
     // The surface to draw the next picture in, at the window's size in pixels; it shows the
     // picture last sent. Null when none can be had now (no size yet, every buffer in use).
     virtual SDL_Surface* Acquire() = 0;
-    // Shows the surface's picture; the rectangles are what changed (none: all of it).
+    // Where the surface last acquired lies, when it is not the whole window.
+    virtual std::optional<TTargetArea> Area() const { return std::nullopt; }
+    // Shows the surface's picture; the rectangles are what changed (none: all of it, and
+    // whatever of the window the surface does not hold).
     virtual bool Send(const SDL_Rect* rects, int count) = 0;
     // The window system went away: nothing shown here will be seen again.
     virtual bool Broken() const = 0;

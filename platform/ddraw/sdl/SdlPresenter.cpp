@@ -140,8 +140,19 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     // Asked every frame: a resized window gets a new surface of its new size.
     SDL_Surface* surface = output.Target->Acquire();
     if (!surface) return false;
-    const TFrameFit fit = FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
+    // A surface of only the part the picture covers takes the fit of its whole window.
+    const std::optional<TTargetArea> area = output.Target->Area();
+    TFrameFit fit =
+        area ? FitFrame(frame.Width, frame.Height, area->WindowWidth, area->WindowHeight, FFitMode)
+             : FitFrame(frame.Width, frame.Height, surface->w, surface->h, FFitMode);
     if (fit.Width <= 0 || fit.Height <= 0) return true;
+    if (area) {
+        fit.X -= area->X;
+        fit.Y -= area->Y;
+        if (fit.X < 0 || fit.Y < 0 || fit.X + fit.Width > surface->w ||
+            fit.Y + fit.Height > surface->h)
+            return false; // not the surface of this picture
+    }
     // The part of the frame this window shows, as a frame of its own.
     const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch +
                               ptrdiff_t(fit.SourceX) * 3,
@@ -226,8 +237,9 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     // Scaled, neighbouring bands reach some of the same window pixels: each is sent once.
     if (!oneToOne && rects.size() > 1) SendOnce(output, rects);
+    // Drawn whole (a new surface, an exposure): all of the window goes, the bars too.
     bool shown;
-    if (fresh)
+    if (whole)
         shown = SendSurface(output, nullptr, 0);
     else
         shown = rects.empty() || SendSurface(output, rects.data(), int(rects.size()));
