@@ -183,7 +183,10 @@ bool TShmImageTarget::Send(const SDL_Rect* rects, int count) {
         XShmPutImage(FDisplay, FXWindow, FGc, FImage, left, top, FArea->X + left, FArea->Y + top,
                      unsigned(right - left), unsigned(bottom - top), False);
     }
-    // The next picture is drawn into the same memory: the server must have read this one.
-    XSync(FDisplay, False);
+    // Sent, not waited for: a round trip a frame would wake the loop once more for nothing.
+    // The next picture is drawn into the same memory 50 ms later; should the server read a
+    // rectangle only then, it shows a part of the next picture a moment early, which that
+    // picture's own rectangles send again: what stays on screen is always the last picture.
+    XFlush(FDisplay);
     return true;
 }
