@@ -13,8 +13,14 @@
 
 class TWatchdog {
 public:
+    // Returns once the watch waits: a test that forks next must not fork while the new thread
+    // is still starting, since a child then inherits whatever lock that thread held (the
+    // sanitizer's allocator's, say) and hangs on its first allocation.
     TWatchdog(std::string what, std::chrono::seconds limit)
-        : FWhat(std::move(what)), FThread([this, limit] { Watch(limit); }) {}
+        : FWhat(std::move(what)), FThread([this, limit] { Watch(limit); }) {
+        std::unique_lock lock(FMutex);
+        FStarted.wait(lock, [this] { return FWatching; });
+    }
     ~TWatchdog() {
         {
             std::lock_guard lock(FMutex);
@@ -38,6 +44,9 @@ public:
 private:
     void Watch(std::chrono::seconds limit) {
         std::unique_lock lock(FMutex);
+        FWatching = true;
+        FStarted.notify_all();
+        // Waiting gives the mutex back: the constructor goes on only once this thread waits.
         if (FWake.wait_for(lock, limit, [this] { return FDone; })) return;
         std::fprintf(stderr, "\nWATCHDOG: %s did not end within %lld s: a hang\n", FWhat.c_str(),
                      static_cast<long long>(limit.count()));
@@ -48,6 +57,8 @@ private:
     std::string FWhat;
     std::mutex FMutex;
     std::condition_variable FWake;
+    std::condition_variable FStarted;
+    bool FWatching = false;
     bool FDone = false;
     std::thread FThread; // last: it starts once everything above exists
 };
