@@ -135,10 +135,14 @@ protected:
         return info.info.x11.window;
     }
 
-    // The window's pixel as the X server holds it, 0x00RRGGBB.
+    // The window's pixel as the X server holds it, 0x00RRGGBB: once the server has taken
+    // everything sent on SDL's connection (pictures are flushed, not waited for).
     static uint32_t ScreenPixel(SDL_Window* window, int x, int y) {
         const Window id = XWindowOf(window);
         if (!id) return 0xFFFFFFFF;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info)) XSync(info.info.x11.display, False);
         XImage* image = XGetImage(XDisplay, id, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image) return 0xFFFFFFFF;
         const auto pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
