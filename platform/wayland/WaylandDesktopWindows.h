@@ -30,7 +30,6 @@ public:
     void Hide() override;
     void HoldKeyboard(bool hold) override;
     // The compositor's frame callbacks say it, and the presenter asks them.
-    bool Seen() override { return true; }
     bool Closed() const override;
     void FollowOutputs(bool visible, bool holdKeyboard, const TWindowsChangeHooks& hooks) override;
     std::unique_ptr<TSdlPresenter> CreatePresenter(std::string& error,

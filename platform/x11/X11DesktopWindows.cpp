@@ -150,13 +150,6 @@ bool TX11DesktopWindows::WindowSeen(const TFormWindow& window) {
     return WindowShowsFrames(window.Sight(), MonitorsOff());
 }
 
-bool TX11DesktopWindows::Seen() {
-    if (FWindows.empty()) return true;
-    for (const auto& window : FWindows)
-        if (WindowSeen(*window)) return true;
-    return false;
-}
-
 void TX11DesktopWindows::FollowOutputs(bool visible, bool holdKeyboard,
                                        const TWindowsChangeHooks& hooks) {
     // The root window a wallpaper draws in tells of its exposures only to the watch.

@@ -29,7 +29,6 @@ public:
     void Show(bool holdKeyboard) override;
     void Hide() override;
     void HoldKeyboard(bool hold) override;
-    bool Seen() override;
     bool Closed() const override { return false; } // SDL tells of a close as an event
     void FollowOutputs(bool visible, bool holdKeyboard, const TWindowsChangeHooks& hooks) override;
     std::unique_ptr<TSdlPresenter> CreatePresenter(std::string& error,

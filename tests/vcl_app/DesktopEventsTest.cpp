@@ -43,7 +43,6 @@ public:
     void Show(bool holdKeyboard) override { FLog.Calls.push_back(Hold("show", holdKeyboard)); }
     void Hide() override { FLog.Calls.push_back("hide"); }
     void HoldKeyboard(bool hold) override { FLog.Calls.push_back(Hold("keyboard", hold)); }
-    bool Seen() override { return true; }
     bool Closed() const override { return false; }
     void FollowOutputs(bool visible, bool holdKeyboard, const TWindowsChangeHooks& hooks) override {
         if (!FLog.OutputsMoved) return;

@@ -81,8 +81,6 @@ public:
     // Whichever window has the focus holds the whole keyboard (never an adopted one); doing it
     // again takes it back from whoever took it.
     virtual void HoldKeyboard(bool hold) = 0;
-    // Whether a frame drawn now could be seen in any of them, as far as the system tells.
-    virtual bool Seen() = 0;
     // The system asked one of them to close (or took its full screen away for good).
     virtual bool Closed() const = 0;
     // When the outputs changed: a window for each output that came, none for one that went,

@@ -29,7 +29,7 @@ void TForm::CreateWindows() {
 
 void TForm::FollowFramesWanted() {
     if (!FFramesAwaited || !OnFramesWanted) return;
-    if (!WindowsSeen() || (PresenterWantsFrame && !PresenterWantsFrame())) return;
+    if (PresenterWantsFrame && !PresenterWantsFrame()) return;
     FFramesAwaited = false;
     OnFramesWanted();
 }
@@ -98,7 +98,6 @@ void TForm::DispatchWindowLost() {
     Close();
 }
 
-bool TForm::WindowsSeen() { return !FWindows || FWindows->Seen(); }
 
 void TForm::ApplyKeyboardGrab(bool grab) {
     if (FWindows) FWindows->HoldKeyboard(grab);

@@ -100,10 +100,6 @@ public:
     void DispatchWindowExposed() {
         if (OnWindowExposed) OnWindowExposed();
     }
-    // Whether a frame drawn now could be seen in any of the form's windows, as the desktop
-    // tells it (mapped, not fully covered, the monitors not powered off; where the window
-    // system's own frame callbacks say it, the presenter asks them).
-    bool WindowsSeen();
     // Runs OnFramesWanted when awaited and a frame is wanted now; the loop asks every turn.
     void FollowFramesWanted();
     // Keyboard grab on the form's own windows (never on an adopted one), held whatever

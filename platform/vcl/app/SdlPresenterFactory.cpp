@@ -48,7 +48,7 @@ public:
     // The form goes after its display, and with it this presenter.
     bool WantsFrame() override {
         if (IsLost()) return true; // the next tick must find it and end the saver
-        return FForm.WindowsSeen() && (!FPresenter || FPresenter->WantsFrame());
+        return !FPresenter || FPresenter->WantsFrame();
     }
 
     void MarkLost() { FLost = true; }
