@@ -98,7 +98,6 @@ void TForm::DispatchWindowLost() {
     Close();
 }
 
-
 void TForm::ApplyKeyboardGrab(bool grab) {
     if (FWindows) FWindows->HoldKeyboard(grab);
 }
