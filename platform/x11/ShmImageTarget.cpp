@@ -186,9 +186,9 @@ void TShmImageTarget::FillBars(const SDL_Rect& picture, int32_t windowWidth, int
 bool TShmImageTarget::EndFrame(const SDL_Rect* picture) {
     if (!FShared) return false;
     if (picture) FillBars(*picture, FWindowWidth, FWindowHeight);
-    // Sent, not waited for: the next frame's first block waits, 50 ms later, by when the
-    // server is long done, so the loop is not held up now.
+    // Sent, not waited for: the next frames' blocks follow in the segment, and only a block
+    // that would reach past its end waits for the server (one round trip) and starts again
+    // at its beginning. The server is long done by then; most frames wait for nothing.
     XFlush(FDisplay);
-    if (FReadsPending) FUsed = FBytes; // the next frame starts by waiting for these reads
     return true;
 }

@@ -3,8 +3,8 @@
 // the window's picture, so the changed rectangles are written one after another into a block of
 // memory shared with the server (MIT-SHM) and sent with XShmPutImage as they come, and the bars
 // are filled by the server. The block holds a third of the picture's part of the window, not all
-// of it (1.9 MB at 800 x 600, 25 MB at 3840 x 2160 letterboxed); a frame that needs more waits
-// until the server has read what went before.
+// of it (1.9 MB at 800 x 600, 25 MB at 3840 x 2160 letterboxed); the blocks of the next frames
+// follow, and a block that finds no room left waits until the server has read all before it.
 
 #include "ddraw/sdl/PresentTarget.h"
 #include "x11/TargetWindow.h"
