@@ -43,8 +43,8 @@ std::unique_ptr<TShmImageTarget> TShmImageTarget::ForWindow(TTargetWindow window
     target->FGc = XCreateGC(display, target->FXWindow, 0, nullptr);
     if (!target->FGc) return nullptr;
     XSetForeground(display, target->FGc, BlackPixel(display, DefaultScreen(display)));
-    // One small image tried now: a server on another host refuses to attach the segment.
-    if (!target->MakeImage(1, 1)) return nullptr;
+    // One small segment tried now: a server on another host refuses to attach it.
+    if (!target->MakeSegment(4096)) return nullptr;
     target->Release();
     return target;
 }
@@ -57,8 +57,6 @@ TShmImageTarget::~TShmImageTarget() {
 }
 
 void TShmImageTarget::Release() {
-    if (FSurface) SDL_FreeSurface(FSurface);
-    FSurface = nullptr;
     if (FShared && FShared->Attached) {
         XShmDetach(FDisplay, &FShared->Info);
         XSync(FDisplay, False); // the server lets go before the memory does
@@ -70,22 +68,23 @@ void TShmImageTarget::Release() {
     FImage = nullptr;
     if (FShared && FShared->Info.shmaddr) shmdt(FShared->Info.shmaddr);
     FShared.reset();
-    FImageWidth = FImageHeight = 0;
+    FBytes = FUsed = 0;
+    FReadsPending = false;
 }
 
-bool TShmImageTarget::MakeImage(int width, int height) {
+bool TShmImageTarget::MakeSegment(size_t bytes) {
     Release();
     FShared = std::make_unique<TShared>();
     XShmSegmentInfo& info = FShared->Info;
     info.shmid = -1;
+    // The image's size is set for each block before it is sent.
     FImage = XShmCreateImage(FDisplay, static_cast<Visual*>(FVisual), unsigned(FDepth), ZPixmap,
-                             nullptr, &info, unsigned(width), unsigned(height));
+                             nullptr, &info, 1, 1);
     if (!FImage || FImage->bits_per_pixel != 32 || FImage->byte_order != LSBFirst) {
         Release();
         return false;
     }
-    info.shmid =
-        shmget(IPC_PRIVATE, size_t(FImage->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+    info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (info.shmid < 0) {
         Release();
         return false;
@@ -108,8 +107,7 @@ bool TShmImageTarget::MakeImage(int width, int height) {
         Release();
         return false;
     }
-    FImageWidth = width;
-    FImageHeight = height;
+    FBytes = bytes;
     return true;
 }
 
@@ -119,45 +117,64 @@ void TShmImageTarget::SetPicture(int width, int height, TFrameFitMode fit) {
     FFit = fit;
 }
 
-SDL_Surface* TShmImageTarget::Acquire() {
-    int windowWidth = 0, windowHeight = 0;
+bool TShmImageTarget::BeginFrame(int32_t& windowWidth, int32_t& windowHeight) {
     SDL_GetWindowSize(FWindow.Sdl(), &windowWidth, &windowHeight);
     if (windowWidth <= 0 || windowHeight <= 0 || FPictureWidth <= 0 || FPictureHeight <= 0)
-        return nullptr;
+        return false;
     const TFrameFit fit = FitFrame(FPictureWidth, FPictureHeight, windowWidth, windowHeight, FFit);
-    if (fit.Width <= 0 || fit.Height <= 0) return nullptr;
-    const TTargetArea area{windowWidth, windowHeight, fit.X, fit.Y};
-    const bool sameArea = FArea && FArea->WindowWidth == area.WindowWidth &&
-                          FArea->WindowHeight == area.WindowHeight && FArea->X == area.X &&
-                          FArea->Y == area.Y;
-    if (FSurface && sameArea && fit.Width == FImageWidth && fit.Height == FImageHeight)
-        return FSurface;
-    FArea.reset();
-    if (!MakeImage(fit.Width, fit.Height)) return nullptr;
-    FSurface = SDL_CreateRGBSurfaceWithFormatFrom(FImage->data, fit.Width, fit.Height, 32,
-                                                  FImage->bytes_per_line,
-                                                  uint32_t(SDL_PIXELFORMAT_RGB888));
-    if (!FSurface) {
-        Release();
-        return nullptr;
+    if (fit.Width <= 0 || fit.Height <= 0) return false;
+    // A third of the picture's part holds what a frame usually changes (the sea, the gulls,
+    // the clock), so that most frames are sent without waiting for the server.
+    const size_t bytes =
+        std::max(size_t(fit.Width) * size_t(fit.Height) / 3, size_t(fit.Width) * 16) * 4;
+    if (!FShared || bytes != FBytes) {
+        if (!MakeSegment(bytes)) return false;
     }
-    FArea = area;
-    return FSurface;
+    FWindowWidth = windowWidth;
+    FWindowHeight = windowHeight;
+    return true;
 }
 
-void TShmImageTarget::FillBars() {
-    const TTargetArea& area = *FArea;
-    const int right = area.X + FImageWidth;
-    const int bottom = area.Y + FImageHeight;
+void TShmImageTarget::WaitForReads() {
+    // One round trip: the server handles requests in order, so every put before it is done.
+    if (FReadsPending) XSync(FDisplay, False);
+    FReadsPending = false;
+    FUsed = 0;
+}
+
+uint32_t* TShmImageTarget::Block(int32_t width, int32_t height, int32_t& pitch) {
+    if (!FShared || width <= 0 || height <= 0) return nullptr;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (bytes > FBytes) return nullptr;
+    if (FUsed + bytes > FBytes) WaitForReads();
+    FImage->data = FShared->Info.shmaddr + FUsed;
+    FImage->width = width;
+    FImage->height = height;
+    FImage->bytes_per_line = width * 4;
+    FUsed += bytes;
+    pitch = width * 4;
+    return reinterpret_cast<uint32_t*>(FImage->data);
+}
+
+void TShmImageTarget::SendBlock(int32_t x, int32_t y) {
+    if (!FShared) return;
+    XShmPutImage(FDisplay, FXWindow, FGc, FImage, 0, 0, x, y, unsigned(FImage->width),
+                 unsigned(FImage->height), False);
+    FReadsPending = true;
+}
+
+void TShmImageTarget::FillBars(const SDL_Rect& picture, int32_t windowWidth, int32_t windowHeight) {
+    const int right = picture.x + picture.w;
+    const int bottom = picture.y + picture.h;
     const XRectangle bars[4] = {
-        {0, 0, static_cast<unsigned short>(area.WindowWidth), static_cast<unsigned short>(area.Y)},
-        {0, static_cast<short>(bottom), static_cast<unsigned short>(area.WindowWidth),
-         static_cast<unsigned short>(std::max(area.WindowHeight - bottom, 0))},
-        {0, static_cast<short>(area.Y), static_cast<unsigned short>(area.X),
-         static_cast<unsigned short>(FImageHeight)},
-        {static_cast<short>(right), static_cast<short>(area.Y),
-         static_cast<unsigned short>(std::max(area.WindowWidth - right, 0)),
-         static_cast<unsigned short>(FImageHeight)},
+        {0, 0, static_cast<unsigned short>(windowWidth), static_cast<unsigned short>(picture.y)},
+        {0, static_cast<short>(bottom), static_cast<unsigned short>(windowWidth),
+         static_cast<unsigned short>(std::max(windowHeight - bottom, 0))},
+        {0, static_cast<short>(picture.y), static_cast<unsigned short>(picture.x),
+         static_cast<unsigned short>(picture.h)},
+        {static_cast<short>(right), static_cast<short>(picture.y),
+         static_cast<unsigned short>(std::max(windowWidth - right, 0)),
+         static_cast<unsigned short>(picture.h)},
     };
     XRectangle some[4];
     int count = 0;
@@ -166,27 +183,12 @@ void TShmImageTarget::FillBars() {
     if (count > 0) XFillRectangles(FDisplay, FXWindow, FGc, some, count);
 }
 
-bool TShmImageTarget::Send(const SDL_Rect* rects, int count) {
-    if (!FSurface || !FArea) return false;
-    const SDL_Rect whole{0, 0, FImageWidth, FImageHeight};
-    if (count <= 0) {
-        FillBars();
-        rects = &whole;
-        count = 1;
-    }
-    for (int i = 0; i < count; ++i) {
-        const int left = std::max(rects[i].x, 0);
-        const int top = std::max(rects[i].y, 0);
-        const int right = std::min(rects[i].x + rects[i].w, FImageWidth);
-        const int bottom = std::min(rects[i].y + rects[i].h, FImageHeight);
-        if (right <= left || bottom <= top) continue;
-        XShmPutImage(FDisplay, FXWindow, FGc, FImage, left, top, FArea->X + left, FArea->Y + top,
-                     unsigned(right - left), unsigned(bottom - top), False);
-    }
-    // Sent, not waited for: a round trip a frame would wake the loop once more for nothing.
-    // The next picture is drawn into the same memory 50 ms later; should the server read a
-    // rectangle only then, it shows a part of the next picture a moment early, which that
-    // picture's own rectangles send again: what stays on screen is always the last picture.
+bool TShmImageTarget::EndFrame(const SDL_Rect* picture) {
+    if (!FShared) return false;
+    if (picture) FillBars(*picture, FWindowWidth, FWindowHeight);
+    // Sent, not waited for: the next frames' blocks follow in the segment, and only a block
+    // that would reach past its end waits for the server (one round trip) and starts again
+    // at its beginning. The server is long done by then; most frames wait for nothing.
     XFlush(FDisplay);
     return true;
 }

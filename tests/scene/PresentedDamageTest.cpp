@@ -18,21 +18,24 @@ struct TDamageCase {
     const char* Name;
     bool Pulse;
     int32_t Gulls;
+    int32_t BlockPixels = 0; // sent block by block (X11's shared image), blocks this big
 };
 
 class PresentedDamage : public testing::TestWithParam<TDamageCase> {};
 
 TEST_P(PresentedDamage, EveryFrameShowsWhatAWholeRedrawShows) {
     using enum TFrameFitMode;
-    TTwinPresenterFactory presenters({
-        {800, 600, Letterbox},   // 1:1
-        {1024, 768, Letterbox},  // 1.28x, linear
-        {1920, 1080, Letterbox}, // 1.8x, linear, bars left and right
-        {1600, 1200, Letterbox}, // 2x, nearest
-        {1920, 1080, Fill},      // 2.4x, nearest, the top of the sky cut
-        {1280, 720, Fill},       // 1.6x, linear, the top of the sky cut
-        {1280, 1024, Fill},      // columns cut on both sides
-    });
+    TTwinPresenterFactory presenters(
+        {
+            {800, 600, Letterbox},   // 1:1
+            {1024, 768, Letterbox},  // 1.28x, linear
+            {1920, 1080, Letterbox}, // 1.8x, linear, bars left and right
+            {1600, 1200, Letterbox}, // 2x, nearest
+            {1920, 1080, Fill},      // 2.4x, nearest, the top of the sky cut
+            {1280, 720, Fill},       // 1.6x, linear, the top of the sky cut
+            {1280, 1024, Fill},      // columns cut on both sides
+        },
+        {.BlockPixels = GetParam().BlockPixels});
     SaverSettings settings = DefaultSettings;
     settings.GullCount = GetParam().Gulls;
     settings.ClockVisible = true;
@@ -62,13 +65,15 @@ TEST_P(PresentedDamage, EveryFrameShowsWhatAWholeRedrawShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PresentedDamage,
-                         testing::Values(TDamageCase{"TenGullsAndThePulse", true, 10},
-                                         TDamageCase{"TenGullsFullBrightness", false, 10},
-                                         TDamageCase{"OneGull", false, 1}),
-                         [](const testing::TestParamInfo<TDamageCase>& row) {
-                             return std::string(row.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, PresentedDamage,
+    testing::Values(TDamageCase{"TenGullsAndThePulse", true, 10},
+                    TDamageCase{"TenGullsFullBrightness", false, 10},
+                    TDamageCase{"OneGull", false, 1},
+                    // Blocks smaller than the sea's bands: split.
+                    TDamageCase{"TenGullsAndThePulseInBlocks", true, 10, 60000},
+                    TDamageCase{"OneGullInBlocks", false, 1, 60000}),
+    [](const testing::TestParamInfo<TDamageCase>& row) { return std::string(row.param.Name); });
 
 // Below the sky the sea stops one column short of the screen's edge; that column must look
 // like the sea in every frame, and move as it moves.

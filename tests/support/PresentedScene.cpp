@@ -12,10 +12,12 @@ public:
     TTwinPresenter(TTwinPresenterFactory& owner) : FOwner(owner) {
         for (size_t i = 0; i < owner.Count(); ++i) {
             // The saver's way alone (benchmarks) needs no screen to show what it sent.
-            FDamaged.push_back(
-                owner.FOptions.WholeToo
-                    ? TSdlPresenter::CreateOnMemory({owner.FDrawn[i]}, {owner.Damaged(i)})
-                    : TSdlPresenter::CreateOnMemory({owner.FDrawn[i]}));
+            FDamaged.push_back(owner.FOptions.WholeToo
+                                   ? TSdlPresenter::CreateOnMemory({owner.FDrawn[i]},
+                                                                   {owner.Damaged(i)},
+                                                                   owner.FOptions.BlockPixels)
+                                   : TSdlPresenter::CreateOnMemory({owner.FDrawn[i]}, {},
+                                                                   owner.FOptions.BlockPixels));
             FWhole.push_back(TSdlPresenter::CreateOnMemory({owner.Whole(i)}));
             FDamaged.back()->SetFitMode(owner.Output(i).Fit);
             FWhole.back()->SetFitMode(owner.Output(i).Fit);

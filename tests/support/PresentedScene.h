@@ -28,9 +28,10 @@ struct TTwinOutput {
 
 // How the saver's way is run: benchmarks set it beside the way it replaced.
 struct TTwinOptions {
-    bool WholeToo = true;   // also redraw each frame whole (off: the saver's way alone)
-    bool Compared = false;  // find the changes by comparing frames, not from the drawing
-    int32_t WholeEvery = 0; // and send every so many frames whole (0: never)
+    bool WholeToo = true;    // also redraw each frame whole (off: the saver's way alone)
+    bool Compared = false;   // find the changes by comparing frames, not from the drawing
+    int32_t WholeEvery = 0;  // and send every so many frames whole (0: never)
+    int32_t BlockPixels = 0; // block by block, blocks this big, as onto X11's shared image
 };
 
 class TTwinPresenterFactory final : public IPresenterFactory {

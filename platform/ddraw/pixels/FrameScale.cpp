@@ -85,11 +85,18 @@ const uint32_t* TFrameScaler::ScaledRow(const TFrameView& frame, int32_t sourceR
     return slot.Pixels.data();
 }
 
-TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& band, uint8_t* target,
-                                int32_t pitch, const PixelConvert::TLookup* lookup) {
+TChangedBand TFrameScaler::Reach(const TChangedBand& band) const {
     const auto [left, right] = FColumns.Reaching(band.Left, band.Right);
     const auto [top, bottom] = FRows.Reaching(band.Top, band.Bottom);
     if (left >= right || top >= bottom) return {0, 0, 0, 0};
+    return {left, top, right, bottom};
+}
+
+TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& band, uint8_t* target,
+                                int32_t pitch, const PixelConvert::TLookup* lookup) {
+    const TChangedBand reach = Reach(band);
+    const auto [left, top, right, bottom] = reach;
+    if (left >= right) return reach;
     // Rows scaled across are kept for the columns of this call only.
     FScaled[0].SourceRow = FScaled[1].SourceRow = -1;
     for (int32_t y = top; y < bottom; ++y) {
@@ -114,5 +121,5 @@ TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& ban
         if (lookup)
             for (int32_t x = left; x < right; ++x) row[x] = Mapped(row[x], *lookup);
     }
-    return {left, top, right, bottom};
+    return reach;
 }

@@ -26,6 +26,8 @@ public:
     // the band reaches none).
     TChangedBand Draw(const TFrameView& frame, const TChangedBand& band, uint8_t* target,
                       int32_t pitch, const PixelConvert::TLookup* lookup);
+    // The target rectangle Draw writes for band.
+    TChangedBand Reach(const TChangedBand& band) const;
 
 private:
     // For each target column or row: the first source pixel it reads, the second (the same

@@ -22,6 +22,25 @@ struct TTargetArea {
     int32_t Y = 0;
 };
 
+// A target that keeps no picture of its own, where the window system keeps what was sent
+// (X11: the server keeps the window's pixels): each changed rectangle is written into a
+// small block of shared memory and sent at once, so no copy of the whole picture is held.
+class IStagedTarget {
+public:
+    virtual ~IStagedTarget() = default;
+    // A new frame begins; the window's size in pixels. False when it has none yet.
+    virtual bool BeginFrame(int32_t& windowWidth, int32_t& windowHeight) = 0;
+    // Room for a block of width x height 0xFFRRGGBB words, rows pitch bytes apart, to be
+    // sent with SendBlock before the next one is asked for. Null when no block of that size
+    // can be had (the caller sends smaller ones).
+    virtual uint32_t* Block(int32_t width, int32_t height, int32_t& pitch) = 0;
+    // Shows the block last handed out with its top-left corner at window pixel (x, y).
+    virtual void SendBlock(int32_t x, int32_t y) = 0;
+    // The frame's blocks are all sent. Drawn whole (picture: where the picture lies), the
+    // rest of the window is blackened too.
+    virtual bool EndFrame(const SDL_Rect* picture) = 0;
+};
+
 class IPresentTarget {
 public:
     virtual ~IPresentTarget() = default;
@@ -39,4 +58,7 @@ public:
     virtual bool Broken() const = 0;
     // False while nothing of the window can be seen.
     virtual bool WantsFrame() = 0;
+    // Where the target keeps no picture of its own: drawn block by block through this, never
+    // through Acquire and Send.
+    virtual IStagedTarget* Staged() { return nullptr; }
 };

@@ -41,12 +41,12 @@ TSdlPresenter::CreateOnTargets(std::vector<std::unique_ptr<IPresentTarget>> targ
 
 std::unique_ptr<TSdlPresenter>
 TSdlPresenter::CreateOnMemory(const std::vector<SDL_Surface*>& surfaces,
-                              const std::vector<SDL_Surface*>& screens) {
+                              const std::vector<SDL_Surface*>& screens, int32_t blockPixels) {
     std::unique_ptr<TSdlPresenter> presenter(new TSdlPresenter());
     for (size_t i = 0; i < surfaces.size(); ++i) {
         TOutput output;
-        output.Target =
-            std::make_unique<TMemoryTarget>(surfaces[i], i < screens.size() ? screens[i] : nullptr);
+        output.Target = std::make_unique<TMemoryTarget>(
+            surfaces[i], i < screens.size() ? screens[i] : nullptr, blockPixels);
         presenter->FOutputs.push_back(std::move(output));
     }
     return presenter;
@@ -133,6 +133,90 @@ void TSdlPresenter::SendOnce(TOutput& output, std::vector<SDL_Rect>& rects) {
         rects.push_back({band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top});
 }
 
+bool TSdlPresenter::BandsToDraw(const TFrameView& frame, const TFrameFit& fit, bool whole,
+                                std::vector<TChangedBand>& bands) {
+    // The changes come with the frame where its drawing told them, or are worked out once a
+    // frame; until a target is known to show the previous frame, all of it is drawn.
+    if (!FBands) {
+        if (frame.Changed) FChanges.Forget(); // a later frame without them compares with none
+        FBands = frame.Changed ? frame.Changed : &FChanges.Update(frame);
+    }
+    bands.clear();
+    if (whole) {
+        bands.push_back({0, 0, fit.SourceWidth, fit.SourceHeight});
+        return true;
+    }
+    // The changed bands, cut to the part shown and counted from its corner.
+    for (const TChangedBand& band : *FBands) {
+        const TChangedBand cut{std::max(band.Left - fit.SourceX, 0),
+                               std::max(band.Top - fit.SourceY, 0),
+                               std::min(band.Right - fit.SourceX, fit.SourceWidth),
+                               std::min(band.Bottom - fit.SourceY, fit.SourceHeight)};
+        if (cut.Right > cut.Left && cut.Bottom > cut.Top) bands.push_back(cut);
+    }
+    return !bands.empty();
+}
+
+bool TSdlPresenter::DrawBlock(TOutput& output, IStagedTarget& staged, const TFrameView& part,
+                              const TFrameFit& fit, const TChangedBand& band) {
+    const bool oneToOne = fit.Width == part.Width && fit.Height == part.Height;
+    const TChangedBand reach = oneToOne ? band : output.Scaler.Reach(band);
+    const int32_t width = reach.Right - reach.Left, height = reach.Bottom - reach.Top;
+    if (width <= 0 || height <= 0) return true;
+    int32_t pitch = 0;
+    uint32_t* block = staged.Block(width, height, pitch);
+    if (!block) {
+        // Too big for the target's memory: the band goes in two halves of its rows.
+        if (band.Bottom - band.Top < 2) return false;
+        const int32_t middle = band.Top + (band.Bottom - band.Top) / 2;
+        return DrawBlock(output, staged, part, fit, {band.Left, band.Top, band.Right, middle}) &&
+               DrawBlock(output, staged, part, fit, {band.Left, middle, band.Right, band.Bottom});
+    }
+    // The conversions write at the picture's own coordinates: the block's corner stands for
+    // the picture pixel (reach.Left, reach.Top).
+    uint8_t* origin = reinterpret_cast<uint8_t*>(block) - ptrdiff_t(reach.Top) * pitch -
+                      ptrdiff_t(reach.Left) * 4;
+    if (oneToOne)
+        ConvertBand(part, band, origin, pitch);
+    else
+        output.Scaler.Draw(part, band, origin, pitch, FRampIsIdentity ? nullptr : &FLookup);
+    staged.SendBlock(fit.X + reach.Left, fit.Y + reach.Top);
+    FPixelsSent += int64_t(width) * height;
+    return true;
+}
+
+bool TSdlPresenter::ShowStaged(TOutput& output, IStagedTarget& staged, const TFrameView& frame) {
+    output.Target->SetPicture(frame.Width, frame.Height, FFitMode);
+    int32_t windowWidth = 0, windowHeight = 0;
+    if (!staged.BeginFrame(windowWidth, windowHeight)) return false;
+    const TFrameFit fit = FitFrame(frame.Width, frame.Height, windowWidth, windowHeight, FFitMode);
+    if (fit.Width <= 0 || fit.Height <= 0) return true;
+    // The window keeps what was sent while its size stays.
+    const bool fresh = windowWidth != output.SurfaceWidth || windowHeight != output.SurfaceHeight;
+    output.Surface = nullptr;
+    output.SurfaceWidth = windowWidth;
+    output.SurfaceHeight = windowHeight;
+    const bool whole = fresh || !output.SurfaceCurrent;
+    output.SurfaceCurrent = false;
+    std::vector<TChangedBand> bands;
+    if (!BandsToDraw(frame, fit, whole, bands)) {
+        output.SurfaceCurrent = true;
+        return true;
+    }
+    const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch +
+                              ptrdiff_t(fit.SourceX) * 3,
+                          fit.SourceWidth, fit.SourceHeight, frame.Pitch};
+    if (fit.Width != part.Width || fit.Height != part.Height)
+        output.Scaler.Prepare(part.Width, part.Height, fit.Width, fit.Height, fit.Nearest);
+    bool drawn = true;
+    for (const TChangedBand& band : bands)
+        drawn = DrawBlock(output, staged, part, fit, band) && drawn;
+    const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
+    if (whole) FPixelsSent += int64_t(windowWidth) * windowHeight - int64_t(fit.Width) * fit.Height;
+    output.SurfaceCurrent = staged.EndFrame(whole ? &place : nullptr) && drawn;
+    return output.SurfaceCurrent;
+}
+
 bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     // The picture's size and fit decide the buffer's: where the window system scales (a
     // viewport, a GPU texture) the frame's own size.
@@ -186,37 +270,15 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
         return fresh ? SendSurface(output, nullptr, 0) : SendSurface(output, &place, 1);
     }
 
-    // The changes come with the frame where its drawing told them, or are worked out once a
-    // frame; until this surface is known to show the previous frame, all of it is drawn.
-    if (!FBands) {
-        if (frame.Changed) FChanges.Forget(); // a later frame without them compares with none
-        FBands = frame.Changed ? frame.Changed : &FChanges.Update(frame);
-    }
     const bool whole = fresh || !wasCurrent;
-    if (!whole && FBands->empty()) {
-        output.SurfaceCurrent = true; // nothing changed: nothing to send
+    std::vector<TChangedBand> bands;
+    if (!BandsToDraw(frame, fit, whole, bands)) {
+        output.SurfaceCurrent = true; // nothing of the part shown changed: nothing to send
         return true;
     }
     const bool oneToOne = fit.Width == part.Width && fit.Height == part.Height;
     if (!oneToOne)
         output.Scaler.Prepare(part.Width, part.Height, fit.Width, fit.Height, fit.Nearest);
-    // The changed bands, cut to the part shown and counted from its corner.
-    std::vector<TChangedBand> bands;
-    if (whole) {
-        bands.push_back({0, 0, part.Width, part.Height});
-    } else {
-        for (const TChangedBand& band : *FBands) {
-            const TChangedBand cut{std::max(band.Left - fit.SourceX, 0),
-                                   std::max(band.Top - fit.SourceY, 0),
-                                   std::min(band.Right - fit.SourceX, part.Width),
-                                   std::min(band.Bottom - fit.SourceY, part.Height)};
-            if (cut.Right > cut.Left && cut.Bottom > cut.Top) bands.push_back(cut);
-        }
-        if (bands.empty()) {
-            output.SurfaceCurrent = true; // the changes lie outside the part shown
-            return true;
-        }
-    }
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* target =
@@ -261,6 +323,8 @@ bool TSdlPresenter::Present(const TFrameView& frame, const DDGAMMARAMP* ramp) {
     for (TOutput& output : FOutputs) {
         if (!output.Target->WantsFrame())
             output.SurfaceCurrent = false; // unseen now: it takes the whole picture next time
+        else if (IStagedTarget* staged = output.Target->Staged())
+            ShowStaged(output, *staged, frame);
         else
             ShowOnSurface(output, frame);
     }

@@ -30,6 +30,7 @@
 struct SDL_Surface;
 struct SDL_Rect;
 class IPresentTarget;
+class IStagedTarget;
 
 // How the frames reach SDL's windows, where the window system draws through SDL
 // (platform/x11/WindowTargets.h); chosen once, before the first frame, because SDL2 does not
@@ -50,9 +51,11 @@ public:
     // Onto surfaces in memory that the caller owns and reads (tests, benchmarks): drawn as a
     // window surface is; what is sent of each is copied onto its screen, where one is given
     // (of the same size and format), as a window would show it (MemoryTarget.h).
+    // blockPixels: drawn block by block, blocks of at most that many pixels, as onto an X11
+    // window's shared image (0: onto the surfaces as onto window surfaces).
     static std::unique_ptr<TSdlPresenter>
     CreateOnMemory(const std::vector<SDL_Surface*>& surfaces,
-                   const std::vector<SDL_Surface*>& screens = {});
+                   const std::vector<SDL_Surface*>& screens = {}, int32_t blockPixels = 0);
     ~TSdlPresenter() override;
     TSdlPresenter(const TSdlPresenter&) = delete;
     TSdlPresenter& operator=(const TSdlPresenter&) = delete;
@@ -96,6 +99,14 @@ private:
 
     TSdlPresenter() = default;
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);
+    bool ShowStaged(TOutput& output, IStagedTarget& staged, const TFrameView& frame);
+    // One band of the part shown, converted (and scaled) into blocks of the target's and sent.
+    bool DrawBlock(TOutput& output, IStagedTarget& staged, const TFrameView& part,
+                   const TFrameFit& fit, const TChangedBand& band);
+    // The bands of the part fit shows to draw this frame, from its corner: all of it when
+    // whole. False when none is.
+    bool BandsToDraw(const TFrameView& frame, const TFrameFit& fit, bool whole,
+                     std::vector<TChangedBand>& bands);
     bool SendSurface(TOutput& output, const SDL_Rect* rects, int count);
     // The rectangles drawn, as rectangles that cover them and overlap nowhere.
     void SendOnce(TOutput& output, std::vector<SDL_Rect>& rects);
