@@ -95,8 +95,13 @@ TChangedBand TFrameScaler::Reach(const TChangedBand& band) const {
 TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& band, uint8_t* target,
                                 int32_t pitch, const PixelConvert::TLookup* lookup) {
     const TChangedBand reach = Reach(band);
-    const auto [left, top, right, bottom] = reach;
-    if (left >= right) return reach;
+    if (reach.Left < reach.Right) DrawArea(frame, reach, target, pitch, lookup);
+    return reach;
+}
+
+void TFrameScaler::DrawArea(const TFrameView& frame, const TChangedBand& area, uint8_t* target,
+                            int32_t pitch, const PixelConvert::TLookup* lookup) {
+    const auto [left, top, right, bottom] = area;
     // Rows scaled across are kept for the columns of this call only.
     FScaled[0].SourceRow = FScaled[1].SourceRow = -1;
     for (int32_t y = top; y < bottom; ++y) {
@@ -121,5 +126,4 @@ TChangedBand TFrameScaler::Draw(const TFrameView& frame, const TChangedBand& ban
         if (lookup)
             for (int32_t x = left; x < right; ++x) row[x] = Mapped(row[x], *lookup);
     }
-    return reach;
 }

@@ -28,6 +28,9 @@ public:
                       int32_t pitch, const PixelConvert::TLookup* lookup);
     // The target rectangle Draw writes for band.
     TChangedBand Reach(const TChangedBand& band) const;
+    // Writes the target pixels of area (a rectangle of the scaled picture) as Draw does.
+    void DrawArea(const TFrameView& frame, const TChangedBand& area, uint8_t* target, int32_t pitch,
+                  const PixelConvert::TLookup* lookup);
 
 private:
     // For each target column or row: the first source pixel it reads, the second (the same

@@ -158,29 +158,27 @@ bool TSdlPresenter::BandsToDraw(const TFrameView& frame, const TFrameFit& fit, b
 }
 
 bool TSdlPresenter::DrawBlock(TOutput& output, IStagedTarget& staged, const TFrameView& part,
-                              const TFrameFit& fit, const TChangedBand& band) {
-    const bool oneToOne = fit.Width == part.Width && fit.Height == part.Height;
-    const TChangedBand reach = oneToOne ? band : output.Scaler.Reach(band);
-    const int32_t width = reach.Right - reach.Left, height = reach.Bottom - reach.Top;
+                              const TFrameFit& fit, const TChangedBand& area) {
+    const int32_t width = area.Right - area.Left, height = area.Bottom - area.Top;
     if (width <= 0 || height <= 0) return true;
     int32_t pitch = 0;
     uint32_t* block = staged.Block(width, height, pitch);
     if (!block) {
-        // Too big for the target's memory: the band goes in two halves of its rows.
-        if (band.Bottom - band.Top < 2) return false;
-        const int32_t middle = band.Top + (band.Bottom - band.Top) / 2;
-        return DrawBlock(output, staged, part, fit, {band.Left, band.Top, band.Right, middle}) &&
-               DrawBlock(output, staged, part, fit, {band.Left, middle, band.Right, band.Bottom});
+        // Too big for the target's memory: the area goes in two halves of its rows.
+        if (height < 2) return false;
+        const int32_t middle = area.Top + height / 2;
+        return DrawBlock(output, staged, part, fit, {area.Left, area.Top, area.Right, middle}) &&
+               DrawBlock(output, staged, part, fit, {area.Left, middle, area.Right, area.Bottom});
     }
     // The conversions write at the picture's own coordinates: the block's corner stands for
-    // the picture pixel (reach.Left, reach.Top).
-    uint8_t* origin = reinterpret_cast<uint8_t*>(block) - ptrdiff_t(reach.Top) * pitch -
-                      ptrdiff_t(reach.Left) * 4;
-    if (oneToOne)
-        ConvertBand(part, band, origin, pitch);
+    // the picture pixel (area.Left, area.Top).
+    uint8_t* origin =
+        reinterpret_cast<uint8_t*>(block) - ptrdiff_t(area.Top) * pitch - ptrdiff_t(area.Left) * 4;
+    if (fit.Width == part.Width && fit.Height == part.Height)
+        ConvertBand(part, area, origin, pitch);
     else
-        output.Scaler.Draw(part, band, origin, pitch, FRampIsIdentity ? nullptr : &FLookup);
-    staged.SendBlock(fit.X + reach.Left, fit.Y + reach.Top);
+        output.Scaler.DrawArea(part, area, origin, pitch, FRampIsIdentity ? nullptr : &FLookup);
+    staged.SendBlock(fit.X + area.Left, fit.Y + area.Top);
     FPixelsSent += int64_t(width) * height;
     return true;
 }
@@ -206,11 +204,21 @@ bool TSdlPresenter::ShowStaged(TOutput& output, IStagedTarget& staged, const TFr
     const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch +
                               ptrdiff_t(fit.SourceX) * 3,
                           fit.SourceWidth, fit.SourceHeight, frame.Pitch};
-    if (fit.Width != part.Width || fit.Height != part.Height)
+    if (fit.Width != part.Width || fit.Height != part.Height) {
         output.Scaler.Prepare(part.Width, part.Height, fit.Width, fit.Height, fit.Nearest);
+        // Scaled, neighbouring bands reach some of the same window pixels: the areas they
+        // reach, made into rectangles that overlap nowhere, so each pixel is drawn once.
+        TFrameDamage& reached = output.Sent;
+        reached.Reset(fit.Width, fit.Height);
+        for (const TChangedBand& band : bands) {
+            const TChangedBand reach = output.Scaler.Reach(band);
+            if (reach.Left < reach.Right) reached.AddRect(reach);
+        }
+        reached.Rectangles(bands);
+    }
     bool drawn = true;
-    for (const TChangedBand& band : bands)
-        drawn = DrawBlock(output, staged, part, fit, band) && drawn;
+    for (const TChangedBand& area : bands)
+        drawn = DrawBlock(output, staged, part, fit, area) && drawn;
     const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
     if (whole) FPixelsSent += int64_t(windowWidth) * windowHeight - int64_t(fit.Width) * fit.Height;
     output.SurfaceCurrent = staged.EndFrame(whole ? &place : nullptr) && drawn;

@@ -100,9 +100,10 @@ private:
     TSdlPresenter() = default;
     bool ShowOnSurface(TOutput& output, const TFrameView& frame);
     bool ShowStaged(TOutput& output, IStagedTarget& staged, const TFrameView& frame);
-    // One band of the part shown, converted (and scaled) into blocks of the target's and sent.
+    // One area of the picture as the window shows it, converted (and scaled) into blocks of
+    // the target's and sent.
     bool DrawBlock(TOutput& output, IStagedTarget& staged, const TFrameView& part,
-                   const TFrameFit& fit, const TChangedBand& band);
+                   const TFrameFit& fit, const TChangedBand& area);
     // The bands of the part fit shows to draw this frame, from its corner: all of it when
     // whole. False when none is.
     bool BandsToDraw(const TFrameView& frame, const TFrameFit& fit, bool whole,
