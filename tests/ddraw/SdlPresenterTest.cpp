@@ -150,6 +150,28 @@ protected:
         return pixel;
     }
 
+    // The first window pixel that is not the 1:1 frame's (0x00RRGGBB from its BGR bytes);
+    // false when every pixel is.
+    static bool FirstScreenDifference(SDL_Window* window, const std::vector<uint8_t>& frame,
+                                      int width, int height, int& x, int& y) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info)) XSync(info.info.x11.display, False);
+        XImage* image = XGetImage(XDisplay, XWindowOf(window), 0, 0, unsigned(width),
+                                  unsigned(height), AllPlanes, ZPixmap);
+        if (!image) return x = y = -1, true;
+        bool differs = false;
+        for (y = 0; y < height && !differs; ++y)
+            for (x = 0; x < width && !differs; ++x) {
+                const uint8_t* p = frame.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+                const uint32_t want = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                differs = (uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF) != want;
+            }
+        XDestroyImage(image);
+        if (differs) --x, --y;
+        return differs;
+    }
+
     // Left half red, right half blue, 800 x 600.
     static std::vector<uint8_t> HalvesFrame() {
         std::vector<uint8_t> pixels(800 * 600 * 3);
@@ -408,6 +430,42 @@ TEST_P(SdlPresenterOnXvfb, WindowShowsEveryFrameWhollyAfterChangesAndDamage) {
     for (int i = 0; i < 256; ++i) dimmer.red[i] = dimmer.green[i] = dimmer.blue[i] = WORD(i * 250);
     ASSERT_TRUE(presenter->Present(view, &dimmer));
     EXPECT_EQ(ScreenPixel(window, 55, 55), 0xF90000u);
+    presenter.reset();
+    SDL_DestroyWindow(window);
+}
+
+// Frame after frame of large changes, more than the window's shared memory holds over a few
+// frames, each showing exactly its own pixels: memory a change was sent from is not written
+// again before the server has read it.
+TEST_P(SdlPresenterOnXvfb, ManyFramesOfLargeChangesEachShowExactlyTheFrame) {
+    SDL_Window* window = MakeWindow(800, 600);
+    auto presenter = MakePresenter({window});
+    ASSERT_NE(presenter, nullptr);
+    std::vector<uint8_t> frame = HalvesFrame();
+    const TFrameView view{frame.data(), 800, 600, 2400};
+    ASSERT_TRUE(presenter->Present(view, nullptr));
+    // Checked after each frame, then sent back to back as the saver sends them (looking
+    // waits for the server, which would hide memory written again too soon).
+    for (int n = 0; n < 48; ++n) {
+        // A 420 x 170 patch (and a strip) of its own colour, somewhere else each frame.
+        const int left = (n * 137) % 380, top = (n * 89) % 430;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const bool patch = x >= left && x < left + 420 && y >= top && y < top + 170;
+                const bool strip = y == (n * 23) % 600;
+                if (!patch && !strip) continue;
+                uint8_t* p = frame.data() + (size_t(y) * 800 + size_t(x)) * 3;
+                p[0] = uint8_t(n * 40 + x);
+                p[1] = uint8_t(n * 10 + y);
+                p[2] = uint8_t(255 - n * 9);
+            }
+        ASSERT_TRUE(presenter->Present(view, nullptr));
+        int x = 0, y = 0;
+        if (n < 24 || n == 47) {
+            ASSERT_FALSE(FirstScreenDifference(window, frame, 800, 600, x, y))
+                << "frame " << n << ": first at " << x << ", " << y;
+        }
+    }
     presenter.reset();
     SDL_DestroyWindow(window);
 }
