@@ -20,6 +20,12 @@ bool TakesConvertedPixels(const SDL_Surface* surface) {
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
+// The part of the frame a window shows, as a frame of its own.
+TFrameView PartShown(const TFrameView& frame, const TFrameFit& fit) {
+    return {frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch + ptrdiff_t(fit.SourceX) * 3,
+            fit.SourceWidth, fit.SourceHeight, frame.Pitch};
+}
+
 } // namespace
 
 std::unique_ptr<TSdlPresenter>
@@ -191,19 +197,16 @@ bool TSdlPresenter::ShowStaged(TOutput& output, IStagedTarget& staged, const TFr
     if (fit.Width <= 0 || fit.Height <= 0) return true;
     // The window keeps what was sent while its size stays.
     const bool fresh = windowWidth != output.SurfaceWidth || windowHeight != output.SurfaceHeight;
-    output.Surface = nullptr;
     output.SurfaceWidth = windowWidth;
     output.SurfaceHeight = windowHeight;
     const bool whole = fresh || !output.SurfaceCurrent;
     output.SurfaceCurrent = false;
-    std::vector<TChangedBand> bands;
+    std::vector<TChangedBand>& bands = FDrawBands;
     if (!BandsToDraw(frame, fit, whole, bands)) {
         output.SurfaceCurrent = true;
         return true;
     }
-    const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch +
-                              ptrdiff_t(fit.SourceX) * 3,
-                          fit.SourceWidth, fit.SourceHeight, frame.Pitch};
+    const TFrameView part = PartShown(frame, fit);
     if (fit.Width != part.Width || fit.Height != part.Height) {
         output.Scaler.Prepare(part.Width, part.Height, fit.Width, fit.Height, fit.Nearest);
         // Scaled, neighbouring bands reach some of the same window pixels: the areas they
@@ -245,10 +248,7 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
             fit.Y + fit.Height > surface->h)
             return false; // not the surface of this picture
     }
-    // The part of the frame this window shows, as a frame of its own.
-    const TFrameView part{frame.Pixels + ptrdiff_t(fit.SourceY) * frame.Pitch +
-                              ptrdiff_t(fit.SourceX) * 3,
-                          fit.SourceWidth, fit.SourceHeight, frame.Pitch};
+    const TFrameView part = PartShown(frame, fit);
     const SDL_Rect place{fit.X, fit.Y, fit.Width, fit.Height};
     // The bars never change while the size stays, so a surface is blackened once.
     const bool fresh = surface != output.Surface || surface->w != output.SurfaceWidth ||
@@ -279,7 +279,7 @@ bool TSdlPresenter::ShowOnSurface(TOutput& output, const TFrameView& frame) {
     }
 
     const bool whole = fresh || !wasCurrent;
-    std::vector<TChangedBand> bands;
+    std::vector<TChangedBand>& bands = FDrawBands;
     if (!BandsToDraw(frame, fit, whole, bands)) {
         output.SurfaceCurrent = true; // nothing of the part shown changed: nothing to send
         return true;

@@ -130,6 +130,8 @@ private:
     const std::vector<TChangedBand>* FBands = nullptr;
     int64_t FPixelsSent = 0;
     std::vector<TChangedBand> FSentBands;
+    std::vector<TChangedBand>
+        FDrawBands; // a target's bands to draw, its memory kept between frames
     bool FLost = false;
     TSdlPresentPath FPath = TSdlPresentPath::WindowSurface;
     TFrameFitMode FFitMode = TFrameFitMode::Letterbox;
